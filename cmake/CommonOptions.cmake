@@ -1,0 +1,23 @@
+# Every target links banksift_options for the language level, warnings and sanitizers.
+add_library(banksift_options INTERFACE)
+add_library(BankSift::options ALIAS banksift_options)
+
+target_compile_features(banksift_options INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+if(MSVC)
+    target_compile_options(banksift_options INTERFACE /W4 /permissive- $<$<BOOL:${BANKSIFT_WERROR}>:/WX>)
+else()
+    target_compile_options(banksift_options INTERFACE -Wall -Wextra -Wpedantic
+                           $<$<BOOL:${BANKSIFT_WERROR}>:-Werror>)
+endif()
+
+if(BANKSIFT_SANITIZE)
+    set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_compile_options(banksift_options INTERFACE ${sanitizers})
+    target_link_options(banksift_options INTERFACE ${sanitizers})
+endif()
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()

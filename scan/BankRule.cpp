@@ -1,0 +1,89 @@
+#include "scan/BankScan.h"
+#include "scan/LogFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+namespace banksift {
+
+namespace {
+
+constexpr std::size_t FullBank = static_cast<std::size_t>(BankSize);
+constexpr std::size_t TailOffset = FullBank - 8; // the last eight bytes are judged one by one
+constexpr std::size_t BlockSize = 64;
+constexpr std::size_t LastBlockOffset = FullBank - BlockSize;
+
+using Word = std::uint64_t;
+
+Word LoadWord(const unsigned char* from) noexcept {
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+}
+
+// A 64-byte block tested as one: wide enough to vectorise, small enough to stop early.
+#if defined(__SSE2__) || defined(_M_X64)
+bool IsBlockZero(const unsigned char* block) noexcept {
+    const auto load = [block](int at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+    };
+    const __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+#else
+bool IsBlockZero(const unsigned char* block) noexcept {
+    const Word low = (LoadWord(block) | LoadWord(block + 8)) | (LoadWord(block + 16) | LoadWord(block + 24));
+    const Word high = (LoadWord(block + 32) | LoadWord(block + 40)) | (LoadWord(block + 48) | LoadWord(block + 56));
+    return (low | high) == 0;
+}
+#endif
+
+// The seven words between the last full block and the tail.
+bool IsHeadOfLastBlockZero(const unsigned char* from) noexcept {
+    const Word low = LoadWord(from) | LoadWord(from + 8) | LoadWord(from + 16) | LoadWord(from + 24);
+    const Word high = LoadWord(from + 32) | LoadWord(from + 40) | LoadWord(from + 48);
+    return (low | high) == 0;
+}
+
+bool IsTailUsed(const unsigned char* tail) noexcept {
+    if ((tail[0] | tail[1]) != 0)
+        return true;
+    if (std::find(tail + 2, tail + 6, TailStopValue) != tail + 6)
+        return false;
+    return std::any_of(tail + 2, tail + 8, [](unsigned char flag) { return flag != 0; });
+}
+
+bool IsFullBankUsed(const unsigned char* bank) noexcept {
+    for (std::size_t offset = 0; offset < LastBlockOffset; offset += BlockSize) {
+        if (!IsBlockZero(bank + offset))
+            return true;
+    }
+    if (!IsHeadOfLastBlockZero(bank + LastBlockOffset))
+        return true;
+    return IsTailUsed(bank + TailOffset);
+}
+
+} // namespace
+
+bool IsBankUsed(std::span<const unsigned char> bank) noexcept {
+    if (bank.size() >= FullBank)
+        return IsFullBankUsed(bank.data());
+    std::array<unsigned char, FullBank> padded{};
+    std::copy(bank.begin(), bank.end(), padded.begin());
+    return IsFullBankUsed(padded.data());
+}
+
+bool IsBankUsed(const LogFile& file, std::int64_t start) {
+    const std::int64_t offset = start - 1;
+    const auto size = static_cast<std::size_t>(std::clamp<std::int64_t>(file.length() - offset, 0, BankSize));
+    std::array<unsigned char, FullBank> bank{};
+    file.read(offset, std::span(bank.data(), size));
+    return IsBankUsed(std::span<const unsigned char>(bank.data(), size));
+}
+
+} // namespace banksift

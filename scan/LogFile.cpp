@@ -1,0 +1,53 @@
+#include "scan/LogFile.h"
+
+#include "scan/ScanError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace banksift {
+
+LogFile::LogFile(std::string path) : path_(std::move(path)) {
+    // O_NONBLOCK keeps a named pipe or a device from stalling the open before it is refused.
+    descriptor_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor_ < 0)
+        throw ScanError::FromErrno(ScanError::Operation::Open, path_, errno);
+
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0) {
+        const int error = errno;
+        ::close(descriptor_);
+        throw ScanError::FromErrno(ScanError::Operation::Open, path_, error);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(descriptor_);
+        if (S_ISDIR(status.st_mode))
+            throw ScanError::FromErrno(ScanError::Operation::Open, path_, EISDIR);
+        throw ScanError(ScanError::Operation::Open, path_, "Not a regular file");
+    }
+    length_ = status.st_size;
+    ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+LogFile::~LogFile() { ::close(descriptor_); }
+
+void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t got = ::pread(descriptor_, buffer.data() + done, buffer.size() - done,
+                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (got == 0)
+            throw ScanError(ScanError::Operation::Read, path_,
+                            "The file became shorter while it was read");
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ScanError::FromErrno(ScanError::Operation::Read, path_, errno);
+        }
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+} // namespace banksift

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace banksift {
+
+// How much of a log a scan reads at once: large enough to stream, small enough to stay in cache.
+inline constexpr std::size_t ReadChunkSize = std::size_t{1} << 20;
+
+// An open log, read only; opening accepts regular files alone and never blocks.
+class LogFile {
+public:
+    // Throws ScanError naming the path and the system's reason.
+    explicit LogFile(std::string path);
+    ~LogFile();
+
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    const std::string& path() const noexcept { return path_; }
+
+    // The length in bytes when the file was opened.
+    std::int64_t length() const noexcept { return length_; }
+
+    // Fills all of buffer from the 0-based offset; a file that ends sooner has shrunk: ScanError.
+    void read(std::int64_t offset, std::span<unsigned char> buffer) const;
+
+private:
+    std::string path_;
+    int descriptor_ = -1;
+    std::int64_t length_ = 0;
+};
+
+} // namespace banksift

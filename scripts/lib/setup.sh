@@ -1,0 +1,40 @@
+# Shared set-up of scripts/run and scripts/test: packages, configure, build.
+set -euo pipefail
+
+ProjectRoot=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+Jobs=$(nproc 2>/dev/null || echo 2)
+
+# What building BankSift needs on Debian 12.
+BuildPackages=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
+# What the tests, the benchmark and the package check need besides.
+TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth dpkg-dev file desktop-file-utils appstream clang-tidy)
+
+EnsurePackages() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local asRoot=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Needs these packages, and sudo to install them: ${missing[*]}" >&2
+            exit 1
+        fi
+        asRoot=(sudo)
+    fi
+    echo "Installing ${missing[*]}"
+    "${asRoot[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${asRoot[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# BuildFolder [cmake options...]: configures once, then builds incrementally.
+Build() {
+    local folder="$ProjectRoot/$1"
+    shift
+    cmake -S "$ProjectRoot" -B "$folder" -G Ninja "$@" >/dev/null
+    cmake --build "$folder" --parallel "$Jobs"
+}
