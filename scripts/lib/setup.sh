@@ -7,7 +7,7 @@ Jobs=$(nproc 2>/dev/null || echo 2)
 # What building BankSift needs on Debian 12.
 BuildPackages=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
 # What the tests, the benchmark and the package check need besides.
-TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth dpkg-dev file desktop-file-utils appstream clang-tidy)
+TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file desktop-file-utils appstream clang-tidy)
 
 EnsurePackages() {
     local missing=() package

@@ -1,0 +1,62 @@
+#include "LogFolder.h"
+#include "window/DirectoryListing.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace banksift::test {
+
+class DirectoryListingTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void order_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("case ignored") << QStringList{"b.cdl", "A.cdl", "a2.cdl", "B1.cdl"}
+                                      << QStringList{"A.cdl", "a2.cdl", "b.cdl", "B1.cdl"};
+        QTest::newRow("numbers by value") << QStringList{"log10.cdl", "log9.cdl", "Log1.cdl", "log100.cdl"}
+                                          << QStringList{"Log1.cdl", "log9.cdl", "log10.cdl", "log100.cdl"};
+        QTest::newRow("same but for case") << QStringList{"x.cdl", "X.cdl", "x.cdl"}
+                                           << QStringList{"X.cdl", "x.cdl", "x.cdl"};
+    }
+
+    void order() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, sorted);
+        SortNames(names);
+        QCOMPARE(names, sorted);
+    }
+
+    void listsVisibleFoldersAndRegularFiles() {
+        const LogFolder folder;
+        for (const char* name : {"b10.cdl", "b9.cdl", "B1.cdl", ".hidden.cdl", "notes.txt"})
+            folder.write(QLatin1String(name));
+        for (const char* name : {"sub", "Sub2", ".git"})
+            folder.makeFolder(QLatin1String(name));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.cdl"))).constData(), 0600), 0);
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone")), folder.filePath(QStringLiteral("broken.cdl"))));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("b9.cdl")), folder.filePath(QStringLiteral("link.cdl"))));
+
+        const DirectoryListing listing = ListDirectory(folder.path());
+        QCOMPARE(listing.error, QString());
+        QCOMPARE(listing.directories, (QStringList{"sub", "Sub2"}));
+        QCOMPARE(listing.files, (QStringList{"B1.cdl", "b9.cdl", "b10.cdl", "link.cdl", "notes.txt"}));
+    }
+
+    void failureSaysWhichAndWhy() {
+        const LogFolder folder;
+        const QString missing = folder.filePath(QStringLiteral("missing"));
+        const DirectoryListing listing = ListDirectory(missing);
+        QCOMPARE(listing.error, QStringLiteral("Cannot open the folder %1: No such file or directory").arg(missing));
+        QVERIFY(listing.files.isEmpty());
+        QVERIFY(listing.directories.isEmpty());
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_APPLESS_MAIN(banksift::test::DirectoryListingTest)
+#include "DirectoryListingTest.moc"

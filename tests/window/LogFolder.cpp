@@ -1,0 +1,47 @@
+#include "LogFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace banksift::test {
+
+LogFolder::LogFolder() {
+    if (!dir_.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+}
+
+QString LogFolder::write(const QString& name, const QByteArray& bytes) const {
+    const QString path = dir_.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+    return path;
+}
+
+QString LogFolder::makeFolder(const QString& name) const {
+    const QString path = dir_.filePath(name);
+    QDir().mkpath(path);
+    return path;
+}
+
+QByteArray LogOfBanks(std::initializer_list<bool> used) {
+    QByteArray log;
+    for (const bool isUsed : used) {
+        QByteArray bank(4096, '\0');
+        bank[0] = isUsed ? '\1' : '\0';
+        log += bank;
+    }
+    return log;
+}
+
+CurrentDirectory::CurrentDirectory(const QString& path) : previous_(QDir::currentPath()) {
+    QDir::setCurrent(path);
+}
+
+CurrentDirectory::~CurrentDirectory() { QDir::setCurrent(previous_); }
+
+} // namespace banksift::test

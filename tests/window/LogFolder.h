@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace banksift::test {
+
+// A fresh temporary folder that tests fill with logs, other files and subfolders.
+class LogFolder {
+public:
+    LogFolder();
+
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+    // Writes name (slashes make subfolders) with the given bytes and returns its path.
+    QString write(const QString& name, const QByteArray& bytes = {}) const;
+    QString makeFolder(const QString& name) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A log of banks whose first byte is 1 when used.
+QByteArray LogOfBanks(std::initializer_list<bool> used);
+
+// Makes path the process's current directory for as long as it lives.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const QString& path);
+    ~CurrentDirectory();
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    QString previous_;
+};
+
+} // namespace banksift::test

@@ -1,0 +1,186 @@
+#include "LogFolder.h"
+#include "RecordingPresenter.h"
+#include "window/DirectoryList.h"
+#include "window/DriveSelector.h"
+#include "window/FileList.h"
+#include "window/Form1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace banksift::test {
+
+// Two folders stand in for two volumes: alpha holds logs and a subfolder, beta one log.
+class NavigationTest : public QObject {
+    Q_OBJECT
+
+private:
+    void openWindow() {
+        form = std::make_unique<Form1>(&presenter);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        drive = form->findChild<DriveSelector*>(QStringLiteral("Drive1"));
+        dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
+        logs = form->findChild<QComboBox*>(QStringLiteral("cmbCDL"));
+        refreshes = std::make_unique<QSignalSpy>(form->findChild<FileList*>(QStringLiteral("File1"))->model(),
+                                                 &QAbstractItemModel::modelReset);
+    }
+
+    QStringList logNames() const {
+        QStringList names;
+        for (int i = 0; i < logs->count(); ++i)
+            names.append(logs->itemText(i));
+        return names;
+    }
+
+    QListWidgetItem* dirEntry(const QString& text) const {
+        const auto found = dir->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    // As a real double click arrives: press, release, press, double click, release.
+    void doubleClick(const QString& text) {
+        QListWidgetItem* item = dirEntry(text);
+        QVERIFY2(item, qPrintable(text));
+        QWidget* viewport = dir->viewport();
+        const QPoint centre = dir->visualItemRect(item).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
+        QMouseEvent doubleClickEvent(QEvent::MouseButtonDblClick, centre, viewport->mapToGlobal(centre),
+                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &doubleClickEvent);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre);
+    }
+
+    void chooseVolume(Qt::Key key) {
+        drive->setFocus();
+        QTest::keyClick(drive, key);
+    }
+
+    std::unique_ptr<LogFolder> folder;
+    QString alpha;
+    QString beta;
+    std::unique_ptr<CurrentDirectory> current;
+    RecordingPresenter presenter;
+    std::unique_ptr<Form1> form;
+    DriveSelector* drive = nullptr;
+    DirectoryList* dir = nullptr;
+    QComboBox* logs = nullptr;
+    std::unique_ptr<QSignalSpy> refreshes;
+
+private Q_SLOTS:
+    void init() {
+        folder = std::make_unique<LogFolder>();
+        alpha = folder->makeFolder(QStringLiteral("alpha"));
+        beta = folder->makeFolder(QStringLiteral("beta"));
+        folder->write(QStringLiteral("alpha/top.cdl"));
+        folder->write(QStringLiteral("alpha/sub/b.cdl"));
+        folder->write(QStringLiteral("alpha/sub/a.cdl"));
+        folder->write(QStringLiteral("beta/beta.cdl"));
+        DriveSelector::setMountSource([this] {
+            return std::vector<DriveSelector::Mount>{{alpha, QStringLiteral("Alpha")}, {beta, {}}};
+        });
+        current = std::make_unique<CurrentDirectory>(alpha);
+        presenter = {};
+    }
+
+    void cleanup() {
+        refreshes.reset();
+        form.reset();
+        DriveSelector::setMountSource({});
+        current.reset();
+        folder.reset();
+        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void listShowsChainThenSubfolders() {
+        folder->makeFolder(QStringLiteral("alpha/sub10"));
+        folder->makeFolder(QStringLiteral("alpha/Sub9"));
+        folder->makeFolder(QStringLiteral("alpha/.hidden"));
+        openWindow();
+        QStringList texts;
+        for (int i = 0; i < dir->count(); ++i)
+            texts.append(dir->item(i)->text());
+        QStringList chain;
+        for (QDir up(alpha); ; up.cdUp()) {
+            chain.prepend(up.isRoot() ? QDir::toNativeSeparators(up.absolutePath()) : up.dirName());
+            if (up.isRoot())
+                break;
+        }
+        QCOMPARE(texts, chain + QStringList({"sub", "Sub9", "sub10"}));
+        QCOMPARE(dir->currentItem()->text(), QStringLiteral("alpha"));
+        QCOMPARE(drive->currentText(), QStringLiteral("%1  [Alpha]").arg(QDir::toNativeSeparators(alpha)));
+    }
+
+    void openSubfolderAndReturn() {
+        openWindow();
+        QCOMPARE(logNames(), QStringList{"top.cdl"});
+        doubleClick(QStringLiteral("sub"));
+        QCOMPARE(dir->path(), alpha + QStringLiteral("/sub"));
+        QCOMPARE(logNames(), (QStringList{"a.cdl", "b.cdl"}));
+        QCOMPARE(logs->currentIndex(), 0);
+
+        logs->setCurrentIndex(1);
+        dir->setFocus();
+        dir->setCurrentItem(dirEntry(QStringLiteral("alpha")));
+        QTest::keyClick(dir, Qt::Key_Return);
+        QCOMPARE(dir->path(), alpha);
+        QCOMPARE(logNames(), QStringList{"top.cdl"});
+        QCOMPARE(logs->currentIndex(), 0);
+        QCOMPARE(refreshes->count(), 2);
+        QVERIFY(presenter.errors.isEmpty());
+    }
+
+    void driveChangeRefreshesOnceAndVolumesKeepTheirFolders() {
+        openWindow();
+        doubleClick(QStringLiteral("sub"));
+        refreshes->clear();
+
+        chooseVolume(Qt::Key_Down);
+        QCOMPARE(dir->path(), beta);
+        QCOMPARE(logNames(), QStringList{"beta.cdl"});
+        QCOMPARE(refreshes->count(), 1);
+
+        chooseVolume(Qt::Key_Up);
+        QCOMPARE(dir->path(), alpha + QStringLiteral("/sub"));
+        QCOMPARE(logNames(), (QStringList{"a.cdl", "b.cdl"}));
+        QCOMPARE(refreshes->count(), 2);
+    }
+
+    void vanishedVolumeLeavesWindowAsItWas() {
+        openWindow();
+        QVERIFY(QDir(beta).removeRecursively());
+        refreshes->clear();
+        chooseVolume(Qt::Key_Down);
+        QCOMPARE(presenter.errors,
+                 QStringList{QStringLiteral("Cannot open the folder %1: No such file or directory").arg(beta)});
+        QCOMPARE(dir->path(), alpha);
+        QCOMPARE(drive->drive(), alpha);
+        QCOMPARE(logNames(), QStringList{"top.cdl"});
+        QCOMPARE(refreshes->count(), 0);
+
+        doubleClick(QStringLiteral("sub"));
+        QCOMPARE(logNames(), (QStringList{"a.cdl", "b.cdl"}));
+    }
+
+    void deletedFolderLeavesWindowAsItWas() {
+        openWindow();
+        QVERIFY(QDir(alpha + QStringLiteral("/sub")).removeRecursively());
+        doubleClick(QStringLiteral("sub"));
+        QCOMPARE(presenter.errors.size(), 1);
+        QVERIFY(presenter.errors[0].endsWith(QStringLiteral("/sub: No such file or directory")));
+        QCOMPARE(dir->path(), alpha);
+        QCOMPARE(logNames(), QStringList{"top.cdl"});
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::NavigationTest)
+#include "NavigationTest.moc"

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "window/MessagePresenter.h"
+
+namespace banksift {
+
+// Shows messages in real modal boxes.
+class DialogPresenter final : public MessagePresenter {
+public:
+    void showReport(QWidget* parent, const QString& title, const QString& text) override;
+    void showError(QWidget* parent, const QString& message) override;
+};
+
+} // namespace banksift

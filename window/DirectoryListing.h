@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace banksift {
+
+// The visible subdirectories and regular files of one directory, each in file-manager order.
+struct DirectoryListing {
+    QStringList directories;
+    QStringList files;
+    QString error; // empty when the directory was read; else says which and why
+};
+
+DirectoryListing ListDirectory(const QString& path);
+
+// Case-insensitive, with runs of digits compared as numbers.
+void SortNames(QStringList& names);
+
+} // namespace banksift

@@ -1,0 +1,106 @@
+#include "window/Form1.h"
+
+#include "window/DirectoryList.h"
+#include "window/DriveSelector.h"
+#include "window/FileList.h"
+#include "window/LogName.h"
+#include "window/ScanRunner.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+
+namespace banksift {
+
+namespace {
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+} // namespace
+
+Form1::Form1(MessagePresenter* presenter, QWidget* parent)
+    : QWidget(parent), presenter_(presenter ? presenter : &dialogs_) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("BankSift"));
+    setFixedSize(320, 346);
+
+    label1 = Place(new QLabel(QStringLiteral("CDL File"), this), "label1", 16, 200, 97, 17);
+    cmbCDL = Place(new QComboBox(this), "cmbCDL", 24, 224, 273, 21);
+    Label2 = Place(new QLabel(QStringLiteral("NSF File"), this), "Label2", 16, 248, 97, 17);
+    cmbNSF = Place(new QComboBox(this), "cmbNSF", 24, 272, 273, 21);
+    Drive1 = Place(new DriveSelector(QDir::currentPath(), this), "Drive1", 24, 8, 273, 21);
+    Dir1 = Place(new DirectoryList(this), "Dir1", 24, 40, 273, 156);
+    File1 = Place(new FileList(this), "File1", 280, 304, 17, 19);
+    cmdGetUnused = Place(new QPushButton(QStringLiteral("Get Unused Banks"), this), "cmdGetUnused",
+                         96, 312, 121, 25);
+
+    label1->setBuddy(cmbCDL);
+    Label2->setBuddy(cmbNSF);
+    Label2->hide();
+    cmbNSF->hide();
+    File1->hide();
+    Drive1->setAccessibleName(QStringLiteral("Drive"));
+    Dir1->setAccessibleName(QStringLiteral("Folder"));
+    setTabOrder(cmbCDL, Drive1);
+    setTabOrder(Drive1, Dir1);
+    setTabOrder(Dir1, cmdGetUnused);
+
+    connect(Drive1, &DriveSelector::change, this, &Form1::Drive1Change);
+    connect(Dir1, &DirectoryList::change, this, [this] { Drive1->followDirectory(Dir1->path()); });
+    connect(Dir1, &DirectoryList::change, this, &Form1::Dir1Change);
+    connect(Dir1, &DirectoryList::error, this, &Form1::showError);
+    connect(File1, &FileList::error, this, &Form1::showError);
+    connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
+
+    // Dir1 shows the start directory without a Change: Load lists its logs, once.
+    const QSignalBlocker quiet(Dir1);
+    Dir1->setPath(QDir::currentPath());
+    Load();
+}
+
+void Form1::Load() { RefreshLogList(); }
+
+void Form1::Drive1Change() {
+    if (!Dir1->setPath(Drive1->currentDirectory()))
+        Drive1->followDirectory(Dir1->path()); // stay on the volume still shown
+}
+
+void Form1::Dir1Change() { RefreshLogList(); }
+
+void Form1::cmdGetUnusedClick() {
+    if (cmbCDL->count() == 0)
+        return;
+    const ScanOutcome outcome = RunScan(this, Dir1->path(), cmbCDL->itemText(cmbCDL->currentIndex()));
+    if (outcome.report)
+        presenter_->showReport(this, QString::fromStdString(outcome.report->title),
+                               QString::fromStdString(outcome.report->text));
+    else if (!outcome.error.isEmpty())
+        showError(outcome.error);
+}
+
+void Form1::RefreshLogList() {
+    if (!File1->setPath(Dir1->path()))
+        return; // the list keeps the logs it showed
+    cmbCDL->clear();
+    cmbNSF->clear();
+    QStringList logs;
+    for (int i = 0; i < File1->count(); ++i) {
+        const QString name = File1->entry(i);
+        if (IsLogName(name))
+            logs.append(name);
+    }
+    cmbCDL->addItems(logs);
+    if (cmbCDL->count() > 0)
+        cmbCDL->setCurrentIndex(0);
+    cmbNSF->setEnabled(false);
+}
+
+void Form1::showError(const QString& message) { presenter_->showError(this, message); }
+
+} // namespace banksift

@@ -1,0 +1,12 @@
+#include "window/Form1.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("BankSift"));
+    QApplication::setApplicationVersion(QStringLiteral(BANKSIFT_VERSION));
+    banksift::Form1 form;
+    form.show();
+    return QApplication::exec();
+}
