@@ -67,13 +67,15 @@ void Scan(benchmark::State& state, const fs::path& path) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
 }
 
-// Keeps each run's throughput so that the two ways can be compared per size.
+// Keeps each benchmark's median throughput so that the two ways can be compared per size.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            throughput[run.benchmark_name()] = run.counters.at("bytes_per_second").value;
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                throughput[run.run_name.function_name] = run.counters.at("bytes_per_second").value;
+        }
     }
 
     std::map<std::string, double> throughput;
@@ -88,10 +90,11 @@ int main(int argc, char** argv) {
     for (const std::int64_t size : LogSizes) {
         const fs::path path = folder / LogName(size);
         WriteLog(path, size);
+        // Medians of several runs keep a busy machine's noise out of the ratio.
         benchmark::RegisterBenchmark(("PlainRead/" + LogName(size)).c_str(), PlainRead, path)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark(("GetUnusedBanks/" + LogName(size)).c_str(), Scan, path)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
     }
 
     RatioReporter reporter;

@@ -4,12 +4,12 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextDocumentFragment>
 #include <QShortcut>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,17 +18,17 @@ namespace banksift {
 
 namespace {
 
-// Read-only text whose Copy key goes to the dialog, which copies everything when nothing is selected.
-class ReportView : public QPlainTextEdit {
+// One row a line keeps a report of half a million lines instant to show and to scroll.
+class ReportView : public QListView {
 public:
-    ReportView(const QString& text, ReportDialog* dialog) : QPlainTextEdit(dialog), dialog_(dialog) {
-        setReadOnly(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setLineWrapMode(NoWrap);
+    ReportView(const QStringList& lines, ReportDialog* dialog) : QListView(dialog), dialog_(dialog) {
+        setModel(new QStringListModel(lines, this));
+        setUniformItemSizes(true);
+        setSelectionMode(ExtendedSelection);
+        setEditTriggers(NoEditTriggers);
         setFrameShape(NoFrame);
-        setBackgroundVisible(false);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
-        setPlainText(text);
     }
 
 protected:
@@ -37,11 +37,7 @@ protected:
             dialog_->copyToClipboard();
             return;
         }
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->ignore(); // let the dialog's default button take it
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
+        QListView::keyPressEvent(event); // passes Enter on to the dialog's default button
     }
 
 private:
@@ -61,7 +57,7 @@ ReportDialog::ReportDialog(const QString& title, const QString& text, QWidget* p
     : QDialog(parent) {
     setWindowTitle(title);
     const QStringList lines = Lines(text);
-    view_ = new ReportView(lines.join(QLatin1Char('\n')), this);
+    view_ = new ReportView(lines, this);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -77,30 +73,41 @@ ReportDialog::ReportDialog(const QString& title, const QString& text, QWidget* p
 
     // As big as the text, never bigger than the screen; the longest line sets the width.
     const QFontMetrics metrics(view_->font());
-    const auto longest = std::max_element(lines.begin(), lines.end(),
-                                          [](const QString& a, const QString& b) { return a.size() < b.size(); });
-    const int textWidth = metrics.horizontalAdvance(*longest) + 2 * metrics.averageCharWidth();
-    const int textHeight = static_cast<int>(std::min<qsizetype>(lines.size() + 1, 10000)) * metrics.lineSpacing();
+    const auto longest = std::max_element(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+        return a.size() < b.size();
+    });
+    const int rowHeight = std::max(view_->sizeHintForRow(0), metrics.height());
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    const int chrome = buttons->sizeHint().height() + layout->contentsMargins().top() +
-                       layout->contentsMargins().bottom() + layout->spacing() + 2 * view_->frameWidth();
-    const int maxHeight = available.height() * 4 / 5;
-    const bool scrolls = textHeight + chrome > maxHeight;
+    const QMargins margins = layout->contentsMargins();
+    const int chrome = buttons->sizeHint().height() + layout->spacing() + margins.top() + margins.bottom();
+    const int maxTextHeight = available.height() * 4 / 5 - chrome;
+    const qsizetype fitting = std::max(1, maxTextHeight / rowHeight);
+    const bool scrolls = lines.size() > fitting;
+    const int textHeight = static_cast<int>(std::min(lines.size(), fitting)) * rowHeight + 2;
     const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
-    const int width = std::clamp(textWidth + scrollBar + layout->contentsMargins().left() +
-                                     layout->contentsMargins().right(),
-                                 240, available.width() * 4 / 5);
-    resize(width, std::min(textHeight + chrome, maxHeight));
+    const int textWidth = metrics.horizontalAdvance(*longest) + 4 * metrics.averageCharWidth() + scrollBar;
+    const int width = std::clamp(textWidth + margins.left() + margins.right(), 240, available.width() * 4 / 5);
+    resize(width, textHeight + chrome);
     ok->setFocus();
 }
 
-QString ReportDialog::text() const { return view_->toPlainText(); }
+QString ReportDialog::text() const {
+    return static_cast<const QStringListModel*>(view_->model())->stringList().join(QLatin1Char('\n'));
+}
 
 void ReportDialog::copyToClipboard() const {
-    const QTextCursor cursor = view_->textCursor();
-    QString copied = cursor.hasSelection() ? cursor.selection().toPlainText() : view_->toPlainText();
-    QGuiApplication::clipboard()->setText(copied);
+    const QStringList all = static_cast<const QStringListModel*>(view_->model())->stringList();
+    QModelIndexList selected = view_->selectionModel()->selectedRows();
+    QStringList copied;
+    if (selected.isEmpty()) {
+        copied = all;
+    } else {
+        std::sort(selected.begin(), selected.end());
+        for (const QModelIndex& index : selected)
+            copied.append(all.at(index.row()));
+    }
+    QGuiApplication::clipboard()->setText(copied.join(QLatin1Char('\n')));
 }
 
 } // namespace banksift

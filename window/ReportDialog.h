@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class QPlainTextEdit;
+class QListView;
 
 namespace banksift {
 
@@ -14,13 +14,14 @@ public:
     // text may break its lines with CR LF.
     ReportDialog(const QString& title, const QString& text, QWidget* parent = nullptr);
 
+    // The report's lines joined by line feeds.
     QString text() const;
 
-    // The selection when there is one, else the whole report.
+    // The selected lines when there are any, else the whole report.
     void copyToClipboard() const;
 
 private:
-    QPlainTextEdit* view_;
+    QListView* view_;
 };
 
 } // namespace banksift

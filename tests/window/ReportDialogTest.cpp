@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -40,10 +40,12 @@ private Q_SLOTS:
         auto* ok = dialog.findChild<QPushButton*>();
         QVERIFY(ok->isVisible());
         QVERIFY(dialog.rect().contains(ok->geometry()));
-        auto* view = dialog.findChild<QPlainTextEdit*>();
+        auto* view = dialog.findChild<QListView*>();
         QVERIFY(view->verticalScrollBar()->isVisible());
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-        QCOMPARE(view->document()->blockCount(), 524288 + 2);
+        QCOMPARE(view->model()->rowCount(), 524288 + 2);
+        view->scrollToBottom();
+        QCOMPARE(view->indexAt(view->viewport()->rect().bottomLeft() - QPoint(0, 2)).data().toString(),
+                 QStringLiteral("Used banks:"));
     }
 
     void copyTakesAllWithoutSelection() {
@@ -54,14 +56,25 @@ private Q_SLOTS:
         QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("No unused banks detected"));
 
-        auto* view = dialog.findChild<QPlainTextEdit*>();
+        auto* view = dialog.findChild<QListView*>();
         view->setFocus();
-        QTextCursor cursor = view->textCursor();
-        cursor.setPosition(3);
-        cursor.setPosition(9, QTextCursor::KeepAnchor);
-        view->setTextCursor(cursor);
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("unused"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("No unused banks detected"));
+    }
+
+    void copyTakesSelectedLinesInOrder() {
+        ReportDialog dialog(QStringLiteral("Unused Banks"), LongReport(4));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* view = dialog.findChild<QListView*>();
+        view->setFocus();
+        const QModelIndex third = view->model()->index(3, 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(third).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          view->visualRect(view->model()->index(1, 0)).center());
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("00\n01\n02"));
     }
 
     void enterAndEscapeClose_data() {
@@ -80,7 +93,7 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&dialog);
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         if (textFocused)
-            dialog.findChild<QPlainTextEdit*>()->setFocus();
+            dialog.findChild<QListView*>()->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QTRY_VERIFY(!dialog.isVisible());
     }
