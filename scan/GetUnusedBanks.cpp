@@ -23,7 +23,7 @@ struct BankLists {
         list += LineBreak;
     }
 
-    Report compose() && {
+    Report compose() const {
         if (unused.empty())
             return {"No Unused Banks", "No unused banks detected"};
         std::string text;
@@ -54,7 +54,7 @@ std::optional<Report> Scan(std::string_view directory, std::string_view name,
         if (progress && !(*progress)(offset, length))
             return std::nullopt;
     }
-    return std::move(lists).compose();
+    return lists.compose();
 }
 
 } // namespace

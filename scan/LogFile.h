@@ -29,8 +29,12 @@ public:
     void read(std::int64_t offset, std::span<unsigned char> buffer) const;
 
 private:
-    std::string path_;
+    std::string path_; // UTF-8 on Windows, the file system's bytes elsewhere
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
     int descriptor_ = -1;
+#endif
     std::int64_t length_ = 0;
 };
 

@@ -22,9 +22,9 @@ QString FailureMessage(const QString& path, const std::error_code& error) {
 
 fs::path ToFsPath(const QString& path) {
 #ifdef _WIN32
-    return fs::path(path.toStdWString());
+    return {path.toStdWString()};
 #else
-    return fs::path(QFile::encodeName(path).toStdString());
+    return {QFile::encodeName(path).toStdString()};
 #endif
 }
 

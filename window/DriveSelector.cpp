@@ -81,8 +81,8 @@ void DriveSelector::followDirectory(const QString& path) {
 
 // Volumes come and go while the program runs; the list is read again whenever it opens.
 void DriveSelector::showPopup() {
-    const std::vector<Volume> known = std::move(volumes_);
     const QString chosen = drive();
+    const std::vector<Volume> known = std::move(volumes_);
     readVolumes();
     for (Volume& volume : volumes_) {
         const auto same = std::find_if(known.begin(), known.end(),

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -22,12 +23,21 @@ Widget* Place(Widget* widget, const char* name, int left, int top, int width, in
     return widget;
 }
 
+// The installed theme icon when there is one, else the copies built into the program.
+QIcon AppIcon() {
+    QIcon builtIn;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        builtIn.addFile(QStringLiteral(":/icons/banksift-%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("org.banksift.BankSift"), builtIn);
+}
+
 } // namespace
 
 Form1::Form1(MessagePresenter* presenter, QWidget* parent)
     : QWidget(parent), presenter_(presenter ? presenter : &dialogs_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("BankSift"));
+    setWindowIcon(AppIcon());
     setFixedSize(320, 346);
 
     label1 = Place(new QLabel(QStringLiteral("CDL File"), this), "label1", 16, 200, 97, 17);

@@ -71,6 +71,15 @@ private:
     std::unique_ptr<QProgressDialog> dialog_;
 };
 
+// The scan library takes UTF-8 paths on Windows and the file system's own bytes elsewhere.
+std::string NativePath(const QString& path) {
+#ifdef _WIN32
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
 } // namespace
 
 ScanOutcome RunScan(QWidget* parent, const QString& directory, const QString& name,
@@ -78,8 +87,7 @@ ScanOutcome RunScan(QWidget* parent, const QString& directory, const QString& na
     const BusyCursor busy;
     ProgressShower progress(parent, name, dialogDelay);
     try {
-        return {GetUnusedBanks(QFile::encodeName(directory).toStdString(),
-                               QFile::encodeName(name).toStdString(),
+        return {GetUnusedBanks(NativePath(directory), NativePath(name),
                                [&](std::int64_t done, std::int64_t total) { return progress.update(done, total); }),
                 {}};
     } catch (const ScanError& error) {

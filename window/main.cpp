@@ -1,4 +1,5 @@
 #include "window/Form1.h"
+#include "window/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -6,6 +7,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("BankSift"));
     QApplication::setApplicationVersion(QStringLiteral(BANKSIFT_VERSION));
+    banksift::CloseWindowsOnTerminationSignals();
     banksift::Form1 form;
     form.show();
     return QApplication::exec();

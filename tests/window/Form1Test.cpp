@@ -102,9 +102,38 @@ private Q_SLOTS:
         QCOMPARE(form->size(), QSize(320, 346));
         QCOMPARE(form->minimumSize(), form->maximumSize());
         QCOMPARE(child<QLabel>("label1")->buddy(), child("cmbCDL"));
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(child("cmbCDL"));
-        QVERIFY(list);
-        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("CDL File"));
+        QVERIFY(!form->windowIcon().isNull());
+    }
+
+    void visibleControlsHaveAccessibleNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("accessibleName");
+        QTest::newRow("folders") << "Dir1" << "Folder";
+        QTest::newRow("button") << "cmdGetUnused" << "Get Unused Banks";
+        QTest::newRow("volumes") << "Drive1" << "Drive";
+        QTest::newRow("log list") << "cmbCDL" << "CDL File";
+    }
+
+    // Qt names a combo box on Unix by its current entry, and ties the list to its label.
+    void visibleControlsHaveAccessibleNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, accessibleName);
+        folder->write(QStringLiteral("a.cdl"));
+        openWindow();
+        QWidget* widget = form->findChild<QWidget*>(name);
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(control);
+        QVERIFY(!control->text(QAccessible::Name).isEmpty());
+        if (!qobject_cast<QComboBox*>(widget)) {
+            QCOMPARE(control->text(QAccessible::Name), accessibleName);
+            return;
+        }
+        QStringList labels;
+        for (const auto& [other, relation] : control->relations(QAccessible::Label))
+            labels.append(other->text(QAccessible::Name));
+        if (labels.isEmpty())
+            labels.append(widget->accessibleName());
+        QCOMPARE(labels, QStringList{accessibleName});
     }
 
     void tabOrder() {

@@ -11,10 +11,24 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
 namespace banksift::test {
+
+// Shows the real boxes and counts the reports.
+class RealBoxes final : public MessagePresenter {
+public:
+    void showReport(QWidget* parent, const QString& title, const QString& text) override {
+        ++reports;
+        real.showReport(parent, title, text);
+    }
+    void showError(QWidget* parent, const QString& message) override { real.showError(parent, message); }
+
+    DialogPresenter real;
+    int reports = 0;
+};
 
 // Two folders stand in for two volumes: alpha holds logs and a subfolder, beta one log.
 class NavigationTest : public QObject {
@@ -167,6 +181,64 @@ private Q_SLOTS:
 
         doubleClick(QStringLiteral("sub"));
         QCOMPARE(logNames(), (QStringList{"a.cdl", "b.cdl"}));
+    }
+
+    void volumesAreReadAgainWhenTheListOpens() {
+        openWindow();
+        doubleClick(QStringLiteral("sub"));
+        const QString gamma = folder->makeFolder(QStringLiteral("gamma"));
+        DriveSelector::setMountSource([this, gamma] {
+            return std::vector<DriveSelector::Mount>{{alpha, QStringLiteral("Alpha")}, {gamma, {}}};
+        });
+        drive->showPopup();
+        drive->hidePopup();
+        QCOMPARE(drive->count(), 2);
+        QCOMPARE(drive->itemText(1), QDir::toNativeSeparators(gamma));
+        QCOMPARE(drive->drive(), alpha);
+
+        chooseVolume(Qt::Key_Down);
+        QCOMPARE(dir->path(), gamma);
+        chooseVolume(Qt::Key_Up);
+        QCOMPARE(dir->path(), alpha + QStringLiteral("/sub"));
+    }
+
+    // The whole job from the keyboard, the report in the real dialog.
+    void keyboardAlone() {
+        folder->write(QStringLiteral("beta/inner/inner.cdl"), LogOfBanks({false}));
+        RealBoxes boxes;
+        form = std::make_unique<Form1>(&boxes);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
+        const auto key = [](Qt::Key pressed) { QTest::keyClick(QApplication::focusWidget(), pressed); };
+
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmbCDL"));
+        key(Qt::Key_Tab);
+        key(Qt::Key_Down);
+        QCOMPARE(dir->path(), beta);
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dir);
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QCOMPARE(dir->path(), beta + QStringLiteral("/inner"));
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdGetUnused"));
+
+        QString shownTitle;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                closer.stop();
+                shownTitle = box->windowTitle();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            }
+        });
+        closer.start(10);
+        key(Qt::Key_Space);
+        QCOMPARE(shownTitle, QStringLiteral("Unused Banks"));
+        QCOMPARE(boxes.reports, 1);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void deletedFolderLeavesWindowAsItWas() {

@@ -28,7 +28,9 @@ LogFile::LogFile(std::string path) : path_(std::move(path)) {
         throw ScanError(ScanError::Operation::Open, path_, "Not a regular file");
     }
     length_ = status.st_size;
+#ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
 }
 
 LogFile::~LogFile() { ::close(descriptor_); }

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it and checks what a desktop expects of it; then starts the
+# unpacked program headless and closes it. Usage: package_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
+deb=$(find "$work/out" -maxdepth 1 -name 'banksift_1.00_*.deb')
+[ -n "$deb" ] || { echo "no banksift_1.00_<arch>.deb was built"; exit 1; }
+echo "built $(basename "$deb")"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6widgets6 libstdc++6 libc6; do
+    grep -q "$library" <<<"$depends" || { echo "Depends lacks $library: $depends"; exit 1; }
+done
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || { echo "no maintainer"; exit 1; }
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+id=org.banksift.BankSift
+for file in usr/bin/banksift "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
+    "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/48x48/apps/$id.png"; do
+    [ -f "$root/$file" ] || { echo "missing /$file"; exit 1; }
+done
+desktop-file-validate "$root/usr/share/applications/$id.desktop"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >/dev/null
+
+# Open the window headless, make sure it stays up, then close it as a session would.
+cd "$work"
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/banksift" &
+pid=$!
+sleep 2
+kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; echo "banksift ended before it was closed"; exit 1; }
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || { echo "banksift exited with $status when closed"; exit 1; }
+echo "package checked; the program opened and closed cleanly"
