@@ -62,10 +62,18 @@ bool DirectoryList::setPath(const QString& path) {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const DirectoryListing listing = ListDirectory(absolute);
     if (!listing.error.isEmpty()) {
+        // With nothing shown yet, the chain alone still leads to the folders above.
+        if (path_.isEmpty())
+            showDirectory(absolute, {});
         Q_EMIT error(listing.error);
         return false;
     }
+    showDirectory(absolute, listing.directories);
+    Q_EMIT change();
+    return true;
+}
 
+void DirectoryList::showDirectory(const QString& absolute, const QStringList& subdirectories) {
     clear();
     const QStringList chain = Chain(absolute);
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -80,14 +88,11 @@ bool DirectoryList::setPath(const QString& path) {
     for (qsizetype level = 0; level < chain.size(); ++level)
         current = add(openIcon, chain[level], level);
     const QDir directory(absolute);
-    for (const QString& name : listing.directories)
+    for (const QString& name : subdirectories)
         add(closedIcon, directory.filePath(name), chain.size());
     setCurrentItem(current);
     scrollToItem(current);
-
     path_ = absolute;
-    Q_EMIT change();
-    return true;
 }
 
 void DirectoryList::keyPressEvent(QKeyEvent* event) {

@@ -24,6 +24,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void showDirectory(const QString& absolute, const QStringList& subdirectories);
     void openItem(const QListWidgetItem* item);
 
     QString path_;

@@ -35,6 +35,8 @@ void CloseWindowsOnTerminationSignals() {
         char byte = 0;
         [[maybe_unused]] const ssize_t ignored = ::read(wakeUp[1], &byte, 1);
         QApplication::closeAllWindows();
+        // A window opened after this one, behind a message shown at start, must not keep it alive.
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;

@@ -241,6 +241,21 @@ private Q_SLOTS:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
+    void unlistableStartStillShowsTheWayUp() {
+        DirectoryList list;
+        QSignalSpy errors(&list, &DirectoryList::error);
+        const QString missing = alpha + QStringLiteral("/missing");
+        QVERIFY(!list.setPath(missing));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(list.path(), missing);
+        QCOMPARE(list.currentItem()->text(), QStringLiteral("missing"));
+        QCOMPARE(list.item(list.count() - 2)->text(), QStringLiteral("alpha"));
+
+        QVERIFY(list.setPath(alpha));
+        QVERIFY(!list.setPath(missing));
+        QCOMPARE(list.path(), alpha);
+    }
+
     void deletedFolderLeavesWindowAsItWas() {
         openWindow();
         QVERIFY(QDir(alpha + QStringLiteral("/sub")).removeRecursively());
