@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@ using banksift::BankSize;
 
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
 const std::int64_t LogSizes[] = {1 * MiB, 64 * MiB, 1024 * MiB};
+constexpr int Rounds = 7;
 
 std::string LogName(std::int64_t size) { return "log-" + std::to_string(size / MiB) + "MiB.cdl"; }
 
@@ -67,18 +69,37 @@ void Scan(benchmark::State& state, const fs::path& path) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
 }
 
-// Keeps each benchmark's median throughput so that the two ways can be compared per size.
+// With a progress callback that never stops the scan, as the window passes one.
+void ScanWithProgress(benchmark::State& state, const fs::path& path) {
+    const std::string folder = path.parent_path().string();
+    const std::string name = path.filename().string();
+    std::int64_t calls = 0;
+    const banksift::ScanProgress progress = [&calls](std::int64_t, std::int64_t) { return ++calls > 0; };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(banksift::GetUnusedBanks(folder, name, progress));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+}
+
+// Keeps every round's throughput so that the ways can be compared per size by their medians.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                throughput[run.run_name.function_name] = run.counters.at("bytes_per_second").value;
-        }
+        for (const Run& run : runs)
+            rounds[run.run_name.function_name].push_back(run.counters.at("bytes_per_second").value);
     }
 
-    std::map<std::string, double> throughput;
+    double median(const std::string& name) {
+        std::vector<double>& values = rounds[name];
+        if (values.empty())
+            return 0;
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                         values.end());
+        return values[values.size() / 2];
+    }
+
+private:
+    std::map<std::string, std::vector<double>> rounds;
 };
 
 } // namespace
@@ -90,25 +111,31 @@ int main(int argc, char** argv) {
     for (const std::int64_t size : LogSizes) {
         const fs::path path = folder / LogName(size);
         WriteLog(path, size);
-        // Medians of several runs keep a busy machine's noise out of the ratio.
-        benchmark::RegisterBenchmark(("PlainRead/" + LogName(size)).c_str(), PlainRead, path)
-            ->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("GetUnusedBanks/" + LogName(size)).c_str(), Scan, path)
-            ->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+        // Rounds that take turns, compared by their medians, keep a busy machine's noise out.
+        for (int round = 0; round < Rounds; ++round) {
+            benchmark::RegisterBenchmark(("PlainRead/" + LogName(size)).c_str(), PlainRead, path)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("GetUnusedBanks/" + LogName(size)).c_str(), Scan, path)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("WithProgress/" + LogName(size)).c_str(), ScanWithProgress, path)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     fs::remove_all(folder);
 
-    std::printf("\n%-16s %14s %14s %8s %12s\n", "log", "read MB/s", "scan MB/s", "ratio", "scan ns/B");
+    std::printf("\n%-16s %14s %14s %8s %12s %18s\n", "log", "read MB/s", "scan MB/s", "ratio", "scan ns/B",
+                "with progress MB/s");
     for (const std::int64_t size : LogSizes) {
-        const auto read = reporter.throughput.find("PlainRead/" + LogName(size));
-        const auto scan = reporter.throughput.find("GetUnusedBanks/" + LogName(size));
-        if (read == reporter.throughput.end() || scan == reporter.throughput.end())
+        const double read = reporter.median("PlainRead/" + LogName(size));
+        const double scan = reporter.median("GetUnusedBanks/" + LogName(size));
+        const double withProgress = reporter.median("WithProgress/" + LogName(size));
+        if (read <= 0 || scan <= 0)
             continue;
-        std::printf("%-16s %14.0f %14.0f %7.0f%% %12.4f\n", LogName(size).c_str(), read->second / 1e6,
-                    scan->second / 1e6, 100.0 * scan->second / read->second, 1e9 / scan->second);
+        std::printf("%-16s %14.0f %14.0f %7.0f%% %12.4f %18.0f\n", LogName(size).c_str(), read / 1e6,
+                    scan / 1e6, 100.0 * scan / read, 1e9 / scan, withProgress / 1e6);
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -4,7 +4,7 @@
 #include "scan/PathJoin.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 namespace banksift {
 
@@ -38,12 +38,14 @@ std::optional<Report> Scan(std::string_view directory, std::string_view name,
                            const ScanProgress* progress) {
     const LogFile file(JoinPath(directory, name));
     const std::int64_t length = file.length();
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(ChunkSize, length)));
+    // Every byte is read into before it is looked at, so the buffer is not zeroed first.
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(
+        static_cast<std::size_t>(std::min(ChunkSize, length)));
     BankLists lists;
     std::int64_t bankIndex = 0;
 
     for (std::int64_t offset = 0; offset < length;) {
-        const auto chunk = std::span(buffer.data(),
+        const auto chunk = std::span(buffer.get(),
                                      static_cast<std::size_t>(std::min(ChunkSize, length - offset)));
         file.read(offset, chunk);
         for (std::size_t bank = 0; bank < chunk.size(); bank += BankSize) {
