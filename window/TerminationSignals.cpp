@@ -36,7 +36,7 @@ void CloseWindowsOnTerminationSignals() {
         [[maybe_unused]] const ssize_t ignored = ::read(wakeUp[1], &byte, 1);
         QApplication::closeAllWindows();
         // A window opened after this one, behind a message shown at start, must not keep it alive.
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;
