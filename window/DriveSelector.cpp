@@ -114,6 +114,9 @@ void DriveSelector::readVolumes() {
     }
     std::sort(volumes_.begin(), volumes_.end(),
               [](const Volume& a, const Volume& b) { return a.root < b.root; });
+    // A folder mounted over twice is still one place to go.
+    const auto sameRoot = [](const Volume& a, const Volume& b) { return a.root == b.root; };
+    volumes_.erase(std::unique(volumes_.begin(), volumes_.end(), sameRoot), volumes_.end());
 }
 
 void DriveSelector::fillEntries() {
