@@ -61,22 +61,17 @@ void PlainRead(benchmark::State& state, const fs::path& path) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
 }
 
-void Scan(benchmark::State& state, const fs::path& path) {
+// withProgress passes a callback that never stops the scan, as the window does.
+void Scan(benchmark::State& state, const fs::path& path, bool withProgress) {
     const std::string folder = path.parent_path().string();
     const std::string name = path.filename().string();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(banksift::GetUnusedBanks(folder, name));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
-}
-
-// With a progress callback that never stops the scan, as the window passes one.
-void ScanWithProgress(benchmark::State& state, const fs::path& path) {
-    const std::string folder = path.parent_path().string();
-    const std::string name = path.filename().string();
-    std::int64_t calls = 0;
-    const banksift::ScanProgress progress = [&calls](std::int64_t, std::int64_t) { return ++calls > 0; };
-    for (auto _ : state)
-        benchmark::DoNotOptimize(banksift::GetUnusedBanks(folder, name, progress));
+    const banksift::ScanProgress progress = [](std::int64_t, std::int64_t) { return true; };
+    for (auto _ : state) {
+        if (withProgress)
+            benchmark::DoNotOptimize(banksift::GetUnusedBanks(folder, name, progress));
+        else
+            benchmark::DoNotOptimize(banksift::GetUnusedBanks(folder, name));
+    }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
 }
 
@@ -115,9 +110,9 @@ int main(int argc, char** argv) {
         for (int round = 0; round < Rounds; ++round) {
             benchmark::RegisterBenchmark(("PlainRead/" + LogName(size)).c_str(), PlainRead, path)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("GetUnusedBanks/" + LogName(size)).c_str(), Scan, path)
+            benchmark::RegisterBenchmark(("GetUnusedBanks/" + LogName(size)).c_str(), Scan, path, false)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("WithProgress/" + LogName(size)).c_str(), ScanWithProgress, path)
+            benchmark::RegisterBenchmark(("WithProgress/" + LogName(size)).c_str(), Scan, path, true)
                 ->Unit(benchmark::kMillisecond);
         }
     }

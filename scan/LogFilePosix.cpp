@@ -41,8 +41,7 @@ void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {
         const ssize_t got = ::pread(descriptor_, buffer.data() + done, buffer.size() - done,
                                     static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (got == 0)
-            throw ScanError(ScanError::Operation::Read, path_,
-                            "The file became shorter while it was read");
+            throw ScanError::Shrunk(path_);
         if (got < 0) {
             if (errno == EINTR)
                 continue;

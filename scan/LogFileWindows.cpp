@@ -61,7 +61,7 @@ void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {
             ::GetLastError() != ERROR_HANDLE_EOF)
             throw LastError(ScanError::Operation::Read, path_);
         if (got == 0)
-            throw ScanError(ScanError::Operation::Read, path_, "The file became shorter while it was read");
+            throw ScanError::Shrunk(path_);
         done += got;
     }
 }

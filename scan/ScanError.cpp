@@ -22,4 +22,8 @@ ScanError ScanError::FromErrno(Operation operation, std::string path, int errorN
     return {operation, std::move(path), std::generic_category().message(errorNumber)};
 }
 
+ScanError ScanError::Shrunk(std::string path) {
+    return {Operation::Read, std::move(path), "The file became shorter while it was read"};
+}
+
 } // namespace banksift

@@ -15,6 +15,9 @@ public:
     // reason is the system's message for the error number errorNumber.
     static ScanError FromErrno(Operation operation, std::string path, int errorNumber);
 
+    // The file ended before the length it had when it was opened.
+    static ScanError Shrunk(std::string path);
+
     Operation operation() const noexcept { return operation_; }
     const std::string& path() const noexcept { return path_; }
     const std::string& reason() const noexcept { return reason_; }

@@ -60,7 +60,7 @@ DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent) {
 
 bool DirectoryList::setPath(const QString& path) {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const DirectoryListing listing = ListDirectory(absolute);
+    const DirectoryListing listing = ListDirectory(absolute, ListDirectories);
     if (!listing.error.isEmpty()) {
         // With nothing shown yet, the chain alone still leads to the folders above.
         if (path_.isEmpty())

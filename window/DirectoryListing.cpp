@@ -70,7 +70,7 @@ void SortNames(QStringList& names) {
         names[i] = std::move(keyed[static_cast<std::size_t>(i)].name);
 }
 
-DirectoryListing ListDirectory(const QString& path) {
+DirectoryListing ListDirectory(const QString& path, unsigned wanted) {
     DirectoryListing listing;
     std::error_code error;
     fs::directory_iterator entries(ToFsPath(path), error);
@@ -80,10 +80,12 @@ DirectoryListing ListDirectory(const QString& path) {
         if (IsHidden(entry.path(), name))
             continue;
         std::error_code ignored; // an entry that vanished or cannot be examined is left out
-        if (entry.is_directory(ignored))
-            listing.directories.append(name);
-        else if (entry.is_regular_file(ignored))
+        if (entry.is_directory(ignored)) {
+            if (wanted & ListDirectories)
+                listing.directories.append(name);
+        } else if ((wanted & ListFiles) && entry.is_regular_file(ignored)) {
             listing.files.append(name);
+        }
     }
     if (error) {
         listing = {};

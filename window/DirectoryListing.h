@@ -12,7 +12,10 @@ struct DirectoryListing {
     QString error; // empty when the directory was read; else says which and why
 };
 
-DirectoryListing ListDirectory(const QString& path);
+// Which entries a listing collects; each control asks only for what it shows.
+enum ListedEntries : unsigned { ListDirectories = 1, ListFiles = 2 };
+
+DirectoryListing ListDirectory(const QString& path, unsigned wanted = ListDirectories | ListFiles);
 
 // Case-insensitive, with runs of digits compared as numbers.
 void SortNames(QStringList& names);

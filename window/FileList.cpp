@@ -7,14 +7,13 @@ namespace banksift {
 FileList::FileList(QWidget* parent) : QListWidget(parent) { setUniformItemSizes(true); }
 
 bool FileList::setPath(const QString& path) {
-    const DirectoryListing listing = ListDirectory(path);
+    const DirectoryListing listing = ListDirectory(path, ListFiles);
     if (!listing.error.isEmpty()) {
         Q_EMIT error(listing.error);
         return false;
     }
     clear();
     addItems(listing.files);
-    path_ = path;
     return true;
 }
 

@@ -11,8 +11,6 @@ class FileList : public QListWidget {
 public:
     explicit FileList(QWidget* parent = nullptr);
 
-    QString path() const { return path_; }
-
     // Lists path; when it cannot be listed, raises error and keeps the entries it had.
     bool setPath(const QString& path);
 
@@ -20,9 +18,6 @@ public:
 
 Q_SIGNALS:
     void error(const QString& message);
-
-private:
-    QString path_;
 };
 
 } // namespace banksift

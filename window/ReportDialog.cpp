@@ -92,12 +92,14 @@ ReportDialog::ReportDialog(const QString& title, const QString& text, QWidget* p
     ok->setFocus();
 }
 
-QString ReportDialog::text() const {
-    return static_cast<const QStringListModel*>(view_->model())->stringList().join(QLatin1Char('\n'));
+QStringList ReportDialog::lines() const {
+    return static_cast<const QStringListModel*>(view_->model())->stringList();
 }
 
+QString ReportDialog::text() const { return lines().join(QLatin1Char('\n')); }
+
 void ReportDialog::copyToClipboard() const {
-    const QStringList all = static_cast<const QStringListModel*>(view_->model())->stringList();
+    const QStringList all = lines();
     QModelIndexList selected = view_->selectionModel()->selectedRows();
     QStringList copied;
     if (selected.isEmpty()) {

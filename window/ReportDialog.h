@@ -21,6 +21,8 @@ public:
     void copyToClipboard() const;
 
 private:
+    QStringList lines() const;
+
     QListView* view_;
 };
 

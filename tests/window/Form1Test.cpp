@@ -1,3 +1,4 @@
+#include "ComboEntries.h"
 #include "LogFolder.h"
 #include "RecordingPresenter.h"
 #include "window/DirectoryList.h"
@@ -13,13 +14,6 @@
 #include <memory>
 
 namespace banksift::test {
-
-QStringList Entries(const QComboBox* box) {
-    QStringList entries;
-    for (int i = 0; i < box->count(); ++i)
-        entries.append(box->itemText(i));
-    return entries;
-}
 
 class Form1Test : public QObject {
     Q_OBJECT
@@ -153,7 +147,7 @@ private Q_SLOTS:
         folder->makeFolder(QStringLiteral("d.cdl"));
         openWindow();
         const auto* list = child<QComboBox>("cmbCDL");
-        QCOMPARE(Entries(list), (QStringList{"A.CDL", "b.cdl"}));
+        QCOMPARE(ComboEntries(list), (QStringList{"A.CDL", "b.cdl"}));
         QCOMPARE(list->currentIndex(), 0);
         QCOMPARE(list->currentText(), QStringLiteral("A.CDL"));
         QCOMPARE(child<QComboBox>("cmbNSF")->count(), 0);

@@ -1,3 +1,4 @@
+#include "ComboEntries.h"
 #include "LogFolder.h"
 #include "RecordingPresenter.h"
 #include "window/DirectoryList.h"
@@ -46,12 +47,7 @@ private:
                                                  &QAbstractItemModel::modelReset);
     }
 
-    QStringList logNames() const {
-        QStringList names;
-        for (int i = 0; i < logs->count(); ++i)
-            names.append(logs->itemText(i));
-        return names;
-    }
+    QStringList logNames() const { return ComboEntries(logs); }
 
     QListWidgetItem* dirEntry(const QString& text) const {
         const auto found = dir->findItems(text, Qt::MatchExactly);
