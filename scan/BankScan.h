@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/BankMap.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,8 +34,17 @@ bool IsBankUsed(const LogFile& file, std::int64_t start);
 // Upper-case hexadecimal index with at least two digits: "00", "0A", "FF", "100".
 std::string BankLabel(std::int64_t index);
 
-// Called after each stretch of the file; returning false stops the scan.
+// Called after each stretch of the file, never from two threads at once and with bytesDone
+// rising; returning false stops the scan.
 using ScanProgress = std::function<bool(std::int64_t bytesDone, std::int64_t bytesTotal)>;
+
+// Decides every bank of the log; empty when progress asked the scan to stop.
+// Throws ScanError when the log cannot be opened or read.
+std::optional<BankMap> ScanBanks(std::string_view directory, std::string_view name,
+                                 const ScanProgress& progress = {});
+
+// The report of the banks' verdicts: their labels in two lists, or the statement that none is unused.
+Report ComposeReport(const BankMap& banks);
 
 // Throws ScanError when the log cannot be opened or read.
 Report GetUnusedBanks(std::string_view directory, std::string_view name);

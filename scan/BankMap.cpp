@@ -1,0 +1,44 @@
+#include "scan/BankMap.h"
+
+#include <bit>
+
+namespace banksift {
+
+namespace {
+
+std::size_t WordOf(std::int64_t bank) { return static_cast<std::size_t>(bank / BankMap::BanksPerWord); }
+
+std::uint64_t BitOf(std::int64_t bank) { return std::uint64_t{1} << (bank % BankMap::BanksPerWord); }
+
+// The bits from bit `from` up to, not including, bit `to` of one word (0 <= from < to <= 64).
+std::uint64_t BitsBetween(std::int64_t from, std::int64_t to) {
+    const std::uint64_t upTo = to == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
+    return upTo & ~((std::uint64_t{1} << from) - 1);
+}
+
+} // namespace
+
+BankMap::BankMap(std::int64_t banks)
+    : banks_(banks), words_(static_cast<std::size_t>((banks + BanksPerWord - 1) / BanksPerWord), 0) {}
+
+bool BankMap::isUsed(std::int64_t bank) const noexcept { return (words_[WordOf(bank)] & BitOf(bank)) != 0; }
+
+void BankMap::markUsed(std::int64_t bank) noexcept { words_[WordOf(bank)] |= BitOf(bank); }
+
+std::int64_t BankMap::countUsed(std::int64_t first, std::int64_t count) const noexcept {
+    if (count <= 0)
+        return 0;
+    const std::int64_t last = first + count; // one past the range
+    std::size_t word = WordOf(first);
+    const std::size_t lastWord = WordOf(last - 1);
+    const std::int64_t lowBit = first % BanksPerWord;
+    const std::int64_t highBit = (last - 1) % BanksPerWord + 1;
+    if (word == lastWord)
+        return std::popcount(words_[word] & BitsBetween(lowBit, highBit));
+    std::int64_t used = std::popcount(words_[word] & BitsBetween(lowBit, 64));
+    for (++word; word < lastWord; ++word)
+        used += std::popcount(words_[word]);
+    return used + std::popcount(words_[lastWord] & BitsBetween(0, highBit));
+}
+
+} // namespace banksift

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace banksift {
+
+// The verdict of every bank of a log, one bit a bank (set when used). Banks 64k to 64k + 63 share
+// one word, so writers of disjoint runs of 64 banks never touch the same memory.
+class BankMap {
+public:
+    static constexpr std::int64_t BanksPerWord = 64;
+
+    BankMap() = default;
+
+    // banks banks, all unused until marked.
+    explicit BankMap(std::int64_t banks);
+
+    std::int64_t size() const noexcept { return banks_; }
+    bool empty() const noexcept { return banks_ == 0; }
+
+    bool isUsed(std::int64_t bank) const noexcept;
+    void markUsed(std::int64_t bank) noexcept;
+
+    // Used banks among the count banks from first; the range lies within the map.
+    std::int64_t countUsed(std::int64_t first, std::int64_t count) const noexcept;
+    std::int64_t countUsed() const noexcept { return countUsed(0, banks_); }
+    std::int64_t countUnused() const noexcept { return banks_ - countUsed(); }
+
+    // The words themselves, bank k at bit k % 64 of word k / 64; bits past size() are clear.
+    const std::vector<std::uint64_t>& words() const noexcept { return words_; }
+
+    friend bool operator==(const BankMap&, const BankMap&) = default;
+
+private:
+    std::int64_t banks_ = 0;
+    std::vector<std::uint64_t> words_;
+};
+
+} // namespace banksift
