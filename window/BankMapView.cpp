@@ -97,9 +97,18 @@ void BankMapView::placeParts() {
         labelWidth_ = std::max(labelWidth_, metrics.horizontalAdvance(Label(row * banksPerRow)));
 
     gridOrigin_ = {labelWidth_ + LabelGap, line + LineSpacing + line + LabelGap / 2};
+    // Sparse headings start at their column or row and may reach past the cells.
+    const int lastHeading = (grid_.columns - 1) / columnStep_ * columnStep_;
+    const int headingsRight =
+        columnStep_ == 1 ? 0
+                         : gridOrigin_.x() + 1 + lastHeading * grid_.pitch +
+                               metrics.horizontalAdvance(Hex(lastHeading * grid_.banksPerCell));
+    const int lastLabel = (grid_.rows - 1) / rowStep_ * rowStep_;
+    const int labelsBottom =
+        rowStep_ == 1 ? 0 : gridOrigin_.y() + 1 + lastLabel * grid_.pitch + line;
     const QSize gridSize = grid_.size();
-    size_ = {std::max(legendWidth, gridOrigin_.x() + gridSize.width()),
-             gridOrigin_.y() + gridSize.height()};
+    size_ = {std::max({legendWidth, gridOrigin_.x() + gridSize.width(), headingsRight}),
+             std::max(gridOrigin_.y() + gridSize.height(), labelsBottom)};
 }
 
 QSize BankMapView::sizeHint() const {
