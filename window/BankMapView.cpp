@@ -250,10 +250,11 @@ void BankMapView::paintCells(QPainter& painter, const QRect& exposed) const {
     const QColor lines = LineColour(palette());
     const QRect area = exposed.translated(-gridOrigin_);
     const int pitch = grid_.pitch;
+    // A line between two cells is painted with either of them; the one before it is taken.
     const int firstRow = std::max(0, (area.top() - 1) / pitch);
-    const int lastRow = std::min(grid_.rows - 1, area.bottom() / pitch);
+    const int lastRow = std::min(grid_.rows - 1, (area.bottom() - 1) / pitch);
     const int firstColumn = std::max(0, (area.left() - 1) / pitch);
-    const int lastColumn = std::min(grid_.columns - 1, area.right() / pitch);
+    const int lastColumn = std::min(grid_.columns - 1, (area.right() - 1) / pitch);
     const qint64 cells = grid_.cells();
 
     painter.save();

@@ -137,17 +137,48 @@ private Q_SLOTS:
             const QRgb expected = unused.contains(bank) ? Unused(view) : Used(view);
             QVERIFY2(image.pixel(cell.center()) == expected,
                      qPrintable(QStringLiteral("bank %1").arg(bank)));
-            // Left to right within a row, rows top to bottom.
-            const QRect first = view.cellRect(bank - bank % columns);
-            QCOMPARE(cell.top(),
-                     view.cellRect(bank % columns).top() + (bank / columns) * view.grid().pitch);
+            // Rows of `columns` banks, filled left to right, top to bottom.
+            const QRect inFirstRow = view.cellRect(bank % columns);
+            QCOMPARE(cell.topLeft(),
+                     inFirstRow.topLeft() +
+                         QPoint(0, static_cast<int>(bank / columns) * view.grid().pitch));
             QVERIFY(bank % columns == 0 || cell.left() > view.cellRect(bank - 1).left());
-            QCOMPARE(cell.top(), first.top());
         }
         // Nothing is painted as a bank past the last one.
         const QPoint pastLast = view.cellRect(banks - 1).center() + QPoint(view.grid().pitch, 0);
         QVERIFY(view.cellRect(banks).isEmpty());
         QVERIFY(image.pixel(pastLast) != Used(view) && image.pixel(pastLast) != Unused(view));
+    }
+
+    void repaintsPartAsWhole_data() {
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<qint64>("bank"); // parts start at every pixel of this bank's cell
+        QTest::newRow("inside the grid") << qint64{300} << qint64{40};
+        QTest::newRow("end of a row") << qint64{300} << qint64{31};
+        QTest::newRow("last bank") << qint64{300} << qint64{299};
+        QTest::newRow("touching cells") << qint64{16384} << qint64{0x1000};
+    }
+
+    void repaintsPartAsWhole() {
+        QFETCH(qint64, banks);
+        QFETCH(qint64, bank);
+        const BankMap map = MapOf(banks, Run(33, 200) + Run(299, 1) + Run(0x1000, 2));
+        BankMapView view(map);
+        const QImage whole = Picture(view);
+        const int pitch = view.grid().pitch;
+        const QPoint cell = view.cellRect(bank).topLeft() - QPoint(1, 1);
+        for (const int side : {1, 3, pitch}) {
+            for (int offset = 0; offset <= pitch; ++offset) {
+                const QRect part(cell + QPoint(offset, offset), QSize(side, side));
+                QImage partly(whole.size(), whole.format());
+                partly.fill(Qt::black);
+                view.render(&partly, part.topLeft(), QRegion(part));
+                for (int y = part.top(); y <= part.bottom(); ++y)
+                    for (int x = part.left(); x <= part.right(); ++x)
+                        QVERIFY2(partly.pixel(x, y) == whole.pixel(x, y),
+                                 qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
+            }
+        }
     }
 
     void shadesCellsByUnusedShare() {
