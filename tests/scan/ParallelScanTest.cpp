@@ -126,6 +126,13 @@ std::size_t EntriesOf(const char* folder) {
                                                   std::filesystem::directory_iterator{}));
 }
 
+// A sanitizer's runtime starts a thread of its own along with the process's second one, so one is
+// started and joined before the count the scan is held to.
+std::size_t ThreadCountBefore() {
+    std::thread([] {}).join();
+    return EntriesOf("/proc/self/task");
+}
+
 // A joined thread can linger in the task list for a moment after its join returns.
 std::size_t SettledThreadCount(std::size_t expected) {
     for (int attempt = 0; attempt < 200 && EntriesOf("/proc/self/task") != expected; ++attempt)
@@ -150,7 +157,7 @@ TEST(ParallelScanTest, ShrinkingPastTheFirstStretchFailsAndLeavesNothingBehind) 
     const auto path = folder.write("shrinking.cdl", ZeroLog(static_cast<std::size_t>(2 * ParallelScanAbove)));
 #ifdef __linux__
     const std::size_t descriptors = EntriesOf("/proc/self/fd");
-    const std::size_t threads = EntriesOf("/proc/self/task");
+    const std::size_t threads = ThreadCountBefore();
 #endif
     std::optional<BankMap> map;
     try {
@@ -176,7 +183,7 @@ TEST(ParallelScanTest, StopFromProgressEndsEveryWorker) {
     const std::int64_t length = 4 * ParallelScanAbove;
     folder.write("long.cdl", ZeroLog(static_cast<std::size_t>(length)));
 #ifdef __linux__
-    const std::size_t threads = EntriesOf("/proc/self/task");
+    const std::size_t threads = ThreadCountBefore();
     const std::int64_t readBefore = BytesReadSoFar();
 #endif
     int calls = 0;
