@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     try {
         if (argc == 3)
             return banksift::ScanBanks(log.parent_path().string(), log.filename().string()) ? 0 : 1;
-        return banksift::GetUnusedBanks(log.parent_path().string(), log.filename().string()).text.empty();
+        return banksift::GetUnusedBanks(log.parent_path().string(), log.filename().string())
+            .text.empty();
     } catch (const banksift::ScanError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -41,14 +41,15 @@ public:
     // Takes stretches in file order until none is left or the scan stops; never throws.
     void work() noexcept {
         try {
-            const AlignedBuffer buffer(static_cast<std::size_t>(std::min(StretchSize, file_.length())));
+            const AlignedBuffer buffer(
+                static_cast<std::size_t>(std::min(StretchSize, file_.length())));
             while (!stop_.load(std::memory_order_relaxed)) {
                 const std::int64_t index = next_.fetch_add(1, std::memory_order_relaxed);
                 if (index >= stretches_)
                     return;
                 const std::int64_t offset = index * StretchSize;
-                const auto stretch =
-                    buffer.first(static_cast<std::size_t>(std::min(StretchSize, file_.length() - offset)));
+                const auto stretch = buffer.first(
+                    static_cast<std::size_t>(std::min(StretchSize, file_.length() - offset)));
                 file_.read(offset, stretch);
                 DecideStretch(stretch, index * BanksPerStretch, banks_);
                 if (!finishStretch(static_cast<std::int64_t>(stretch.size())))

@@ -1,8 +1,8 @@
 #include "scan/BankMap.h"
+
 #include "scan/BankScan.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <set>
 #include <string>
@@ -35,12 +35,13 @@ TEST(BankMapTest, CountsRangesAcrossWordBoundaries) {
         std::int64_t count;
         std::int64_t used;
     } cases[] = {
-        {0, 0, 0},    {0, 1, 1},     {1, 62, 0},   {1, 63, 1},  {0, 64, 2},   {63, 1, 1},
-        {63, 2, 2},   {62, 4, 2},    {64, 64, 2},  {65, 62, 0}, {65, 63, 1},  {127, 2, 2},
-        {1, 127, 3},  {128, 72, 2},  {129, 70, 0}, {199, 1, 1}, {60, 140, 5}, {0, 200, 6},
+        {0, 0, 0},   {0, 1, 1},    {1, 62, 0},   {1, 63, 1},  {0, 64, 2},   {63, 1, 1},
+        {63, 2, 2},  {62, 4, 2},   {64, 64, 2},  {65, 62, 0}, {65, 63, 1},  {127, 2, 2},
+        {1, 127, 3}, {128, 72, 2}, {129, 70, 0}, {199, 1, 1}, {60, 140, 5}, {0, 200, 6},
     };
     for (const auto& [first, count, used] : cases)
-        EXPECT_EQ(map.countUsed(first, count), used) << "from " << first << ", " << count << " banks";
+        EXPECT_EQ(map.countUsed(first, count), used)
+            << "from " << first << ", " << count << " banks";
 }
 
 TEST(BankMapTest, BitsPastTheLastBankStayClear) {
@@ -92,7 +93,8 @@ TEST(ComposeReportTest, MatchesTheBankByBankReport) {
             }
             if (std::string_view(name) == "only the last")
                 map.markUsed(banks - 1);
-            EXPECT_EQ(ComposeReport(map), ReportBankByBank(map)) << name << ", " << banks << " banks";
+            EXPECT_EQ(ComposeReport(map), ReportBankByBank(map))
+                << name << ", " << banks << " banks";
         }
     }
 }

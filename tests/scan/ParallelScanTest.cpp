@@ -4,14 +4,13 @@
 #include "scan/ScanError.h"
 #include "scan/ScanWorkers.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <random>
 #include <span>
@@ -33,13 +32,14 @@ std::vector<unsigned char> RandomLog(std::size_t length, std::uint32_t seed) {
     for (std::size_t bank = 0; bank < length; bank += BankSize) {
         const int flags = std::uniform_int_distribution<int>(0, 3)(random);
         for (int i = 0; i < flags; ++i) {
-            const std::size_t offset = percent(random) < 80
-                                           ? std::uniform_int_distribution<std::size_t>(4084, 4095)(random)
-                                           : std::uniform_int_distribution<std::size_t>(0, 4095)(random);
-            const auto value =
-                percent(random) < 50
-                    ? TailStopValue
-                    : static_cast<unsigned char>(std::uniform_int_distribution<int>(1, 255)(random));
+            const std::size_t offset =
+                percent(random) < 80
+                    ? std::uniform_int_distribution<std::size_t>(4084, 4095)(random)
+                    : std::uniform_int_distribution<std::size_t>(0, 4095)(random);
+            const auto value = percent(random) < 50
+                                   ? TailStopValue
+                                   : static_cast<unsigned char>(
+                                         std::uniform_int_distribution<int>(1, 255)(random));
             if (bank + offset < length)
                 log[bank + offset] = value;
         }
@@ -52,7 +52,8 @@ BankMap BankByBank(const std::vector<unsigned char>& log) {
     BankMap map((static_cast<std::int64_t>(log.size()) + BankSize - 1) / BankSize);
     for (std::int64_t bank = 0; bank < map.size(); ++bank) {
         const auto from = static_cast<std::size_t>(bank * BankSize);
-        if (IsBankUsed(std::span(log).subspan(from, std::min<std::size_t>(BankSize, log.size() - from))))
+        if (IsBankUsed(
+                std::span(log).subspan(from, std::min<std::size_t>(BankSize, log.size() - from))))
             map.markUsed(bank);
     }
     return map;
@@ -67,15 +68,16 @@ TEST(ParallelScanTest, AgreesWithTheRuleOnEveryBank) {
     }
     const TempFolder folder;
     for (const std::int64_t length : lengths) {
-        const auto log = RandomLog(static_cast<std::size_t>(length), static_cast<std::uint32_t>(length));
+        const auto log =
+            RandomLog(static_cast<std::size_t>(length), static_cast<std::uint32_t>(length));
         folder.write("random.cdl", log);
         const BankMap expected = BankByBank(log);
         ASSERT_GT(expected.countUsed(), expected.size() / 5);
         ASSERT_GT(expected.countUnused(), expected.size() / 5);
         const std::optional<BankMap> scanned = ScanBanks(folder.str(), "random.cdl");
         ASSERT_TRUE(scanned.has_value());
-        EXPECT_TRUE(*scanned == expected) << length << " bytes: " << scanned->countUsed() << " used, "
-                                          << expected.countUsed() << " expected";
+        EXPECT_TRUE(*scanned == expected) << length << " bytes: " << scanned->countUsed()
+                                          << " used, " << expected.countUsed() << " expected";
     }
 }
 
@@ -105,14 +107,15 @@ TEST(ParallelScanTest, ProgressComesOneCallAtATimeAndRises) {
     folder.write("long.cdl", ZeroLog(static_cast<std::size_t>(length)));
     std::atomic<bool> inCall{false};
     std::vector<std::int64_t> seen; // written inside the calls alone, which never overlap
-    const auto map = ScanBanks(folder.str(), "long.cdl", [&](std::int64_t done, std::int64_t total) {
-        EXPECT_FALSE(inCall.exchange(true)) << "two calls at once";
-        EXPECT_EQ(total, length);
-        seen.push_back(done);
-        std::this_thread::yield(); // lets another worker try to overlap this call
-        inCall = false;
-        return true;
-    });
+    const auto map =
+        ScanBanks(folder.str(), "long.cdl", [&](std::int64_t done, std::int64_t total) {
+            EXPECT_FALSE(inCall.exchange(true)) << "two calls at once";
+            EXPECT_EQ(total, length);
+            seen.push_back(done);
+            std::this_thread::yield(); // lets another worker try to overlap this call
+            inCall = false;
+            return true;
+        });
     ASSERT_TRUE(map.has_value());
     EXPECT_EQ(map->countUsed(), 0);
     ASSERT_EQ(seen.size(), static_cast<std::size_t>((length + Stretch - 1) / Stretch));
@@ -154,7 +157,8 @@ std::int64_t BytesReadSoFar() {
 
 TEST(ParallelScanTest, ShrinkingPastTheFirstStretchFailsAndLeavesNothingBehind) {
     const TempFolder folder;
-    const auto path = folder.write("shrinking.cdl", ZeroLog(static_cast<std::size_t>(2 * ParallelScanAbove)));
+    const auto path =
+        folder.write("shrinking.cdl", ZeroLog(static_cast<std::size_t>(2 * ParallelScanAbove)));
 #ifdef __linux__
     const std::size_t descriptors = EntriesOf("/proc/self/fd");
     const std::size_t threads = ThreadCountBefore();
@@ -169,7 +173,8 @@ TEST(ParallelScanTest, ShrinkingPastTheFirstStretchFailsAndLeavesNothingBehind) 
     } catch (const ScanError& error) {
         EXPECT_EQ(error.operation(), ScanError::Operation::Read);
         EXPECT_STREQ(error.what(), ("Cannot read " + path.string() +
-                                    ": The file became shorter while it was read").c_str());
+                                    ": The file became shorter while it was read")
+                                       .c_str());
     }
     EXPECT_FALSE(map.has_value());
 #ifdef __linux__
