@@ -12,6 +12,16 @@ else()
                            $<$<BOOL:${BANKSIFT_WERROR}>:-Werror>)
 endif()
 
+if(BANKSIFT_SANITIZE AND BANKSIFT_TSAN)
+    message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer exclude each other: build each in its own folder")
+endif()
+
+if(BANKSIFT_TSAN)
+    set(sanitizers -fsanitize=thread -fno-omit-frame-pointer)
+    target_compile_options(banksift_options INTERFACE ${sanitizers})
+    target_link_options(banksift_options INTERFACE ${sanitizers})
+endif()
+
 if(BANKSIFT_SANITIZE)
     set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_compile_options(banksift_options INTERFACE ${sanitizers})

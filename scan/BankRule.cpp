@@ -1,3 +1,4 @@
+#include "scan/AlignedBuffer.h"
 #include "scan/BankScan.h"
 #include "scan/LogFile.h"
 
@@ -81,8 +82,8 @@ bool IsBankUsed(std::span<const unsigned char> bank) noexcept {
 bool IsBankUsed(const LogFile& file, std::int64_t start) {
     const std::int64_t offset = start - 1;
     const auto size = static_cast<std::size_t>(std::clamp<std::int64_t>(file.length() - offset, 0, BankSize));
-    std::array<unsigned char, FullBank> bank{};
-    file.read(offset, std::span(bank.data(), size));
+    const AlignedBuffer bank(FullBank);
+    file.read(offset, bank.first(size));
     return IsBankUsed(std::span<const unsigned char>(bank.data(), size));
 }
 

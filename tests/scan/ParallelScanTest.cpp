@@ -1,0 +1,209 @@
+#include "TempFolder.h"
+#include "scan/BankScan.h"
+#include "scan/LogFile.h"
+#include "scan/ScanError.h"
+#include "scan/ScanWorkers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <random>
+#include <span>
+#include <thread>
+
+namespace banksift {
+namespace {
+
+using test::TempFolder;
+using test::ZeroLog;
+
+constexpr auto Stretch = static_cast<std::int64_t>(ReadChunkSize);
+
+// Mostly empty banks whose few flags crowd into the tail, where the rule has its turns.
+std::vector<unsigned char> RandomLog(std::size_t length, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::vector<unsigned char> log(length, 0);
+    for (std::size_t bank = 0; bank < length; bank += BankSize) {
+        const int flags = std::uniform_int_distribution<int>(0, 3)(random);
+        for (int i = 0; i < flags; ++i) {
+            const std::size_t offset =
+                percent(random) < 80
+                    ? std::uniform_int_distribution<std::size_t>(4084, 4095)(random)
+                    : std::uniform_int_distribution<std::size_t>(0, 4095)(random);
+            const auto value = percent(random) < 50
+                                   ? TailStopValue
+                                   : static_cast<unsigned char>(
+                                         std::uniform_int_distribution<int>(1, 255)(random));
+            if (bank + offset < length)
+                log[bank + offset] = value;
+        }
+    }
+    return log;
+}
+
+// Each bank decided on its own by the single-threaded rule.
+BankMap BankByBank(const std::vector<unsigned char>& log) {
+    BankMap map((static_cast<std::int64_t>(log.size()) + BankSize - 1) / BankSize);
+    for (std::int64_t bank = 0; bank < map.size(); ++bank) {
+        const auto from = static_cast<std::size_t>(bank * BankSize);
+        if (IsBankUsed(
+                std::span(log).subspan(from, std::min<std::size_t>(BankSize, log.size() - from))))
+            map.markUsed(bank);
+    }
+    return map;
+}
+
+TEST(ParallelScanTest, AgreesWithTheRuleOnEveryBank) {
+    // The smallest log the workers share, and one byte short of, exactly, one byte over a stretch.
+    const std::int64_t lengths[] = {ParallelScanAbove + 1, ParallelScanAbove + Stretch - 1,
+                                    ParallelScanAbove + Stretch, ParallelScanAbove + Stretch + 1};
+    if (std::thread::hardware_concurrency() > 1) {
+        ASSERT_GT(ScanWorkerCount(lengths[0]), 1);
+    }
+    const TempFolder folder;
+    for (const std::int64_t length : lengths) {
+        const auto log =
+            RandomLog(static_cast<std::size_t>(length), static_cast<std::uint32_t>(length));
+        folder.write("random.cdl", log);
+        const BankMap expected = BankByBank(log);
+        ASSERT_GT(expected.countUsed(), expected.size() / 5);
+        ASSERT_GT(expected.countUnused(), expected.size() / 5);
+        const std::optional<BankMap> scanned = ScanBanks(folder.str(), "random.cdl");
+        ASSERT_TRUE(scanned.has_value());
+        EXPECT_TRUE(*scanned == expected) << length << " bytes: " << scanned->countUsed()
+                                          << " used, " << expected.countUsed() << " expected";
+    }
+}
+
+TEST(ParallelScanTest, FindsTheLastBankAsTheOnlyUsedOne) {
+    const struct {
+        std::int64_t length;
+        const char* label;
+    } cases[] = {{2 * ParallelScanAbove, "FFF"}, {2 * ParallelScanAbove + 1, "1000"}};
+    const TempFolder folder;
+    for (const auto& [length, label] : cases) {
+        auto log = ZeroLog(static_cast<std::size_t>(length));
+        log.back() = 0x01;
+        folder.write("last.cdl", log);
+        const Report report = GetUnusedBanks(folder.str(), "last.cdl");
+        EXPECT_TRUE(report.text.ends_with(std::string("\r\nUsed banks:\r\n") + label + "\r\n"))
+            << length << " bytes";
+        const std::optional<BankMap> map = ScanBanks(folder.str(), "last.cdl");
+        ASSERT_TRUE(map.has_value());
+        EXPECT_EQ(map->countUsed(), 1);
+        EXPECT_TRUE(map->isUsed(map->size() - 1));
+    }
+}
+
+TEST(ParallelScanTest, ProgressComesOneCallAtATimeAndRises) {
+    const TempFolder folder;
+    const std::int64_t length = ParallelScanAbove + 3 * Stretch + 5;
+    folder.write("long.cdl", ZeroLog(static_cast<std::size_t>(length)));
+    std::atomic<bool> inCall{false};
+    std::vector<std::int64_t> seen; // written inside the calls alone, which never overlap
+    const auto map =
+        ScanBanks(folder.str(), "long.cdl", [&](std::int64_t done, std::int64_t total) {
+            EXPECT_FALSE(inCall.exchange(true)) << "two calls at once";
+            EXPECT_EQ(total, length);
+            seen.push_back(done);
+            std::this_thread::yield(); // lets another worker try to overlap this call
+            inCall = false;
+            return true;
+        });
+    ASSERT_TRUE(map.has_value());
+    EXPECT_EQ(map->countUsed(), 0);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>((length + Stretch - 1) / Stretch));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), std::less_equal<>())) << "not rising";
+    EXPECT_EQ(seen.back(), length);
+}
+
+#ifdef __linux__
+std::size_t EntriesOf(const char* folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                  std::filesystem::directory_iterator{}));
+}
+
+// A sanitizer's runtime starts a thread of its own along with the process's second one, so one is
+// started and joined before the count the scan is held to.
+std::size_t ThreadCountBefore() {
+    std::thread([] {}).join();
+    return EntriesOf("/proc/self/task");
+}
+
+// A joined thread can linger in the task list for a moment after its join returns.
+std::size_t SettledThreadCount(std::size_t expected) {
+    for (int attempt = 0; attempt < 200 && EntriesOf("/proc/self/task") != expected; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return EntriesOf("/proc/self/task");
+}
+
+std::int64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return -1;
+}
+#endif
+
+TEST(ParallelScanTest, ShrinkingPastTheFirstStretchFailsAndLeavesNothingBehind) {
+    const TempFolder folder;
+    const auto path =
+        folder.write("shrinking.cdl", ZeroLog(static_cast<std::size_t>(2 * ParallelScanAbove)));
+#ifdef __linux__
+    const std::size_t descriptors = EntriesOf("/proc/self/fd");
+    const std::size_t threads = ThreadCountBefore();
+#endif
+    std::optional<BankMap> map;
+    try {
+        map = ScanBanks(folder.str(), "shrinking.cdl", [&](std::int64_t, std::int64_t) {
+            std::filesystem::resize_file(path, Stretch + 100);
+            return true;
+        });
+        ADD_FAILURE() << "a shrunken file gave a map";
+    } catch (const ScanError& error) {
+        EXPECT_EQ(error.operation(), ScanError::Operation::Read);
+        EXPECT_STREQ(error.what(), ("Cannot read " + path.string() +
+                                    ": The file became shorter while it was read")
+                                       .c_str());
+    }
+    EXPECT_FALSE(map.has_value());
+#ifdef __linux__
+    EXPECT_EQ(EntriesOf("/proc/self/fd"), descriptors);
+    EXPECT_EQ(SettledThreadCount(threads), threads);
+#endif
+}
+
+TEST(ParallelScanTest, StopFromProgressEndsEveryWorker) {
+    const TempFolder folder;
+    const std::int64_t length = 4 * ParallelScanAbove;
+    folder.write("long.cdl", ZeroLog(static_cast<std::size_t>(length)));
+#ifdef __linux__
+    const std::size_t threads = ThreadCountBefore();
+    const std::int64_t readBefore = BytesReadSoFar();
+#endif
+    int calls = 0;
+    const auto map = ScanBanks(folder.str(), "long.cdl", [&](std::int64_t, std::int64_t) {
+        ++calls;
+        return false;
+    });
+    EXPECT_FALSE(map.has_value());
+    EXPECT_EQ(calls, 1);
+#ifdef __linux__
+    // Each worker finishes the stretch it holds and takes no other; a little more for /proc itself.
+    EXPECT_LE(BytesReadSoFar() - readBefore, ScanWorkerCount(length) * Stretch + 4096);
+    EXPECT_EQ(SettledThreadCount(threads), threads);
+#endif
+}
+
+} // namespace
+} // namespace banksift
