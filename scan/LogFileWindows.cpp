@@ -59,10 +59,9 @@ std::string Narrowed(std::wstring_view wide) {
 // the ANSI code page here), without the period and line break that end it.
 std::string SystemText(DWORD code) {
     wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                              FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                                          nullptr);
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     const std::unique_ptr<wchar_t, LocalFreer> owner(buffer);
     if (length == 0)
         return "System error " + std::to_string(code);
@@ -90,10 +89,9 @@ LogFile::LogFile(std::string path) : path_(std::move(path)) {
     if (!widePath)
         throw SystemError(ScanError::Operation::Open, path_, ERROR_NO_UNICODE_TRANSLATION);
     // Overlapped, so that reads from several threads at once are not queued behind each other.
-    HANDLE opened = ::CreateFileW(widePath->c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED,
-                                  nullptr);
+    HANDLE opened = ::CreateFileW(
+        widePath->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
         // A folder is refused as "access denied"; say what it is, as the POSIX build does.
@@ -119,7 +117,7 @@ void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {
     const UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event)
         throw SystemError(ScanError::Operation::Read, path_, ::GetLastError());
-    const auto handle = static_cast<HANDLE>(handle_);
+    auto* const handle = static_cast<HANDLE>(handle_);
     std::size_t done = 0;
     while (done < buffer.size()) {
         const std::uint64_t at = static_cast<std::uint64_t>(offset) + done;
@@ -127,7 +125,8 @@ void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {
         position.Offset = static_cast<DWORD>(at);
         position.OffsetHigh = static_cast<DWORD>(at >> 32);
         position.hEvent = event.get();
-        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, 1u << 30));
+        const auto wanted =
+            static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, 1u << 30));
         DWORD got = 0;
         BOOL finished = ::ReadFile(handle, buffer.data() + done, wanted, nullptr, &position);
         if (finished || ::GetLastError() == ERROR_IO_PENDING)

@@ -1,11 +1,10 @@
 #include "TempFolder.h"
 #include "scan/LogFile.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -37,7 +36,8 @@ TEST(ConcurrentReadTest, ThreadsSharingOneLogReadTheirOwnStretches) {
             while (!go)
                 std::this_thread::yield();
             for (int round = 0; round < 4; ++round) {
-                for (std::size_t start = thread * Stretch; start < Length; start += Threads * Stretch) {
+                for (std::size_t start = thread * Stretch; start < Length;
+                     start += Threads * Stretch) {
                     const std::size_t size = std::min(Stretch, Length - start);
                     file.read(static_cast<std::int64_t>(start), std::span(buffer.data(), size));
                     for (std::size_t i = 0; i < size; ++i)

@@ -22,13 +22,15 @@ namespace {
 using test::TempFolder;
 using test::ZeroLog;
 
-std::string Utf8(std::u8string_view text) { return {text.begin(), text.end()}; }
+std::string Utf8(std::u8string_view text) {
+    return {text.begin(), text.end()};
+}
 
 // The system's text for code as a user reads it: UTF-8, without the closing period and line break.
 std::string SystemText(DWORD code) {
     wchar_t buffer[512];
-    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                    code, 0, buffer, 512, nullptr);
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    nullptr, code, 0, buffer, 512, nullptr);
     while (length > 0 && (buffer[length - 1] == L'\n' || buffer[length - 1] == L'\r' ||
                           buffer[length - 1] == L' '))
         --length;
@@ -99,7 +101,10 @@ TEST(WindowsPathTest, ScansLogAtDriveRoot) {
     const std::string name = "banksift-root-" + std::to_string(std::random_device{}()) + ".cdl";
     struct Removal {
         std::filesystem::path path;
-        ~Removal() { std::error_code ignored; std::filesystem::remove(path, ignored); }
+        ~Removal() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
     } const removal{root / name};
     try {
         WriteLog(removal.path, 2 * 4096 + 1);
@@ -113,7 +118,7 @@ TEST(WindowsPathTest, ScansLogAtDriveRoot) {
 }
 
 // Names come in as UTF-8 and reach the system as UTF-16; each log differs, so a wrong file shows.
-// The fixtures are named through char8_t: this library reads a plain std::string in another code page.
+// The fixtures are named through char8_t: std::filesystem takes a std::string in the ANSI code page.
 TEST(WindowsPathTest, NonAsciiNamesOpenTheirOwnFile) {
     const TempFolder folder;
     const std::u8string_view names[] = {u8"caf\u00e9.cdl", u8"\u65e5\u672c.cdl",
@@ -137,8 +142,9 @@ TEST(WindowsPathTest, NonAsciiNamesOpenTheirOwnFile) {
 TEST(WindowsPathTest, NameThatIsNotUtf8IsRefused) {
     const TempFolder folder;
     WriteLog(folder.path() / u8"caf\uFFFD.cdl", 4096);
-    EXPECT_EQ(ScanFailure(folder.str(), "caf\xE9.cdl"), "Cannot open " + folder.str() + "\\caf\xE9.cdl: " +
-                                                            SystemText(ERROR_NO_UNICODE_TRANSLATION));
+    EXPECT_EQ(ScanFailure(folder.str(), "caf\xE9.cdl"),
+              "Cannot open " + folder.str() +
+                  "\\caf\xE9.cdl: " + SystemText(ERROR_NO_UNICODE_TRANSLATION));
 }
 
 class WindowsBadInputTest : public testing::Test {
@@ -167,11 +173,13 @@ TEST_F(WindowsBadInputTest, EachFailureNamesFileAndSystemReason) {
         std::string name;
         std::string message;
     } cases[] = {
-        {dir, "missing.cdl", "Cannot open " + dir + "\\missing.cdl: " + SystemText(ERROR_FILE_NOT_FOUND)},
+        {dir, "missing.cdl",
+         "Cannot open " + dir + "\\missing.cdl: " + SystemText(ERROR_FILE_NOT_FOUND)},
         {dir + "\\missing", "game.cdl",
          "Cannot open " + dir + "\\missing\\game.cdl: " + SystemText(ERROR_PATH_NOT_FOUND)},
         {dir, "sub.cdl", "Cannot open " + dir + "\\sub.cdl: Is a directory"},
-        {dir, "busy.cdl", "Cannot open " + dir + "\\busy.cdl: " + SystemText(ERROR_SHARING_VIOLATION)},
+        {dir, "busy.cdl",
+         "Cannot open " + dir + "\\busy.cdl: " + SystemText(ERROR_SHARING_VIOLATION)},
         {"\\\\.\\pipe", pipeName, "Cannot open \\\\.\\pipe\\" + pipeName + ": Not a regular file"},
         {dir, "NUL", "Cannot open " + dir + "\\NUL: Not a regular file"},
     };
@@ -182,7 +190,8 @@ TEST_F(WindowsBadInputTest, EachFailureNamesFileAndSystemReason) {
 TEST_F(WindowsBadInputTest, RefusedPipeIsClosed) {
     EXPECT_THROW(GetUnusedBanks("\\\\.\\pipe", pipeName), ScanError);
     DWORD written = 0;
-    EXPECT_FALSE(::WriteFile(pipe.handle, "x", 1, &written, nullptr)) << "the scan kept the pipe open";
+    EXPECT_FALSE(::WriteFile(pipe.handle, "x", 1, &written, nullptr))
+        << "the scan kept the pipe open";
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_NO_DATA));
 }
 
@@ -197,7 +206,8 @@ TEST_F(WindowsBadInputTest, FileThatShrinksDuringScanIsAReadFailure) {
     } catch (const ScanError& error) {
         EXPECT_EQ(error.operation(), ScanError::Operation::Read);
         EXPECT_STREQ(error.what(), ("Cannot read " + path.string() +
-                                    ": The file became shorter while it was read").c_str());
+                                    ": The file became shorter while it was read")
+                                       .c_str());
     }
     EXPECT_TRUE(OpensExclusively(path));
 }
