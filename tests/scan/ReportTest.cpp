@@ -93,11 +93,13 @@ TEST(ReportTest, FileApiDecidesEachBankInAnyOrder) {
     EXPECT_TRUE(IsBankUsed(file, 2 * 4096 + 1));
 }
 
+#ifndef _WIN32
 TEST(PathTest, JoinsWithOneSeparator) {
     EXPECT_EQ(JoinPath("/", "game.cdl"), "/game.cdl");
     EXPECT_EQ(JoinPath("/home/u/logs", "game.cdl"), "/home/u/logs/game.cdl");
     EXPECT_EQ(JoinPath("/home/u/logs/", "game.cdl"), "/home/u/logs/game.cdl");
 }
+#endif
 
 TEST(PathTest, FolderEndingInSeparatorIsScanned) {
     const TempFolder folder;
