@@ -13,6 +13,8 @@ LogFolder::LogFolder() {
         throw std::runtime_error("cannot make a temporary folder");
 }
 
+std::string LogFolder::nativePath() const { return QFile::encodeName(dir_.path()).toStdString(); }
+
 QString LogFolder::write(const QString& name, const QByteArray& bytes) const {
     const QString path = dir_.filePath(name);
     QDir().mkpath(QFileInfo(path).path());

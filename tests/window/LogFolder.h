@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <string>
+
 namespace banksift::test {
 
 // A fresh temporary folder that tests fill with logs, other files and subfolders.
@@ -12,6 +14,7 @@ public:
     LogFolder();
 
     QString path() const { return dir_.path(); }
+    std::string nativePath() const;
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
     // Writes name (slashes make subfolders) with the given bytes and returns its path.

@@ -241,14 +241,14 @@ private Q_SLOTS:
         DirectoryList list;
         QSignalSpy errors(&list, &DirectoryList::error);
         const QString missing = alpha + QStringLiteral("/missing");
-        QVERIFY(!list.setPath(missing));
+        QVERIFY(!list.setPath(QFile::encodeName(missing).toStdString()));
         QCOMPARE(errors.count(), 1);
         QCOMPARE(list.path(), missing);
         QCOMPARE(list.currentItem()->text(), QStringLiteral("missing"));
         QCOMPARE(list.item(list.count() - 2)->text(), QStringLiteral("alpha"));
 
-        QVERIFY(list.setPath(alpha));
-        QVERIFY(!list.setPath(missing));
+        QVERIFY(list.setPath(QFile::encodeName(alpha).toStdString()));
+        QVERIFY(!list.setPath(QFile::encodeName(missing).toStdString()));
         QCOMPARE(list.path(), alpha);
     }
 
