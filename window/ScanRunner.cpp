@@ -51,8 +51,8 @@ public:
 
 private:
     void open() {
-        dialog_ = std::make_unique<QProgressDialog>(QStringLiteral("Scanning %1…").arg(name_),
-                                                    QStringLiteral("Cancel"), 0, 100, parent_);
+        // The label is set as plain text only: a text given here would be laid out as markup.
+        dialog_ = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, 100, parent_);
         dialog_->setLabel(PlainLabel(QStringLiteral("Scanning %1…").arg(name_)));
         dialog_->setObjectName(QStringLiteral("scanProgress"));
         dialog_->setWindowTitle(QStringLiteral("BankSift"));
