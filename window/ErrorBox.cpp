@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cmath>
 
 namespace banksift {
 
@@ -41,12 +42,15 @@ ErrorBox::ErrorBox(const QString& message, QWidget* parent)
     message_->setFrameShape(QFrame::NoFrame);
     message_->viewport()->setAutoFillBackground(false);
     message_->setAccessibleName(message);
-    message_->document()->setTextWidth(MessageWidth);
-    const int margins = 2 * static_cast<int>(message_->document()->documentMargin());
+    // A fixed wrap width, so that the height the text needs is known before the box is shown.
+    message_->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    message_->setLineWrapColumnOrWidth(MessageWidth);
+    message_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QScreen* screen = parent ? parent->screen() : this->screen();
     const int tallest = screen ? screen->availableGeometry().height() / 2 : 400;
-    message_->setFixedSize(MessageWidth + margins,
-                           std::min(tallest, static_cast<int>(message_->document()->size().height()) + margins));
+    const int height = static_cast<int>(std::ceil(message_->document()->size().height()));
+    const int scrollBar = height > tallest ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+    message_->setFixedSize(MessageWidth + scrollBar, std::min(height, tallest));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

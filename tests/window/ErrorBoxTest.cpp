@@ -35,9 +35,10 @@ private Q_SLOTS:
         QVERIFY(text);
         QCOMPARE(text->toPlainText(), message);
         QVERIFY(box.width() < 640);
-        QVERIFY(!text->horizontalScrollBar()->isVisible());
         QVERIFY(!text->verticalScrollBar()->isVisible());
+        QVERIFY(text->document()->size().width() <= text->viewport()->width());
         QVERIFY(text->document()->size().height() <= text->viewport()->height());
+        QVERIFY(text->viewport()->height() - text->document()->size().height() < text->fontMetrics().lineSpacing());
     }
 
     void messageCanBeCopied() {
