@@ -4,6 +4,7 @@
 
 namespace banksift {
 
+#ifndef _WIN32
 namespace {
 
 // Length of the well-formed UTF-8 sequence that starts text, or 0 when none does.
@@ -44,6 +45,7 @@ std::size_t SequenceLength(std::string_view text) {
 }
 
 } // namespace
+#endif
 
 QString ShownText(std::string_view native) {
 #ifdef _WIN32

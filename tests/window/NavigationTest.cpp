@@ -296,6 +296,7 @@ private Q_SLOTS:
         QCOMPARE(dir->currentItem()->text(), QStringLiteral("alpha"));
         QVERIFY(dirEntry(QStringLiteral("sub")));
         QCOMPARE(refreshes->count(), 0);
+        QCOMPARE(files->path(), QFile::encodeName(alpha).toStdString());
         QCOMPARE(files->count(), filesBefore.size());
         for (int i = 0; i < files->count(); ++i)
             QCOMPARE(files->entry(i), filesBefore[i]);
