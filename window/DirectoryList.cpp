@@ -117,7 +117,7 @@ void DirectoryList::showDirectory(const std::string& absolute,
     };
     for (std::size_t level = 0; level < chain.size(); ++level)
         shownItem_ = add(openIcon, EntryText(chain[level]), chain[level], level);
-    const fs::path directory = chain.back();
+    const fs::path& directory = chain.back();
     for (const ListedName& name : subdirectories)
         add(closedIcon, name.text, directory / FileSystemPath(name.native), chain.size());
     path_ = absolute;
