@@ -89,9 +89,9 @@ bool DirectoryList::setPath(const std::string& path) {
         if (path_.empty()) {
             showDirectory(absolute, {});
             listed_ = false;
-        }
-        else
+        } else {
             highlightShown();
+        }
         Q_EMIT error(listing.error);
         return false;
     }

@@ -22,7 +22,8 @@ public:
     // Where every selector reads the volumes from; empty restores the system's mounted volumes.
     static void setMountSource(MountSource source);
 
-    // Starts on the volume that holds the native startDirectory, whose current directory it becomes.
+    // Starts on the volume that holds the native startDirectory, whose current directory it
+    // becomes.
     explicit DriveSelector(const std::string& startDirectory, QWidget* parent = nullptr);
 
     // The root of the chosen volume.

@@ -11,10 +11,10 @@
 #include "scan/ScanError.h"
 
 #include <QComboBox>
-#include <QStandardItemModel>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
 
 namespace banksift {
 
@@ -67,7 +67,8 @@ Form1::Form1(MessagePresenter* presenter, QWidget* parent)
     setTabOrder(Dir1, cmdGetUnused);
 
     connect(Drive1, &DriveSelector::change, this, &Form1::Drive1Change);
-    connect(Dir1, &DirectoryList::change, this, [this] { Drive1->followDirectory(Dir1->nativePath()); });
+    connect(Dir1, &DirectoryList::change, this,
+            [this] { Drive1->followDirectory(Dir1->nativePath()); });
     connect(Dir1, &DirectoryList::change, this, &Form1::Dir1Change);
     connect(Dir1, &DirectoryList::error, this, &Form1::showError);
     connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
@@ -127,8 +128,9 @@ std::string Form1::nativeLogName() const {
 }
 
 QString Form1::ScanErrorMessage(const ScanError& error) {
-    const QString verb = error.operation() == ScanError::Operation::Open ? QStringLiteral("Cannot open %1: %2")
-                                                                          : QStringLiteral("Cannot read %1: %2");
+    const QString verb = error.operation() == ScanError::Operation::Open
+                             ? QStringLiteral("Cannot open %1: %2")
+                             : QStringLiteral("Cannot read %1: %2");
 #ifdef _WIN32
     const QString reason = QString::fromStdString(error.reason());
 #else

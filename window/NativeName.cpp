@@ -56,7 +56,8 @@ QString ShownText(std::string_view native) {
     std::size_t validStart = 0;
     std::size_t at = 0;
     const auto flushValid = [&] {
-        shown += QString::fromUtf8(native.data() + validStart, static_cast<qsizetype>(at - validStart));
+        shown +=
+            QString::fromUtf8(native.data() + validStart, static_cast<qsizetype>(at - validStart));
     };
     while (at < native.size()) {
         const std::size_t length = SequenceLength(native.substr(at));

@@ -21,7 +21,8 @@ bool IsUsableFolder(const std::string& path) {
 
 } // namespace
 
-std::string StartFolder(const std::string& current, const std::string& home, const std::string& root) {
+std::string StartFolder(const std::string& current, const std::string& home,
+                        const std::string& root) {
     if (IsUsableFolder(current))
         return current;
     if (IsUsableFolder(home))
@@ -32,8 +33,8 @@ std::string StartFolder(const std::string& current, const std::string& home, con
 std::string StartFolder() {
     std::error_code error; // a removed current folder has no path
     const fs::path current = fs::current_path(error);
-    return StartFolder(error ? std::string() : NativeString(current), NativeFromText(QDir::homePath()),
-                       NativeFromText(QDir::rootPath()));
+    return StartFolder(error ? std::string() : NativeString(current),
+                       NativeFromText(QDir::homePath()), NativeFromText(QDir::rootPath()));
 }
 
 } // namespace banksift

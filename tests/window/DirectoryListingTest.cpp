@@ -1,5 +1,5 @@
-#include "LogFolder.h"
 #include "window/DirectoryListing.h"
+#include "LogFolder.h"
 #include "window/NativeName.h"
 
 #include <QFile>
@@ -58,7 +58,8 @@ private Q_SLOTS:
         const DirectoryListing listing = ListDirectory(NativeFromText(folder.path()));
         QCOMPARE(listing.error, QString());
         QCOMPARE(Texts(listing.directories), (QStringList{"sub", "Sub2"}));
-        QCOMPARE(Texts(listing.files), (QStringList{"B1.cdl", "b9.cdl", "b10.cdl", "link.cdl", "notes.txt"}));
+        QCOMPARE(Texts(listing.files),
+                 (QStringList{"B1.cdl", "b9.cdl", "b10.cdl", "link.cdl", "notes.txt"}));
     }
 
     void failureSaysWhichAndWhy() {

@@ -20,7 +20,8 @@ private Q_SLOTS:
     void longPathWrapsWhole_data() {
         QTest::addColumn<QString>("message");
         const QString longPart = QStringLiteral("x").repeated(300);
-        QTest::newRow("one long name") << QStringLiteral("Cannot open /tmp/%1.cdl: No such file or directory").arg(longPart);
+        QTest::newRow("one long name")
+            << QStringLiteral("Cannot open /tmp/%1.cdl: No such file or directory").arg(longPart);
         QTest::newRow("deep path") << QStringLiteral("Cannot open the folder %1: Permission denied")
                                           .arg(QStringLiteral("/folder").repeated(60));
         QTest::newRow("short") << QStringLiteral("Cannot open /a.cdl: No such file or directory");
@@ -38,11 +39,13 @@ private Q_SLOTS:
         QVERIFY(!text->verticalScrollBar()->isVisible());
         QVERIFY(text->document()->size().width() <= text->viewport()->width());
         QVERIFY(text->document()->size().height() <= text->viewport()->height());
-        QVERIFY(text->viewport()->height() - text->document()->size().height() < text->fontMetrics().lineSpacing());
+        QVERIFY(text->viewport()->height() - text->document()->size().height() <
+                text->fontMetrics().lineSpacing());
     }
 
     void messageCanBeCopied() {
-        const QString message = QStringLiteral("Cannot open /tmp/%1.cdl: Permission denied").arg(QStringLiteral("y").repeated(200));
+        const QString message = QStringLiteral("Cannot open /tmp/%1.cdl: Permission denied")
+                                    .arg(QStringLiteral("y").repeated(200));
         ErrorBox box(message);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));

@@ -30,7 +30,8 @@ std::string LogFolder::writeNative(const std::string& name, const QByteArray& by
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (file < 0)
         throw std::runtime_error("cannot make " + path);
-    const bool written = ::write(file, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size();
+    const bool written =
+        ::write(file, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size();
     ::close(file);
     if (!written)
         throw std::runtime_error("cannot write " + path);
@@ -44,7 +45,9 @@ std::string LogFolder::makeFolderNative(const std::string& name) const {
     return path;
 }
 
-std::string LogFolder::nativePath() const { return QFile::encodeName(dir_.path()).toStdString(); }
+std::string LogFolder::nativePath() const {
+    return QFile::encodeName(dir_.path()).toStdString();
+}
 
 QString LogFolder::write(const QString& name, const QByteArray& bytes) const {
     const QString path = dir_.filePath(name);

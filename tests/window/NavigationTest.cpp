@@ -70,7 +70,8 @@ private:
     }
 
     void click() {
-        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdGetUnused")), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdGetUnused")),
+                          Qt::LeftButton);
     }
 
     void chooseVolume(Qt::Key key) {
@@ -291,7 +292,9 @@ private Q_SLOTS:
         refreshes->clear();
 
         doubleClick(QStringLiteral("sub"));
-        QCOMPARE(presenter.errors, QStringList{QStringLiteral("Cannot open the folder %1: Input/output error").arg(sub)});
+        QCOMPARE(
+            presenter.errors,
+            QStringList{QStringLiteral("Cannot open the folder %1: Input/output error").arg(sub)});
         QCOMPARE(dir->path(), alpha);
         QCOMPARE(dir->currentItem()->text(), QStringLiteral("alpha"));
         QVERIFY(dirEntry(QStringLiteral("sub")));

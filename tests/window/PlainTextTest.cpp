@@ -72,7 +72,8 @@ QProgressDialog* ProgressDialog() {
 // as a URL so that the name holds no slash.
 QString LogName(const QString& pattern, const LogFolder& folder) {
     QString fifo = folder.filePath(QStringLiteral("ff"));
-    return QString(pattern).replace(QStringLiteral("FIFO"), fifo.replace(QLatin1Char('/'), QStringLiteral("%2F")));
+    return QString(pattern).replace(QStringLiteral("FIFO"),
+                                    fifo.replace(QLatin1Char('/'), QStringLiteral("%2F")));
 }
 
 } // namespace
@@ -96,8 +97,11 @@ private:
 private Q_SLOTS:
     void init() {
         folder = std::make_unique<LogFolder>();
-        QCOMPARE(::mkfifo(QFile::encodeName(folder->filePath(QStringLiteral("ff"))).constData(), 0600), 0);
-        fifo = std::make_unique<FifoWatch>(QFile::encodeName(folder->filePath(QStringLiteral("ff"))).toStdString());
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(folder->filePath(QStringLiteral("ff"))).constData(), 0600),
+            0);
+        fifo = std::make_unique<FifoWatch>(
+            QFile::encodeName(folder->filePath(QStringLiteral("ff"))).toStdString());
         QFETCH(QString, pattern);
         name = LogName(pattern, *folder);
     }
@@ -148,12 +152,14 @@ private Q_SLOTS:
                 onlyPlainLabels = !message->document()->toHtml().contains(QLatin1String("<img"));
             }
             for (const QLabel* label : box->findChildren<QLabel*>())
-                onlyPlainLabels = onlyPlainLabels && (label->text().isEmpty() || label->textFormat() == Qt::PlainText);
+                onlyPlainLabels = onlyPlainLabels &&
+                                  (label->text().isEmpty() || label->textFormat() == Qt::PlainText);
             box->grab();
             QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
         });
         closer.start(10);
-        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused")), Qt::LeftButton);
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused")),
+                          Qt::LeftButton);
         QCOMPARE(title, QStringLiteral("BankSift"));
         QCOMPARE(shown, QStringLiteral("Cannot open %1: No such file or directory").arg(path));
         QVERIFY(onlyPlainLabels);
@@ -183,8 +189,8 @@ private Q_SLOTS:
             dialog->cancel();
         });
         canceller.start(5);
-        const ScanOutcome outcome =
-            RunScan(nullptr, folder->nativePath(), QFile::encodeName(name).toStdString(), name, 0ms);
+        const ScanOutcome outcome = RunScan(nullptr, folder->nativePath(),
+                                            QFile::encodeName(name).toStdString(), name, 0ms);
         QVERIFY(!outcome.report);
         QCOMPARE(shown, QStringLiteral("Scanning %1…").arg(name));
         QCOMPARE(format, Qt::PlainText);

@@ -45,7 +45,8 @@ private:
     }
 
     void click() {
-        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdGetUnused")), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdGetUnused")),
+                          Qt::LeftButton);
     }
 
     std::unique_ptr<LogFolder> folder;
@@ -102,7 +103,8 @@ private Q_SLOTS:
         }
         // texts[i] is how names[i] is shown; names past the texts are not logs.
         for (qsizetype i = 0; i < names.size(); ++i)
-            folder->writeNative(prefix + names[i].toStdString(), LogWithUnusedBank(static_cast<int>(i)));
+            folder->writeNative(prefix + names[i].toStdString(),
+                                LogWithUnusedBank(static_cast<int>(i)));
         openWindow();
         if (!subfolder.isEmpty()) {
             const QList<QListWidgetItem*> entries = dir->findItems(subfolderText, Qt::MatchExactly);
@@ -126,7 +128,8 @@ private Q_SLOTS:
             QCOMPARE(presenter.reports.size(), 1);
             const auto written = static_cast<int>(texts.indexOf(logs->itemText(entry)));
             QVERIFY2(presenter.reports[0].text.startsWith(UnusedLine(written)),
-                     qPrintable(logs->itemText(entry) + QStringLiteral(": ") + presenter.reports[0].text));
+                     qPrintable(logs->itemText(entry) + QStringLiteral(": ") +
+                                presenter.reports[0].text));
         }
         QVERIFY(presenter.errors.isEmpty());
     }
@@ -136,8 +139,10 @@ private Q_SLOTS:
         openWindow();
         QCOMPARE(::unlink(path.c_str()), 0);
         click();
-        QCOMPARE(presenter.errors,
-                 QStringList{QStringLiteral("Cannot open %1/caf\\xE9.cdl: No such file or directory").arg(folder->path())});
+        QCOMPARE(
+            presenter.errors,
+            QStringList{QStringLiteral("Cannot open %1/caf\\xE9.cdl: No such file or directory")
+                            .arg(folder->path())});
     }
 };
 

@@ -1,9 +1,9 @@
+#include "window/StartFolder.h"
 #include "ComboEntries.h"
 #include "LogFolder.h"
 #include "RecordingPresenter.h"
 #include "window/DirectoryList.h"
 #include "window/Form1.h"
-#include "window/StartFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +19,9 @@ namespace banksift::test {
 
 namespace {
 
-std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 } // namespace
 
@@ -83,8 +85,9 @@ private Q_SLOTS:
             return path.replace(QStringLiteral("CURRENT"), folder->path())
                 .replace(QStringLiteral("HOME"), homeExists ? home : missingHome);
         };
-        QCOMPARE(StartFolder(Native(resolve(current)), Native(homeExists ? home : missingHome), "/"),
-                 Native(resolve(expected)));
+        QCOMPARE(
+            StartFolder(Native(resolve(current)), Native(homeExists ? home : missingHome), "/"),
+            Native(resolve(expected)));
     }
 
     // A shell left in a folder that was then removed.
@@ -108,7 +111,8 @@ private Q_SLOTS:
         folder->write(QStringLiteral("locked/hidden.cdl"));
         const CurrentDirectory current(locked);
         QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0), 0);
-        const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0700); });
+        const auto unlock =
+            qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0700); });
         expectStartIn(locked, {});
     }
 };
