@@ -80,7 +80,7 @@ QString ShownText(std::string_view native) {
 
 std::filesystem::path FileSystemPath(std::string_view native) {
 #ifdef _WIN32
-    return {std::u8string(native.begin(), native.end())};
+    return {ShownText(native).toStdWString()};
 #else
     return {std::string(native)};
 #endif
@@ -88,8 +88,8 @@ std::filesystem::path FileSystemPath(std::string_view native) {
 
 std::string NativeString(const std::filesystem::path& path) {
 #ifdef _WIN32
-    const std::u8string utf8 = path.u8string();
-    return {utf8.begin(), utf8.end()};
+    // Qt's conversion, unlike the standard one, does not throw on an unpaired surrogate.
+    return QString::fromStdWString(path.native()).toStdString();
 #else
     return path.native();
 #endif
