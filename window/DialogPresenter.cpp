@@ -1,8 +1,7 @@
 #include "window/DialogPresenter.h"
 
+#include "window/ErrorBox.h"
 #include "window/ReportDialog.h"
-
-#include <QMessageBox>
 
 namespace banksift {
 
@@ -12,7 +11,8 @@ void DialogPresenter::showReport(QWidget* parent, const QString& title, const QS
 }
 
 void DialogPresenter::showError(QWidget* parent, const QString& message) {
-    QMessageBox::warning(parent, QStringLiteral("BankSift"), message);
+    ErrorBox box(message, parent);
+    box.exec();
 }
 
 } // namespace banksift

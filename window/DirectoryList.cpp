@@ -1,18 +1,19 @@
 #include "window/DirectoryList.h"
 
-#include "window/DirectoryListing.h"
+#include "window/NativeName.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
+
+#include <filesystem>
 
 namespace banksift {
 
 namespace {
 
-constexpr int PathRole = Qt::UserRole;
-constexpr int LevelRole = Qt::UserRole + 1;
+namespace fs = std::filesystem;
+
+constexpr int LevelRole = NativeNameRole + 1;
 constexpr int IndentPerLevel = 8;
 
 // Moves each entry right by its depth in the tree.
@@ -35,64 +36,98 @@ private:
     static int indent(const QModelIndex& index) { return index.data(LevelRole).toInt() * IndentPerLevel; }
 };
 
-// The directories from the root down to path, the root first.
-QStringList Chain(const QString& path) {
-    QStringList chain;
-    QDir directory(path);
-    chain.prepend(directory.absolutePath());
-    while (!directory.isRoot() && directory.cdUp())
-        chain.prepend(directory.absolutePath());
+// Absolute when it can be made so, without "." or ".." and without a trailing separator.
+fs::path Cleaned(const fs::path& path) {
+    std::error_code ignored; // a path that cannot be made absolute stays as it is
+    fs::path cleaned = path.is_absolute() ? path : fs::absolute(path, ignored);
+    if (cleaned.empty())
+        cleaned = path;
+    cleaned = cleaned.lexically_normal();
+    if (cleaned.has_relative_path() && !cleaned.has_filename())
+        cleaned = cleaned.parent_path();
+    return cleaned;
+}
+
+// The folders from the root down to path, the root first; ends for every path, relative too.
+std::vector<fs::path> Chain(fs::path path) {
+    std::vector<fs::path> chain{path};
+    for (fs::path parent = path.parent_path(); !parent.empty() && parent != path;
+         parent = path.parent_path()) {
+        chain.insert(chain.begin(), parent);
+        path = parent;
+    }
     return chain;
 }
 
-QString EntryText(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? QDir::toNativeSeparators(path) : name;
+QString EntryText(const fs::path& path) {
+    const fs::path name = path.filename();
+    fs::path shown = name.empty() ? path : name;
+    return ShownText(NativeString(shown.make_preferred()));
 }
 
 } // namespace
 
-DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent) {
+DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent), listing_(&ListDirectory) {
     setItemDelegate(new IndentDelegate(this));
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryList::openItem);
 }
 
-bool DirectoryList::setPath(const QString& path) {
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const DirectoryListing listing = ListDirectory(absolute, ListDirectories);
+QString DirectoryList::path() const { return ShownText(path_); }
+
+void DirectoryList::setListingFunction(ListingFunction listing) { listing_ = std::move(listing); }
+
+bool DirectoryList::setPath(const std::string& path) {
+    const std::string absolute = NativeString(Cleaned(FileSystemPath(path)));
+    if (listed_ && absolute == path_) {
+        highlightShown();
+        return true;
+    }
+    DirectoryListing listing = listing_(absolute);
     if (!listing.error.isEmpty()) {
         // With nothing shown yet, the chain alone still leads to the folders above.
-        if (path_.isEmpty())
+        if (path_.empty()) {
             showDirectory(absolute, {});
+            listed_ = false;
+        } else {
+            highlightShown();
+        }
         Q_EMIT error(listing.error);
         return false;
     }
     showDirectory(absolute, listing.directories);
+    files_ = std::move(listing.files);
+    listed_ = true;
     Q_EMIT change();
     return true;
 }
 
-void DirectoryList::showDirectory(const QString& absolute, const QStringList& subdirectories) {
+void DirectoryList::showDirectory(const std::string& absolute,
+                                  const std::vector<ListedName>& subdirectories) {
     clear();
-    const QStringList chain = Chain(absolute);
+    const std::vector<fs::path> chain = Chain(FileSystemPath(absolute));
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    const auto add = [this](const QIcon& icon, const QString& entryPath, qsizetype level) {
-        auto* item = new QListWidgetItem(icon, EntryText(entryPath), this);
-        item->setData(PathRole, entryPath);
+    const auto add = [this](const QIcon& icon, const QString& text, const fs::path& entryPath,
+                            std::size_t level) {
+        auto* item = new QListWidgetItem(icon, text, this);
+        item->setData(NativeNameRole, QByteArray::fromStdString(NativeString(entryPath)));
         item->setData(LevelRole, static_cast<int>(level));
         return item;
     };
-    QListWidgetItem* current = nullptr;
-    for (qsizetype level = 0; level < chain.size(); ++level)
-        current = add(openIcon, chain[level], level);
-    const QDir directory(absolute);
-    for (const QString& name : subdirectories)
-        add(closedIcon, directory.filePath(name), chain.size());
-    setCurrentItem(current);
-    scrollToItem(current);
+    for (std::size_t level = 0; level < chain.size(); ++level)
+        shownItem_ = add(openIcon, EntryText(chain[level]), chain[level], level);
+    const fs::path& directory = chain.back();
+    for (const ListedName& name : subdirectories)
+        add(closedIcon, name.text, directory / FileSystemPath(name.native), chain.size());
     path_ = absolute;
+    files_.clear();
+    highlightShown();
+}
+
+void DirectoryList::highlightShown() {
+    setCurrentItem(shownItem_);
+    scrollToItem(shownItem_);
 }
 
 void DirectoryList::keyPressEvent(QKeyEvent* event) {
@@ -105,7 +140,7 @@ void DirectoryList::keyPressEvent(QKeyEvent* event) {
 
 void DirectoryList::openItem(const QListWidgetItem* item) {
     if (item)
-        setPath(item->data(PathRole).toString());
+        setPath(item->data(NativeNameRole).toByteArray().toStdString());
 }
 
 } // namespace banksift

@@ -1,20 +1,35 @@
 #pragma once
 
+#include "window/DirectoryListing.h"
+
 #include <QListWidget>
+
+#include <string>
+#include <vector>
 
 namespace banksift {
 
-// The chain of directories from the root to the current path, then that path's subdirectories.
+// The chain of folders from the root to the current path, then that path's subfolders. Each
+// entry keeps its native path under NativeNameRole.
 class DirectoryList : public QListWidget {
     Q_OBJECT
 
 public:
     explicit DirectoryList(QWidget* parent = nullptr);
 
-    QString path() const { return path_; }
+    // The current path as shown, and as the file system holds it.
+    QString path() const;
+    const std::string& nativePath() const { return path_; }
 
-    // Shows path and raises change; when it cannot be listed, raises error and stays put.
-    bool setPath(const QString& path);
+    // The files of the one listing that showed the current path.
+    const std::vector<ListedName>& files() const { return files_; }
+
+    // Lists the native path once and shows it, raising change when it is another folder than the
+    // one listed; when it cannot be listed, raises error and keeps what it showed.
+    bool setPath(const std::string& path);
+
+    // Where folders are read from; tests make one folder's listing fail.
+    void setListingFunction(ListingFunction listing);
 
 Q_SIGNALS:
     void change();
@@ -24,10 +39,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void showDirectory(const QString& absolute, const QStringList& subdirectories);
+    void showDirectory(const std::string& absolute, const std::vector<ListedName>& subdirectories);
     void openItem(const QListWidgetItem* item);
+    void highlightShown();
 
-    QString path_;
+    ListingFunction listing_;
+    std::string path_;
+    std::vector<ListedName> files_;
+    bool listed_ = false; // false while the start folder shows only its chain
+    QListWidgetItem* shownItem_ = nullptr;
 };
 
 } // namespace banksift

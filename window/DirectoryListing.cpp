@@ -1,13 +1,22 @@
 #include "window/DirectoryListing.h"
 
+#include "window/NativeName.h"
+
 #include <QCollator>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace banksift {
 
@@ -15,39 +24,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString FailureMessage(const QString& path, const std::error_code& error) {
+QString FailureMessage(std::string_view path, const std::error_code& error) {
     return QStringLiteral("Cannot open the folder %1: %2")
-        .arg(path, QString::fromLocal8Bit(error.message()));
+        .arg(ShownText(path), QString::fromLocal8Bit(error.message()));
 }
 
-fs::path ToFsPath(const QString& path) {
+// Hidden entries are not listed, nor on Windows system files.
+bool IsLeftOut(const fs::path& entry) {
 #ifdef _WIN32
-    return {path.toStdWString()};
+    const DWORD attributes = GetFileAttributesW(entry.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 #else
-    return {QFile::encodeName(path).toStdString()};
-#endif
-}
-
-QString FromFsName(const fs::path& name) {
-#ifdef _WIN32
-    return QString::fromStdWString(name.wstring());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(name.string()));
-#endif
-}
-
-bool IsHidden(const fs::path& entry, const QString& name) {
-#ifdef _WIN32
-    return QFileInfo(QString::fromStdWString(entry.wstring())).isHidden();
-#else
-    (void)entry;
-    return name.startsWith(QLatin1Char('.'));
+    return entry.filename().native().starts_with('.');
 #endif
 }
 
 } // namespace
 
-void SortNames(QStringList& names) {
+void SortNames(std::vector<ListedName>& names) {
     // The C locale collates by code point and ignores numeric mode; any real language does not.
     const QLocale system = QLocale::system();
     QCollator collator(system.language() == QLocale::C ? QLocale(QLocale::English) : system);
@@ -55,37 +50,39 @@ void SortNames(QStringList& names) {
     collator.setNumericMode(true);
     struct Keyed {
         QCollatorSortKey key;
-        QString name;
+        ListedName name;
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(static_cast<std::size_t>(names.size()));
-    for (QString& name : names)
-        keyed.push_back({collator.sortKey(name), std::move(name)});
-    // Names equal to the collator keep a fixed order by their code points.
+    keyed.reserve(names.size());
+    for (ListedName& name : names)
+        keyed.push_back({collator.sortKey(name.text), std::move(name)});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : a.name < b.name;
+        if (order != 0)
+            return order < 0;
+        if (a.name.text != b.name.text)
+            return a.name.text < b.name.text;
+        return a.name.native < b.name.native;
     });
-    for (qsizetype i = 0; i < names.size(); ++i)
-        names[i] = std::move(keyed[static_cast<std::size_t>(i)].name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[i].name);
 }
 
-DirectoryListing ListDirectory(const QString& path, unsigned wanted) {
+DirectoryListing ListDirectory(std::string_view path) {
     DirectoryListing listing;
     std::error_code error;
-    fs::directory_iterator entries(ToFsPath(path), error);
+    fs::directory_iterator entries(FileSystemPath(path), error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         const fs::directory_entry& entry = *entries;
-        const QString name = FromFsName(entry.path().filename());
-        if (IsHidden(entry.path(), name))
+        if (IsLeftOut(entry.path()))
             continue;
+        std::string native = NativeString(entry.path().filename());
+        QString text = ShownText(native);
         std::error_code ignored; // an entry that vanished or cannot be examined is left out
-        if (entry.is_directory(ignored)) {
-            if (wanted & ListDirectories)
-                listing.directories.append(name);
-        } else if ((wanted & ListFiles) && entry.is_regular_file(ignored)) {
-            listing.files.append(name);
-        }
+        if (entry.is_directory(ignored))
+            listing.directories.push_back({std::move(native), std::move(text)});
+        else if (entry.is_regular_file(ignored))
+            listing.files.push_back({std::move(native), std::move(text)});
     }
     if (error) {
         listing = {};

@@ -1,23 +1,34 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace banksift {
 
-// The visible subdirectories and regular files of one directory, each in file-manager order.
-struct DirectoryListing {
-    QStringList directories;
-    QStringList files;
-    QString error; // empty when the directory was read; else says which and why
+// One entry of a folder: the name the file system holds and the text it is shown as.
+struct ListedName {
+    std::string native;
+    QString text;
 };
 
-// Which entries a listing collects; each control asks only for what it shows.
-enum ListedEntries : unsigned { ListDirectories = 1, ListFiles = 2 };
+// The visible subfolders and regular files of one folder, each in file-manager order.
+struct DirectoryListing {
+    std::vector<ListedName> directories;
+    std::vector<ListedName> files;
+    QString error; // empty when the folder was read; else says which and why
+};
 
-DirectoryListing ListDirectory(const QString& path, unsigned wanted = ListDirectories | ListFiles);
+// Reads the folder at the native path once, for both its subfolders and its files.
+DirectoryListing ListDirectory(std::string_view path);
 
-// Case-insensitive, with runs of digits compared as numbers.
-void SortNames(QStringList& names);
+using ListingFunction = std::function<DirectoryListing(std::string_view path)>;
+
+// Case-insensitive by the shown text, with runs of digits compared as numbers; names shown
+// alike keep a fixed order by their native names.
+void SortNames(std::vector<ListedName>& names);
 
 } // namespace banksift

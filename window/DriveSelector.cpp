@@ -1,5 +1,7 @@
 #include "window/DriveSelector.h"
 
+#include "window/NativeName.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -44,19 +46,27 @@ DriveSelector::MountSource& Source() {
 
 void DriveSelector::setMountSource(MountSource source) { Source() = std::move(source); }
 
-DriveSelector::DriveSelector(const QString& startDirectory, QWidget* parent) : QComboBox(parent) {
+DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
+    : QComboBox(parent) {
     readVolumes();
-    const QString start = Cleaned(startDirectory);
+    const QString start = Cleaned(ShownText(startDirectory));
     // The start directory's volume is offered even when it is not one a user would browse.
     if (volumeHolding(start) < 0) {
         const QStorageInfo storage(start);
         volumes_.push_back({Cleaned(storage.isValid() ? storage.rootPath() : QDir::rootPath()),
                             storage.name(), {}});
-        volumes_.back().currentDirectory = volumes_.back().root;
+        volumes_.back().currentDirectory = NativeFromText(volumes_.back().root);
     }
     fillEntries();
-    followDirectory(start);
-    connect(this, &QComboBox::activated, this, &DriveSelector::change);
+    followDirectory(startDirectory);
+    connect(this, &QComboBox::activated, this, &DriveSelector::chooseVolume);
+}
+
+void DriveSelector::chooseVolume() {
+    if (drive() == chosen_)
+        return;
+    chosen_ = drive();
+    Q_EMIT change();
 }
 
 QString DriveSelector::drive() const {
@@ -64,19 +74,20 @@ QString DriveSelector::drive() const {
     return index >= 0 ? volumes_[static_cast<std::size_t>(index)].root : QString();
 }
 
-QString DriveSelector::currentDirectory() const {
+std::string DriveSelector::currentDirectory() const {
     const int index = currentIndex();
-    return index >= 0 ? volumes_[static_cast<std::size_t>(index)].currentDirectory : QString();
+    return index >= 0 ? volumes_[static_cast<std::size_t>(index)].currentDirectory : std::string();
 }
 
-void DriveSelector::followDirectory(const QString& path) {
-    const QString cleaned = Cleaned(path);
-    const int index = volumeHolding(cleaned);
+// Volumes are matched by the shown path: their roots are only known as text.
+void DriveSelector::followDirectory(const std::string& path) {
+    const int index = volumeHolding(Cleaned(ShownText(path)));
     if (index < 0)
         return;
-    volumes_[static_cast<std::size_t>(index)].currentDirectory = cleaned;
+    volumes_[static_cast<std::size_t>(index)].currentDirectory = path;
     const QSignalBlocker blocker(this);
     setCurrentIndex(index);
+    chosen_ = drive();
 }
 
 // Volumes come and go while the program runs; the list is read again whenever it opens.
@@ -110,7 +121,7 @@ void DriveSelector::readVolumes() {
         if (!root.isDir() || !root.isExecutable())
             continue;
         const QString rootPath = Cleaned(mount.root);
-        volumes_.push_back({rootPath, mount.label, rootPath});
+        volumes_.push_back({rootPath, mount.label, NativeFromText(rootPath)});
     }
     std::sort(volumes_.begin(), volumes_.end(),
               [](const Volume& a, const Volume& b) { return a.root < b.root; });

@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace banksift {
@@ -21,36 +22,41 @@ public:
     // Where every selector reads the volumes from; empty restores the system's mounted volumes.
     static void setMountSource(MountSource source);
 
-    // Starts on the volume that holds startDirectory, whose current directory it becomes.
-    explicit DriveSelector(const QString& startDirectory, QWidget* parent = nullptr);
+    // Starts on the volume that holds the native startDirectory, whose current directory it
+    // becomes.
+    explicit DriveSelector(const std::string& startDirectory, QWidget* parent = nullptr);
 
     // The root of the chosen volume.
     QString drive() const;
 
-    // The chosen volume's current directory.
-    QString currentDirectory() const;
+    // The chosen volume's current directory, native.
+    std::string currentDirectory() const;
 
-    // Makes path the current directory of the volume that holds it, and chooses that volume.
-    void followDirectory(const QString& path);
+    // Makes the native path the current directory of the volume that holds it, and chooses that
+    // volume.
+    void followDirectory(const std::string& path);
 
     void showPopup() override;
 
 Q_SIGNALS:
-    // The user chose a volume.
+    // The user chose a volume other than the one chosen before.
     void change();
 
 private:
     struct Volume {
         QString root;
         QString label;
-        QString currentDirectory;
+        std::string currentDirectory;
     };
 
     void readVolumes();
     void fillEntries();
     int volumeHolding(const QString& path) const;
 
+    void chooseVolume();
+
     std::vector<Volume> volumes_;
+    QString chosen_; // the root of the volume chosen last
 };
 
 } // namespace banksift

@@ -1,25 +1,28 @@
 #include "window/FileList.h"
 
-#include "window/DirectoryListing.h"
+#include "window/NativeName.h"
 
 namespace banksift {
 
 FileList::FileList(QWidget* parent) : QListWidget(parent) { setUniformItemSizes(true); }
 
-bool FileList::setPath(const QString& path) {
-    const DirectoryListing listing = ListDirectory(path, ListFiles);
-    if (!listing.error.isEmpty()) {
-        Q_EMIT error(listing.error);
-        return false;
-    }
+void FileList::setPath(std::string path, const std::vector<ListedName>& files) {
     clear();
-    addItems(listing.files);
-    return true;
+    for (const ListedName& file : files) {
+        auto* item = new QListWidgetItem(file.text, this);
+        item->setData(NativeNameRole, QByteArray::fromStdString(file.native));
+    }
+    path_ = std::move(path);
 }
 
 QString FileList::entry(int index) const {
     const QListWidgetItem* found = item(index);
     return found ? found->text() : QString();
+}
+
+std::string FileList::nativeEntry(int index) const {
+    const QListWidgetItem* found = item(index);
+    return found ? found->data(NativeNameRole).toByteArray().toStdString() : std::string();
 }
 
 } // namespace banksift

@@ -1,23 +1,31 @@
 #pragma once
 
+#include "window/DirectoryListing.h"
+
 #include <QListWidget>
+
+#include <string>
 
 namespace banksift {
 
-// The names of a directory's regular files, hidden ones left out, in file-manager order.
+// The names of a folder's regular files, hidden ones left out, in file-manager order; each entry
+// keeps its native name under NativeNameRole.
 class FileList : public QListWidget {
     Q_OBJECT
 
 public:
     explicit FileList(QWidget* parent = nullptr);
 
-    // Lists path; when it cannot be listed, raises error and keeps the entries it had.
-    bool setPath(const QString& path);
+    // Takes the files of the listing that Dir1 read for path; no second listing of the folder.
+    void setPath(std::string path, const std::vector<ListedName>& files);
+
+    const std::string& path() const { return path_; }
 
     QString entry(int index) const;
+    std::string nativeEntry(int index) const;
 
-Q_SIGNALS:
-    void error(const QString& message);
+private:
+    std::string path_;
 };
 
 } // namespace banksift

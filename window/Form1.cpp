@@ -4,13 +4,17 @@
 #include "window/DriveSelector.h"
 #include "window/FileList.h"
 #include "window/LogName.h"
+#include "window/NativeName.h"
 #include "window/ScanRunner.h"
+#include "window/StartFolder.h"
+
+#include "scan/ScanError.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
 
 namespace banksift {
 
@@ -44,7 +48,8 @@ Form1::Form1(MessagePresenter* presenter, QWidget* parent)
     cmbCDL = Place(new QComboBox(this), "cmbCDL", 24, 224, 273, 21);
     Label2 = Place(new QLabel(QStringLiteral("NSF File"), this), "Label2", 16, 248, 97, 17);
     cmbNSF = Place(new QComboBox(this), "cmbNSF", 24, 272, 273, 21);
-    Drive1 = Place(new DriveSelector(QDir::currentPath(), this), "Drive1", 24, 8, 273, 21);
+    const std::string start = StartFolder();
+    Drive1 = Place(new DriveSelector(start, this), "Drive1", 24, 8, 273, 21);
     Dir1 = Place(new DirectoryList(this), "Dir1", 24, 40, 273, 156);
     File1 = Place(new FileList(this), "File1", 280, 304, 17, 19);
     cmdGetUnused = Place(new QPushButton(QStringLiteral("Get Unused Banks"), this), "cmdGetUnused",
@@ -62,15 +67,15 @@ Form1::Form1(MessagePresenter* presenter, QWidget* parent)
     setTabOrder(Dir1, cmdGetUnused);
 
     connect(Drive1, &DriveSelector::change, this, &Form1::Drive1Change);
-    connect(Dir1, &DirectoryList::change, this, [this] { Drive1->followDirectory(Dir1->path()); });
+    connect(Dir1, &DirectoryList::change, this,
+            [this] { Drive1->followDirectory(Dir1->nativePath()); });
     connect(Dir1, &DirectoryList::change, this, &Form1::Dir1Change);
     connect(Dir1, &DirectoryList::error, this, &Form1::showError);
-    connect(File1, &FileList::error, this, &Form1::showError);
     connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
 
-    // Dir1 shows the start directory without a Change: Load lists its logs, once.
+    // Dir1 shows the start directory without a Change or an error box: Load lists its logs, once.
     const QSignalBlocker quiet(Dir1);
-    Dir1->setPath(QDir::currentPath());
+    Dir1->setPath(start);
     Load();
 }
 
@@ -78,7 +83,7 @@ void Form1::Load() { RefreshLogList(); }
 
 void Form1::Drive1Change() {
     if (!Dir1->setPath(Drive1->currentDirectory()))
-        Drive1->followDirectory(Dir1->path()); // stay on the volume still shown
+        Drive1->followDirectory(Dir1->nativePath()); // stay on the volume still shown
 }
 
 void Form1::Dir1Change() { RefreshLogList(); }
@@ -86,29 +91,52 @@ void Form1::Dir1Change() { RefreshLogList(); }
 void Form1::cmdGetUnusedClick() {
     if (cmbCDL->count() == 0)
         return;
-    const ScanOutcome outcome = RunScan(this, Dir1->path(), cmbCDL->itemText(cmbCDL->currentIndex()));
+    const ScanOutcome outcome =
+        RunScan(this, nativeDirectory(), nativeLogName(), cmbCDL->itemText(cmbCDL->currentIndex()));
     if (outcome.report)
         presenter_->showReport(this, QString::fromStdString(outcome.report->title),
                                QString::fromStdString(outcome.report->text));
-    else if (!outcome.error.isEmpty())
-        showError(outcome.error);
+    else if (outcome.error)
+        showError(ScanErrorMessage(*outcome.error));
 }
 
+// File1 takes the files of the listing that moved Dir1, so both always show the same folder.
 void Form1::RefreshLogList() {
-    if (!File1->setPath(Dir1->path()))
-        return; // the list keeps the logs it showed
+    File1->setPath(Dir1->nativePath(), Dir1->files());
     cmbCDL->clear();
     cmbNSF->clear();
-    QStringList logs;
+    QList<QStandardItem*> logs;
     for (int i = 0; i < File1->count(); ++i) {
-        const QString name = File1->entry(i);
-        if (IsLogName(name))
-            logs.append(name);
+        const std::string name = File1->nativeEntry(i);
+        if (!IsLogName(name))
+            continue;
+        auto* log = new QStandardItem(File1->entry(i));
+        log->setData(QByteArray::fromStdString(name), NativeNameRole);
+        logs.append(log);
     }
-    cmbCDL->addItems(logs);
+    // One insertion for the whole list, however many logs the folder holds.
+    qobject_cast<QStandardItemModel*>(cmbCDL->model())->invisibleRootItem()->appendRows(logs);
     if (cmbCDL->count() > 0)
         cmbCDL->setCurrentIndex(0);
     cmbNSF->setEnabled(false);
+}
+
+std::string Form1::nativeDirectory() const { return Dir1->nativePath(); }
+
+std::string Form1::nativeLogName() const {
+    return cmbCDL->itemData(cmbCDL->currentIndex(), NativeNameRole).toByteArray().toStdString();
+}
+
+QString Form1::ScanErrorMessage(const ScanError& error) {
+    const QString verb = error.operation() == ScanError::Operation::Open
+                             ? QStringLiteral("Cannot open %1: %2")
+                             : QStringLiteral("Cannot read %1: %2");
+#ifdef _WIN32
+    const QString reason = QString::fromStdString(error.reason());
+#else
+    const QString reason = QString::fromLocal8Bit(error.reason());
+#endif
+    return verb.arg(ShownText(error.path()), reason);
 }
 
 void Form1::showError(const QString& message) { presenter_->showError(this, message); }

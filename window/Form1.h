@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -13,6 +15,7 @@ namespace banksift {
 class DirectoryList;
 class DriveSelector;
 class FileList;
+class ScanError;
 
 // The main window: pick a folder and a log, press the button, read the report.
 class Form1 : public QWidget {
@@ -20,7 +23,7 @@ class Form1 : public QWidget {
 
 public:
     // Messages go to presenter when given, else to real modal boxes; the window starts in the
-    // process's current directory.
+    // process's current directory, or in the home folder when that cannot be used.
     explicit Form1(MessagePresenter* presenter = nullptr, QWidget* parent = nullptr);
 
 private:
@@ -30,6 +33,13 @@ private:
     void cmdGetUnusedClick();
     void RefreshLogList();
     void showError(const QString& message);
+
+    // The folder shown by Dir1 and the log chosen in cmbCDL, as the file system holds them.
+    std::string nativeDirectory() const;
+    std::string nativeLogName() const;
+
+    // What the user reads when a scan fails: the path as the window shows it, and the reason.
+    static QString ScanErrorMessage(const ScanError& error);
 
     DialogPresenter dialogs_;
     MessagePresenter* presenter_;

@@ -1,9 +1,8 @@
 #include "window/ScanRunner.h"
 
-#include "scan/ScanError.h"
+#include "window/PlainLabel.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QProgressDialog>
 
 #include <memory>
@@ -52,8 +51,9 @@ public:
 
 private:
     void open() {
-        dialog_ = std::make_unique<QProgressDialog>(QStringLiteral("Scanning %1…").arg(name_),
-                                                    QStringLiteral("Cancel"), 0, 100, parent_);
+        // The label is set as plain text only: a text given here would be laid out as markup.
+        dialog_ = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, 100, parent_);
+        dialog_->setLabel(PlainLabel(QStringLiteral("Scanning %1…").arg(name_)));
         dialog_->setObjectName(QStringLiteral("scanProgress"));
         dialog_->setWindowTitle(QStringLiteral("BankSift"));
         dialog_->setWindowModality(Qt::WindowModal);
@@ -71,27 +71,18 @@ private:
     std::unique_ptr<QProgressDialog> dialog_;
 };
 
-// The scan library takes UTF-8 paths on Windows and the file system's own bytes elsewhere.
-std::string NativePath(const QString& path) {
-#ifdef _WIN32
-    return path.toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
 } // namespace
 
-ScanOutcome RunScan(QWidget* parent, const QString& directory, const QString& name,
-                    std::chrono::milliseconds dialogDelay) {
+ScanOutcome RunScan(QWidget* parent, const std::string& directory, const std::string& name,
+                    const QString& shownName, std::chrono::milliseconds dialogDelay) {
     const BusyCursor busy;
-    ProgressShower progress(parent, name, dialogDelay);
+    ProgressShower progress(parent, shownName, dialogDelay);
     try {
-        return {GetUnusedBanks(NativePath(directory), NativePath(name),
+        return {GetUnusedBanks(directory, name,
                                [&](std::int64_t done, std::int64_t total) { return progress.update(done, total); }),
                 {}};
     } catch (const ScanError& error) {
-        return {std::nullopt, QString::fromLocal8Bit(error.what())};
+        return {std::nullopt, error};
     }
 }
 

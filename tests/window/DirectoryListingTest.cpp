@@ -1,5 +1,6 @@
-#include "LogFolder.h"
 #include "window/DirectoryListing.h"
+#include "LogFolder.h"
+#include "window/NativeName.h"
 
 #include <QFile>
 #include <QTest>
@@ -7,6 +8,17 @@
 #include <sys/stat.h>
 
 namespace banksift::test {
+
+namespace {
+
+QStringList Texts(const std::vector<ListedName>& names) {
+    QStringList texts;
+    for (const ListedName& name : names)
+        texts.append(name.text);
+    return texts;
+}
+
+} // namespace
 
 class DirectoryListingTest : public QObject {
     Q_OBJECT
@@ -26,8 +38,11 @@ private Q_SLOTS:
     void order() {
         QFETCH(QStringList, names);
         QFETCH(QStringList, sorted);
-        SortNames(names);
-        QCOMPARE(names, sorted);
+        std::vector<ListedName> listed;
+        for (const QString& name : names)
+            listed.push_back({NativeFromText(name), name});
+        SortNames(listed);
+        QCOMPARE(Texts(listed), sorted);
     }
 
     void listsVisibleFoldersAndRegularFiles() {
@@ -40,19 +55,20 @@ private Q_SLOTS:
         QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone")), folder.filePath(QStringLiteral("broken.cdl"))));
         QVERIFY(QFile::link(folder.filePath(QStringLiteral("b9.cdl")), folder.filePath(QStringLiteral("link.cdl"))));
 
-        const DirectoryListing listing = ListDirectory(folder.path());
+        const DirectoryListing listing = ListDirectory(NativeFromText(folder.path()));
         QCOMPARE(listing.error, QString());
-        QCOMPARE(listing.directories, (QStringList{"sub", "Sub2"}));
-        QCOMPARE(listing.files, (QStringList{"B1.cdl", "b9.cdl", "b10.cdl", "link.cdl", "notes.txt"}));
+        QCOMPARE(Texts(listing.directories), (QStringList{"sub", "Sub2"}));
+        QCOMPARE(Texts(listing.files),
+                 (QStringList{"B1.cdl", "b9.cdl", "b10.cdl", "link.cdl", "notes.txt"}));
     }
 
     void failureSaysWhichAndWhy() {
         const LogFolder folder;
         const QString missing = folder.filePath(QStringLiteral("missing"));
-        const DirectoryListing listing = ListDirectory(missing);
+        const DirectoryListing listing = ListDirectory(NativeFromText(missing));
         QCOMPARE(listing.error, QStringLiteral("Cannot open the folder %1: No such file or directory").arg(missing));
-        QVERIFY(listing.files.isEmpty());
-        QVERIFY(listing.directories.isEmpty());
+        QVERIFY(listing.files.empty());
+        QVERIFY(listing.directories.empty());
     }
 };
 

@@ -4,13 +4,49 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace banksift::test {
 
 LogFolder::LogFolder() {
     if (!dir_.isValid())
         throw std::runtime_error("cannot make a temporary folder");
+}
+
+// Removed by bytes: QTemporaryDir cannot remove names that are not UTF-8.
+LogFolder::~LogFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(nativePath()), ignored);
+}
+
+std::string LogFolder::writeNative(const std::string& name, const QByteArray& bytes) const {
+    const std::string path = nativePath() + '/' + name;
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0)
+        throw std::runtime_error("cannot make " + path);
+    const bool written =
+        ::write(file, bytes.constData(), static_cast<std::size_t>(bytes.size())) == bytes.size();
+    ::close(file);
+    if (!written)
+        throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
+std::string LogFolder::makeFolderNative(const std::string& name) const {
+    const std::string path = nativePath() + '/' + name;
+    if (::mkdir(path.c_str(), 0755) != 0)
+        throw std::runtime_error("cannot make " + path);
+    return path;
+}
+
+std::string LogFolder::nativePath() const {
+    return QFile::encodeName(dir_.path()).toStdString();
 }
 
 QString LogFolder::write(const QString& name, const QByteArray& bytes) const {

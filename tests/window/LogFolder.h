@@ -4,19 +4,29 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <string>
+
 namespace banksift::test {
 
 // A fresh temporary folder that tests fill with logs, other files and subfolders.
 class LogFolder {
 public:
     LogFolder();
+    ~LogFolder();
+    LogFolder(const LogFolder&) = delete;
+    LogFolder& operator=(const LogFolder&) = delete;
 
     QString path() const { return dir_.path(); }
+    std::string nativePath() const;
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
     // Writes name (slashes make subfolders) with the given bytes and returns its path.
     QString write(const QString& name, const QByteArray& bytes = {}) const;
     QString makeFolder(const QString& name) const;
+
+    // The same by the file system's bytes, for names that are not UTF-8; returns the native path.
+    std::string writeNative(const std::string& name, const QByteArray& bytes = {}) const;
+    std::string makeFolderNative(const std::string& name) const;
 
 private:
     QTemporaryDir dir_;

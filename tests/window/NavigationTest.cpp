@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -66,6 +67,11 @@ private:
                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &doubleClickEvent);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre);
+    }
+
+    void click() {
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdGetUnused")),
+                          Qt::LeftButton);
     }
 
     void chooseVolume(Qt::Key key) {
@@ -241,14 +247,14 @@ private Q_SLOTS:
         DirectoryList list;
         QSignalSpy errors(&list, &DirectoryList::error);
         const QString missing = alpha + QStringLiteral("/missing");
-        QVERIFY(!list.setPath(missing));
+        QVERIFY(!list.setPath(QFile::encodeName(missing).toStdString()));
         QCOMPARE(errors.count(), 1);
         QCOMPARE(list.path(), missing);
         QCOMPARE(list.currentItem()->text(), QStringLiteral("missing"));
         QCOMPARE(list.item(list.count() - 2)->text(), QStringLiteral("alpha"));
 
-        QVERIFY(list.setPath(alpha));
-        QVERIFY(!list.setPath(missing));
+        QVERIFY(list.setPath(QFile::encodeName(alpha).toStdString()));
+        QVERIFY(!list.setPath(QFile::encodeName(missing).toStdString()));
         QCOMPARE(list.path(), alpha);
     }
 
@@ -259,7 +265,83 @@ private Q_SLOTS:
         QCOMPARE(presenter.errors.size(), 1);
         QVERIFY(presenter.errors[0].endsWith(QStringLiteral("/sub: No such file or directory")));
         QCOMPARE(dir->path(), alpha);
+        QCOMPARE(dir->currentItem()->text(), QStringLiteral("alpha"));
         QCOMPARE(logNames(), QStringList{"top.cdl"});
+    }
+
+    // A folder that opens but whose listing then breaks off, as a flaky share does.
+    void failedListingLeavesAllThreeControlsOnTheOldFolder() {
+        folder->write(QStringLiteral("alpha/zeta.cdl"));
+        openWindow();
+        const QString sub = alpha + QStringLiteral("/sub");
+        dir->setListingFunction([sub](std::string_view path) {
+            if (QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())) != sub)
+                return ListDirectory(path);
+            DirectoryListing broken;
+            broken.error = QStringLiteral("Cannot open the folder %1: Input/output error").arg(sub);
+            return broken;
+        });
+        logs->setCurrentIndex(1);
+        const auto* files = form->findChild<FileList*>(QStringLiteral("File1"));
+        const QStringList filesBefore = [files] {
+            QStringList entries;
+            for (int i = 0; i < files->count(); ++i)
+                entries.append(files->entry(i));
+            return entries;
+        }();
+        refreshes->clear();
+
+        doubleClick(QStringLiteral("sub"));
+        QCOMPARE(
+            presenter.errors,
+            QStringList{QStringLiteral("Cannot open the folder %1: Input/output error").arg(sub)});
+        QCOMPARE(dir->path(), alpha);
+        QCOMPARE(dir->currentItem()->text(), QStringLiteral("alpha"));
+        QVERIFY(dirEntry(QStringLiteral("sub")));
+        QCOMPARE(refreshes->count(), 0);
+        QCOMPARE(files->path(), QFile::encodeName(alpha).toStdString());
+        QCOMPARE(files->count(), filesBefore.size());
+        for (int i = 0; i < files->count(); ++i)
+            QCOMPARE(files->entry(i), filesBefore[i]);
+        QCOMPARE(logNames(), (QStringList{"top.cdl", "zeta.cdl"}));
+        QCOMPARE(logs->currentIndex(), 1);
+
+        click();
+        QCOMPARE(presenter.reports.size(), 1); // alpha's zeta.cdl, which exists
+        QCOMPARE(presenter.errors.size(), 1);
+    }
+
+    // Nothing changed, so the list and the user's choice in it stay.
+    void noChangeKeepsTheChoice_data() {
+        QTest::addColumn<bool>("viaVolume");
+        QTest::newRow("re-open the shown folder") << false;
+        QTest::newRow("re-choose the shown volume") << true;
+    }
+
+    void noChangeKeepsTheChoice() {
+        QFETCH(bool, viaVolume);
+        folder->write(QStringLiteral("alpha/zeta.cdl"));
+        openWindow();
+        logs->setCurrentIndex(1);
+        refreshes->clear();
+        if (viaVolume) {
+            drive->showPopup();
+            QAbstractItemView* popup = drive->view();
+            QTRY_VERIFY(popup->isVisible());
+            QCOMPARE(popup->currentIndex().row(), drive->currentIndex());
+            QTest::keyClick(popup, Qt::Key_Return);
+            QTRY_VERIFY(!popup->isVisible());
+            QCOMPARE(drive->drive(), alpha);
+        } else {
+            dir->setFocus();
+            QCOMPARE(dir->currentItem()->text(), QStringLiteral("alpha"));
+            QTest::keyClick(dir, Qt::Key_Return);
+        }
+        QCOMPARE(dir->path(), alpha);
+        QCOMPARE(refreshes->count(), 0);
+        QCOMPARE(logNames(), (QStringList{"top.cdl", "zeta.cdl"}));
+        QCOMPARE(logs->currentIndex(), 1);
+        QVERIFY(presenter.errors.isEmpty());
     }
 };
 

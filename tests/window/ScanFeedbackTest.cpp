@@ -32,7 +32,8 @@ private Q_SLOTS:
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, [&] { dialogSeen = dialogSeen || ProgressDialog(); });
         watcher.start(0);
-        const ScanOutcome outcome = RunScan(nullptr, folder.path(), QStringLiteral("small.cdl"));
+        const ScanOutcome outcome =
+            RunScan(nullptr, folder.nativePath(), "small.cdl", QStringLiteral("small.cdl"));
         QVERIFY(outcome.report);
         QCOMPARE(QString::fromStdString(outcome.report->title), QStringLiteral("Unused Banks"));
         QVERIFY(!dialogSeen);
@@ -58,19 +59,23 @@ private Q_SLOTS:
             }
         });
         canceller.start(5);
-        const ScanOutcome outcome = RunScan(nullptr, folder.path(), QStringLiteral("long.cdl"), 0ms);
+        const ScanOutcome outcome =
+            RunScan(nullptr, folder.nativePath(), "long.cdl", QStringLiteral("long.cdl"), 0ms);
         QVERIFY(!outcome.report);
-        QVERIFY(outcome.error.isEmpty());
+        QVERIFY(!outcome.error);
         QVERIFY(busyWhileShown);
         QVERIFY(percentSeen >= 0 && percentSeen < 100);
         QVERIFY(!QApplication::overrideCursor());
     }
 
-    void failureComesBackAsMessage() {
+    void failureComesBackAsError() {
         const LogFolder folder;
-        const ScanOutcome outcome = RunScan(nullptr, folder.path(), QStringLiteral("missing.cdl"));
+        const ScanOutcome outcome =
+            RunScan(nullptr, folder.nativePath(), "missing.cdl", QStringLiteral("missing.cdl"));
         QVERIFY(!outcome.report);
-        QCOMPARE(outcome.error, QStringLiteral("Cannot open %1/missing.cdl: No such file or directory").arg(folder.path()));
+        QVERIFY(outcome.error);
+        QCOMPARE(outcome.error->path(), folder.nativePath() + "/missing.cdl");
+        QCOMPARE(outcome.error->reason(), std::string("No such file or directory"));
     }
 };
 
