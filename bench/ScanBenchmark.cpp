@@ -1,15 +1,15 @@
 // The scan as a user meets it: each figure is the first scan in a fresh process, set against the
 // floor (a page-aligned 1 MiB read loop, also in a fresh process) and dd, which anyone can rerun.
 //
-// scan_benchmark [--sizes=1M,64M,1G,4G] [--rounds=7] [--cached-only | --cold-only] [--benchmark_...]
+// scan_benchmark [--sizes=1M,64M,1G,4G] [--rounds=7] [--cached-only | --cold-only]
+// [--benchmark_...]
 #include "BenchLogs.h"
 #include "ChildProcess.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,12 +29,17 @@ namespace fs = std::filesystem;
 constexpr std::int64_t KiB = std::int64_t{1} << 10;
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
 constexpr std::int64_t GiB = std::int64_t{1} << 30;
-// Cold figures swing by a third; fewer evicted runs than this are shown but not judged.
+// Cold figures swing by a third; fewer runs than this are shown but not judged.
 constexpr int JudgedRounds = 7;
+// Logs up to this size take a few milliseconds a run, and their medians need more runs to settle.
+constexpr std::int64_t SmallLog = 64 * MiB;
+constexpr int SmallLogRoundsFactor = 3;
 
 std::atomic<bool> stopRequested{false};
 
-extern "C" void RequestStop(int /*signal*/) { stopRequested = true; }
+extern "C" void RequestStop(int /*signal*/) {
+    stopRequested = true;
+}
 
 enum class Way { Floor, Dd, Scan };
 constexpr std::array Ways{Way::Floor, Way::Dd, Way::Scan};
@@ -72,7 +78,7 @@ std::int64_t ParseSize(const std::string& text) {
     std::size_t end = 0;
     const long long number = std::stoll(text, &end);
     const std::string suffix = text.substr(end);
-    const std::int64_t unit = suffix.empty() ? 1
+    const std::int64_t unit = suffix.empty()  ? 1
                               : suffix == "K" ? KiB
                               : suffix == "M" ? MiB
                               : suffix == "G" ? GiB
@@ -117,7 +123,7 @@ Options ParseOptions(int argc, char** argv) {
 struct Sample {
     double workSeconds = 0;    // as the process measured its own work (dd: as dd reports it)
     double processSeconds = 0; // from spawning the process to reaping it
-    long peakRssKiB = -1; // the process's own VmHWM; dd's is not known
+    long peakRssKiB = -1;      // the process's own VmHWM; dd's is not known
 };
 
 // Everything measured for one log in one state.
@@ -132,7 +138,9 @@ struct Block {
     std::string error;         // the first failure
 };
 
-fs::path ScanOnceProgram() { return fs::read_symlink("/proc/self/exe").parent_path() / "scan_once"; }
+fs::path ScanOnceProgram() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "scan_once";
+}
 
 std::runtime_error ChildError(const std::string& what, const bench::ChildOutcome& outcome) {
     return std::runtime_error(what + " ended with " + outcome.howItEnded + ": " + outcome.output);
@@ -141,10 +149,9 @@ std::runtime_error ChildError(const std::string& what, const bench::ChildOutcome
 Sample Measure(Way way, const Block& block) {
     const std::string log = block.log.string();
     const std::vector<std::string> command =
-        way == Way::Dd
-            ? std::vector<std::string>{"dd", "if=" + log, "of=/dev/null", "bs=1M"}
-            : std::vector<std::string>{ScanOnceProgram().string(),
-                                       way == Way::Scan ? "scan" : "read", log};
+        way == Way::Dd ? std::vector<std::string>{"dd", "if=" + log, "of=/dev/null", "bs=1M"}
+                       : std::vector<std::string>{ScanOnceProgram().string(),
+                                                  way == Way::Scan ? "scan" : "read", log};
     const bench::ChildOutcome outcome = bench::RunChild(command);
     if (!outcome.exitedZero)
         throw ChildError(WayName(way), outcome);
@@ -156,8 +163,7 @@ Sample Measure(Way way, const Block& block) {
         const std::size_t line = outcome.output.rfind('\n', outcome.output.size() - 2);
         const std::string last = outcome.output.substr(line == std::string::npos ? 0 : line + 1);
         const std::size_t copied = last.find(" copied, ");
-        if (copied == std::string::npos ||
-            std::sscanf(last.c_str(), "%lld bytes", &bytes) != 1 ||
+        if (copied == std::string::npos || std::sscanf(last.c_str(), "%lld bytes", &bytes) != 1 ||
             std::sscanf(last.c_str() + copied + 9, "%lf s", &sample.workSeconds) != 1)
             throw ChildError("dd's figures could not be read; dd", outcome);
     } else if (std::sscanf(outcome.output.c_str(), "%lf %lld %ld", &sample.workSeconds, &bytes,
@@ -174,7 +180,7 @@ Sample Measure(Way way, const Block& block) {
 }
 
 void RunOnce(benchmark::State& state, Block& block, Way way) {
-    for (auto _ : state) {
+    while (state.KeepRunning()) {
         if (!block.error.empty()) {
             state.SkipWithError("skipped after an earlier failure");
             break;
@@ -189,8 +195,6 @@ void RunOnce(benchmark::State& state, Block& block, Way way) {
             const Sample sample = Measure(way, block);
             state.SetIterationTime(sample.workSeconds);
             state.counters["process_ms"] = sample.processSeconds * 1e3;
-            if (sample.peakRssKiB > 0)
-                state.counters["peak_RSS_MiB"] = static_cast<double>(sample.peakRssKiB) / 1024.0;
             block.samples[static_cast<std::size_t>(way)].push_back(sample);
         } catch (const std::exception& error) {
             block.error = error.what();
@@ -200,6 +204,26 @@ void RunOnce(benchmark::State& state, Block& block, Way way) {
     }
     state.SetBytesProcessed(block.size);
 }
+
+// The library's console output, with the machine described once rather than before every block.
+class RunReporter : public benchmark::ConsoleReporter {
+public:
+    RunReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+    bool ReportContext(const Context& context) override {
+        if (!describedMachine) {
+            describedMachine = true;
+            return ConsoleReporter::ReportContext(context);
+        }
+        name_field_width_ = context.name_field_width;
+        printed_header_ = false;
+        prev_counters_.clear();
+        return true;
+    }
+
+private:
+    bool describedMachine = false;
+};
 
 // Runs the ways in turns, floor, dd, scan, floor, dd, scan ..., each run a fresh process.
 void RunBlock(Block& block, benchmark::BenchmarkReporter& reporter) {
@@ -224,10 +248,12 @@ struct Spread {
     double median = 0, min = 0, max = 0;
 };
 
-template <typename Field> std::optional<Spread> SpreadOf(const std::vector<Sample>& samples, Field field) {
+template <typename Field>
+std::optional<Spread> SpreadOf(const std::vector<Sample>& samples, Field field) {
     if (samples.empty())
         return std::nullopt;
     std::vector<double> values;
+    values.reserve(samples.size());
     for (const Sample& sample : samples)
         values.push_back(static_cast<double>(sample.*field));
     std::sort(values.begin(), values.end());
@@ -249,6 +275,13 @@ std::optional<double> Ratio(const Block& block, Way over, Way under) {
     return top->median / bottom->median;
 }
 
+std::optional<double> ScanNsPerByte(const Block& block) {
+    const auto scan = Work(block, Way::Scan);
+    if (!scan)
+        return std::nullopt;
+    return scan->median * 1e9 / static_cast<double>(block.size);
+}
+
 std::string Milliseconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, seconds < 0.01 ? "%.3f" : "%.1f", seconds * 1e3);
@@ -266,7 +299,8 @@ std::string Fixed(std::optional<double> value, const char* format) {
 std::string Describe(const Block& block) {
     char text[160];
     if (block.cached)
-        std::snprintf(text, sizeof text, "%s log, page-cached: %d rounds, %.0f%% of it cached before",
+        std::snprintf(text, sizeof text,
+                      "%s log, page-cached: %d rounds, %.0f%% of it cached before",
                       SizeName(block.size).c_str(), block.rounds, 100 * block.residentBefore);
     else
         std::snprintf(text, sizeof text,
@@ -287,20 +321,16 @@ void PrintBlock(const Block& block) {
             continue;
         const auto process = SpreadOf(samples, &Sample::processSeconds);
         const auto rss = SpreadOf(samples, &Sample::peakRssKiB);
-        std::printf("  %-6s %12s %22s %12s %14s\n", WayName(way), Milliseconds(work->median).c_str(),
-                    (Milliseconds(work->min) + "-" + Milliseconds(work->max)).c_str(),
-                    Milliseconds(process->median).c_str(),
-                    Fixed(rss->max > 0 ? std::optional(rss->max / 1024.0) : std::nullopt, "%.1f")
-                        .c_str());
+        std::printf(
+            "  %-6s %12s %22s %12s %14s\n", WayName(way), Milliseconds(work->median).c_str(),
+            (Milliseconds(work->min) + "-" + Milliseconds(work->max)).c_str(),
+            Milliseconds(process->median).c_str(),
+            Fixed(rss->max > 0 ? std::optional(rss->max / 1024.0) : std::nullopt, "%.1f").c_str());
     }
-    const auto scan = Work(block, Way::Scan);
     std::printf("  scan/floor %s, scan/dd %s, scan %s ns per byte\n",
                 Fixed(Ratio(block, Way::Scan, Way::Floor), "%.2f").c_str(),
                 Fixed(Ratio(block, Way::Scan, Way::Dd), "%.2f").c_str(),
-                Fixed(scan ? std::optional(scan->median * 1e9 / static_cast<double>(block.size))
-                           : std::nullopt,
-                      "%.4f")
-                    .c_str());
+                Fixed(ScanNsPerByte(block), "%.4f").c_str());
 }
 
 std::string Cell(const Block& block, Way way) {
@@ -312,23 +342,22 @@ std::string Cell(const Block& block, Way way) {
 }
 
 void PrintSummary(const std::vector<Block>& blocks) {
-    std::printf("\nWall time in ms, median (min-max) of fresh processes; ratios of the medians.\n\n");
-    std::printf("| log | state | floor | dd | scan | scan/floor | scan/dd | scan ns/B | scan peak RSS |\n");
+    std::printf(
+        "\nWall time in ms, median (min-max) of fresh processes; ratios of the medians.\n\n");
+    std::printf(
+        "| log | state | floor | dd | scan | scan/floor | scan/dd | scan ns/B | scan peak RSS |\n");
     std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Block& block : blocks) {
-        const auto scan = Work(block, Way::Scan);
-        const auto rss = SpreadOf(block.samples[static_cast<std::size_t>(Way::Scan)],
-                                  &Sample::peakRssKiB);
-        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", SizeName(block.size).c_str(),
-                    block.cached ? "page-cached" : "not cached", Cell(block, Way::Floor).c_str(),
-                    Cell(block, Way::Dd).c_str(), Cell(block, Way::Scan).c_str(),
-                    Fixed(Ratio(block, Way::Scan, Way::Floor), "%.2f").c_str(),
-                    Fixed(Ratio(block, Way::Scan, Way::Dd), "%.2f").c_str(),
-                    Fixed(scan ? std::optional(scan->median * 1e9 / static_cast<double>(block.size))
-                               : std::nullopt,
-                          "%.4f")
-                        .c_str(),
-                    Fixed(rss ? std::optional(rss->max / 1024.0) : std::nullopt, "%.1f MiB").c_str());
+        const auto rss =
+            SpreadOf(block.samples[static_cast<std::size_t>(Way::Scan)], &Sample::peakRssKiB);
+        std::printf(
+            "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", SizeName(block.size).c_str(),
+            block.cached ? "page-cached" : "not cached", Cell(block, Way::Floor).c_str(),
+            Cell(block, Way::Dd).c_str(), Cell(block, Way::Scan).c_str(),
+            Fixed(Ratio(block, Way::Scan, Way::Floor), "%.2f").c_str(),
+            Fixed(Ratio(block, Way::Scan, Way::Dd), "%.2f").c_str(),
+            Fixed(ScanNsPerByte(block), "%.4f").c_str(),
+            Fixed(rss ? std::optional(rss->max / 1024.0) : std::nullopt, "%.1f MiB").c_str());
     }
 }
 
@@ -340,12 +369,15 @@ const Block* Find(const std::vector<Block>& blocks, std::int64_t size, bool cach
 }
 
 void PrintVerdict(const std::string& target, std::optional<bool> met, const std::string& figure) {
-    std::printf("  %-62s %-12s %s\n", target.c_str(),
-                !met ? "not judged" : *met ? "met" : "NOT MET", figure.c_str());
+    std::printf("  %-66s %-10s %s\n", target.c_str(),
+                !met   ? "not judged"
+                : *met ? "met"
+                       : "NOT MET",
+                figure.c_str());
 }
 
-void PrintRatioTarget(const std::vector<Block>& blocks, std::int64_t size, bool cached, double limit,
-                      const std::string& why) {
+void PrintRatioTarget(const std::vector<Block>& blocks, std::int64_t size, bool cached,
+                      double limit, const std::string& why) {
     char target[96];
     std::snprintf(target, sizeof target, "%s, %s: scan <= %.2fx floor%s", SizeName(size).c_str(),
                   cached ? "page-cached" : "not cached", limit, why.c_str());
@@ -356,8 +388,8 @@ void PrintRatioTarget(const std::vector<Block>& blocks, std::int64_t size, bool 
         return;
     }
     const std::string figure = Fixed(ratio, "%.2fx");
-    if (!cached && block->rounds < JudgedRounds)
-        PrintVerdict(target, std::nullopt, figure + ", fewer than 7 evicted runs");
+    if (block->rounds < JudgedRounds)
+        PrintVerdict(target, std::nullopt, figure + ", fewer than 7 runs");
     else
         PrintVerdict(target, *ratio <= limit, figure);
 }
@@ -379,21 +411,27 @@ void PrintTargets(const std::vector<Block>& blocks) {
     // Flat: the dearest byte of the page-cached scan from 64 MiB up costs at most 15% more than
     // the cheapest.
     std::vector<std::pair<std::int64_t, double>> perByte;
+    int fewestRounds = JudgedRounds;
     for (const std::int64_t size : {64 * MiB, 1 * GiB, 4 * GiB})
         if (const Block* block = Find(blocks, size, true))
-            if (const auto scan = Work(*block, Way::Scan))
-                perByte.emplace_back(size, scan->median * 1e9 / static_cast<double>(size));
+            if (const auto cost = ScanNsPerByte(*block)) {
+                perByte.emplace_back(size, *cost);
+                fewestRounds = std::min(fewestRounds, block->rounds);
+            }
     std::string figure;
     for (const auto& [size, cost] : perByte)
         figure += (figure.empty() ? "" : ", ") + SizeName(size) + " " + Fixed(cost, "%.4f");
-    const auto [cheapest, dearest] = std::minmax_element(
-        perByte.begin(), perByte.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto [cheapest, dearest] =
+        std::minmax_element(perByte.begin(), perByte.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; });
     if (perByte.size() < 2)
         PrintVerdict("page-cached: ns per byte flat from 64 MiB to 4 GiB", std::nullopt,
                      "needs two of 64 MiB, 1 GiB, 4 GiB");
     else
         PrintVerdict("page-cached: ns per byte flat from 64 MiB to 4 GiB (within 15%)",
-                     dearest->second <= 1.15 * cheapest->second,
+                     fewestRounds < JudgedRounds
+                         ? std::nullopt
+                         : std::optional(dearest->second <= 1.15 * cheapest->second),
                      figure + " ns/B: spread " +
                          Fixed(100 * (dearest->second / cheapest->second - 1), "%.0f%%"));
 
@@ -411,7 +449,7 @@ void PrintTargets(const std::vector<Block>& blocks) {
     if (worstKiB < 0)
         PrintVerdict("scan peak RSS < 64 MiB at any size", std::nullopt, "not measured");
     else
-        PrintVerdict("scan peak RSS < 64 MiB at any size", worstKiB < 64 * 1024,
+        PrintVerdict("scan peak RSS < 64 MiB at any size", worstKiB < 64 * MiB / KiB,
                      Fixed(static_cast<double>(worstKiB) / 1024.0, "%.1f MiB") + " at most (" +
                          where + ")");
 }
@@ -434,13 +472,21 @@ void CheckRoom(const fs::path& folder, const Options& options) {
 }
 
 int Run(const Options& options) {
+    std::printf(
+        "Each run is a fresh process, timed by itself from before the open to the result:\n"
+        "  floor  a page-aligned 1 MiB buffer and read() to the end\n"
+        "  dd     dd if=LOG of=/dev/null bs=1M, as dd times itself\n"
+        "  scan   GetUnusedBanks (%s build), its peak RSS the process's VmHWM\n"
+        "process ms: from spawning to reaping. The ways take turns for %d rounds (logs up to\n"
+        "64 MiB %d times as many).\n",
+        BANKSIFT_BUILD_TYPE, options.rounds, SmallLogRoundsFactor);
     const bench::TempFolder folder;
     CheckRoom(folder.path(), options);
     if (!fs::exists(ScanOnceProgram()))
         throw std::runtime_error("scan_once is missing beside scan_benchmark");
 
     // One reporter for all blocks: the library's default one does not survive a second run.
-    benchmark::ConsoleReporter reporter;
+    RunReporter reporter;
     std::vector<Block> blocks;
     for (const std::int64_t size : options.sizes) {
         const fs::path log = folder.path() / ("log-" + std::to_string(size) + ".cdl");
@@ -452,7 +498,7 @@ int Run(const Options& options) {
             block.size = size;
             block.log = log;
             block.cached = cached;
-            block.rounds = options.rounds;
+            block.rounds = options.rounds * (size <= SmallLog ? SmallLogRoundsFactor : 1);
             if (cached) {
                 bench::ReadOnce(log);
                 block.residentBefore = bench::ResidentShare(log);
@@ -472,10 +518,11 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // A signal only asks to stop, so that the logs are still removed.
     struct sigaction action {};
     action.sa_handler = RequestStop;
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         ::sigaction(signal, &action, nullptr);
     try {
         const Options options = ParseOptions(argc, argv);

@@ -51,7 +51,7 @@ long long Scan(const char* path) {
     const std::filesystem::path log(path);
     const banksift::Report report =
         banksift::GetUnusedBanks(log.parent_path().native(), log.filename().native());
-    return static_cast<long long>(report.title.size() + report.text.size());
+    return static_cast<long long>(report.title.size()) + static_cast<long long>(report.text.size());
 }
 
 // VmHWM counts this program alone; a spawned child's ru_maxrss also counts its parent's memory.
