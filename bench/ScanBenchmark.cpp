@@ -390,6 +390,10 @@ void PrintRatioTarget(const std::vector<Block>& blocks, std::int64_t size, bool 
     const std::string figure = Fixed(ratio, "%.2fx");
     if (block->rounds < JudgedRounds)
         PrintVerdict(target, std::nullopt, figure + ", fewer than 7 runs");
+    else if (cached ? block->residentBefore < 0.99 : block->worstResidue > 0.01)
+        PrintVerdict(target, std::nullopt,
+                     figure + (cached ? ", the log did not stay in the page cache"
+                                      : ", eviction left pages cached (a memory file system?)"));
     else
         PrintVerdict(target, *ratio <= limit, figure);
 }
