@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -75,15 +76,15 @@ std::string SizeName(std::int64_t size) {
 
 // "64M", "1G", "512K" or a count of bytes.
 std::int64_t ParseSize(const std::string& text) {
-    std::size_t end = 0;
-    const long long number = std::stoll(text, &end);
-    const std::string suffix = text.substr(end);
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    const std::string_view suffix(end, static_cast<std::size_t>(text.data() + text.size() - end));
     const std::int64_t unit = suffix.empty()  ? 1
                               : suffix == "K" ? KiB
                               : suffix == "M" ? MiB
                               : suffix == "G" ? GiB
                                               : 0;
-    if (unit == 0 || number <= 0)
+    if (error != std::errc{} || unit == 0 || number <= 0 || number > GiB * GiB / unit)
         throw std::invalid_argument("not a size: " + text);
     return number * unit;
 }
@@ -101,9 +102,11 @@ Options ParseOptions(int argc, char** argv) {
                 start = comma + 1;
             }
         } else if (argument.starts_with("--rounds=")) {
-            options.rounds = std::stoi(argument.substr(9));
-            if (options.rounds < 1)
-                throw std::invalid_argument("--rounds needs at least 1");
+            const std::string_view count = std::string_view(argument).substr(9);
+            const auto [end, error] =
+                std::from_chars(count.data(), count.data() + count.size(), options.rounds);
+            if (error != std::errc{} || end != count.data() + count.size() || options.rounds < 1)
+                throw std::invalid_argument("--rounds needs a whole number from 1 up");
         } else if (argument == "--cached-only") {
             options.cold = false;
         } else if (argument == "--cold-only") {
