@@ -32,6 +32,8 @@ constexpr std::int64_t MiB = std::int64_t{1} << 20;
 constexpr std::int64_t GiB = std::int64_t{1} << 30;
 // Cold figures swing by a third; fewer runs than this are shown but not judged.
 constexpr int JudgedRounds = 7;
+// A page-cached figure is not judged when less of the log than this stayed in the page cache.
+constexpr double CachedEnough = 0.98;
 // Logs up to this size take a few milliseconds a run, and their medians need more runs to settle.
 constexpr std::int64_t SmallLog = 64 * MiB;
 constexpr int SmallLogRoundsFactor = 3;
@@ -136,9 +138,9 @@ struct Block {
     bool cached = true;
     int rounds = 0;
     std::array<std::vector<Sample>, Ways.size()> samples;
-    double residentBefore = 1; // page-cached: the share of pages cached before the rounds
-    double worstResidue = 0;   // not cached: the largest share left after an eviction
-    std::string error;         // the first failure
+    double leastResident = 1; // page-cached: the share of pages cached, before or after the rounds
+    double worstResidue = 0;  // not cached: the largest share left after an eviction
+    std::string error;        // the first failure
 };
 
 fs::path ScanOnceProgram() {
@@ -302,9 +304,10 @@ std::string Fixed(std::optional<double> value, const char* format) {
 std::string Describe(const Block& block) {
     char text[160];
     if (block.cached)
-        std::snprintf(text, sizeof text,
-                      "%s log, page-cached: %d rounds, %.0f%% of it cached before",
-                      SizeName(block.size).c_str(), block.rounds, 100 * block.residentBefore);
+        std::snprintf(
+            text, sizeof text,
+            "%s log, page-cached: %d rounds, at least %.1f%% of it cached before and after",
+            SizeName(block.size).c_str(), block.rounds, 100 * block.leastResident);
     else
         std::snprintf(text, sizeof text,
                       "%s log, not cached: %d rounds, at most %.1f%% of it left cached after an "
@@ -393,7 +396,7 @@ void PrintRatioTarget(const std::vector<Block>& blocks, std::int64_t size, bool 
     const std::string figure = Fixed(ratio, "%.2fx");
     if (block->rounds < JudgedRounds)
         PrintVerdict(target, std::nullopt, figure + ", fewer than 7 runs");
-    else if (cached ? block->residentBefore < 0.99 : block->worstResidue > 0.01)
+    else if (cached ? block->leastResident < CachedEnough : block->worstResidue > 0.01)
         PrintVerdict(target, std::nullopt,
                      figure + (cached ? ", the log did not stay in the page cache"
                                       : ", eviction left pages cached (a memory file system?)"));
@@ -508,9 +511,11 @@ int Run(const Options& options) {
             block.rounds = options.rounds * (size <= SmallLog ? SmallLogRoundsFactor : 1);
             if (cached) {
                 bench::ReadOnce(log);
-                block.residentBefore = bench::ResidentShare(log);
+                block.leastResident = bench::ResidentShare(log);
             }
             RunBlock(block, reporter);
+            if (cached)
+                block.leastResident = std::min(block.leastResident, bench::ResidentShare(log));
             PrintBlock(block);
             std::fflush(stdout);
         }
