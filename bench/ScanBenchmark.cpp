@@ -1,139 +1,547 @@
-// Measures GetUnusedBanks against a plain read of the same log, from the page cache.
-#include "scan/BankScan.h"
-#include "scan/LogFile.h"
-
-#include <benchmark/benchmark.h>
+// The scan as a user meets it: each figure is the first scan in a fresh process, set against the
+// floor (a page-aligned 1 MiB read loop, also in a fresh process) and dd, which anyone can rerun.
+//
+// scan_benchmark [--sizes=1M,64M,1G,4G] [--rounds=7] [--cached-only | --cold-only]
+// [--benchmark_...]
+#include "BenchLogs.h"
+#include "ChildProcess.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <random>
-#include <sys/resource.h>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using banksift::BankSize;
 
+constexpr std::int64_t KiB = std::int64_t{1} << 10;
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
-const std::int64_t LogSizes[] = {1 * MiB, 64 * MiB, 1024 * MiB};
-constexpr int Rounds = 7;
+constexpr std::int64_t GiB = std::int64_t{1} << 30;
+// Cold figures swing by a third; fewer runs than this are shown but not judged.
+constexpr int JudgedRounds = 7;
+// A page-cached figure is not judged when less of the log than this stayed in the page cache.
+constexpr double CachedEnough = 0.98;
+// Logs up to this size take a few milliseconds a run, and their medians need more runs to settle.
+constexpr std::int64_t SmallLog = 64 * MiB;
+constexpr int SmallLogRoundsFactor = 3;
 
-std::string LogName(std::int64_t size) { return "log-" + std::to_string(size / MiB) + "MiB.cdl"; }
+std::atomic<bool> stopRequested{false};
 
-// Half the banks used at a random offset; a quarter of the unused ones end in the tail marker.
-void WriteLog(const fs::path& path, std::int64_t size) {
-    std::mt19937_64 random(size);
-    std::vector<unsigned char> chunk(banksift::ReadChunkSize);
-    std::ofstream out(path, std::ios::binary);
-    for (std::int64_t written = 0; written < size;) {
-        std::fill(chunk.begin(), chunk.end(), 0);
-        for (std::size_t bank = 0; bank < chunk.size(); bank += BankSize) {
-            const auto roll = random() % 8;
-            if (roll < 4)
-                chunk[bank + random() % BankSize] = static_cast<unsigned char>(1 + random() % 255);
-            else if (roll == 4)
-                chunk[bank + 4090 + random() % 4] = banksift::TailStopValue;
+extern "C" void RequestStop(int /*signal*/) {
+    stopRequested = true;
+}
+
+enum class Way { Floor, Dd, Scan };
+constexpr std::array Ways{Way::Floor, Way::Dd, Way::Scan};
+
+const char* WayName(Way way) {
+    switch (way) {
+    case Way::Floor:
+        return "floor";
+    case Way::Dd:
+        return "dd";
+    case Way::Scan:
+        return "scan";
+    }
+    return "?";
+}
+
+struct Options {
+    std::vector<std::int64_t> sizes{1 * MiB, 64 * MiB, 1 * GiB, 4 * GiB};
+    int rounds = JudgedRounds;
+    bool cached = true;
+    bool cold = true;
+};
+
+std::string SizeName(std::int64_t size) {
+    if (size % GiB == 0)
+        return std::to_string(size / GiB) + " GiB";
+    if (size % MiB == 0)
+        return std::to_string(size / MiB) + " MiB";
+    if (size % KiB == 0)
+        return std::to_string(size / KiB) + " KiB";
+    return std::to_string(size) + " B";
+}
+
+// "64M", "1G", "512K" or a count of bytes.
+std::int64_t ParseSize(const std::string& text) {
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    const std::string_view suffix(end, static_cast<std::size_t>(text.data() + text.size() - end));
+    const std::int64_t unit = suffix.empty()  ? 1
+                              : suffix == "K" ? KiB
+                              : suffix == "M" ? MiB
+                              : suffix == "G" ? GiB
+                                              : 0;
+    if (error != std::errc{} || unit == 0 || number <= 0 || number > GiB * GiB / unit)
+        throw std::invalid_argument("not a size: " + text);
+    return number * unit;
+}
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.starts_with("--sizes=")) {
+            options.sizes.clear();
+            std::string list = argument.substr(8);
+            for (std::size_t start = 0; start <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', start), list.size());
+                options.sizes.push_back(ParseSize(list.substr(start, comma - start)));
+                start = comma + 1;
+            }
+        } else if (argument.starts_with("--rounds=")) {
+            const std::string_view count = std::string_view(argument).substr(9);
+            const auto [end, error] =
+                std::from_chars(count.data(), count.data() + count.size(), options.rounds);
+            if (error != std::errc{} || end != count.data() + count.size() || options.rounds < 1)
+                throw std::invalid_argument("--rounds needs a whole number from 1 up");
+        } else if (argument == "--cached-only") {
+            options.cold = false;
+        } else if (argument == "--cold-only") {
+            options.cached = false;
+        } else {
+            throw std::invalid_argument("unknown option " + argument +
+                                        "\nusage: scan_benchmark [--sizes=1M,64M,1G,4G] "
+                                        "[--rounds=7] [--cached-only | --cold-only] "
+                                        "[--benchmark_...]");
         }
-        const auto count = std::min<std::int64_t>(size - written, static_cast<std::int64_t>(chunk.size()));
-        out.write(reinterpret_cast<const char*>(chunk.data()), count);
-        written += count;
     }
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
+    if (!options.cached && !options.cold)
+        throw std::invalid_argument("--cached-only and --cold-only exclude each other");
+    return options;
 }
 
-void PlainRead(benchmark::State& state, const fs::path& path) {
-    std::vector<unsigned char> buffer(banksift::ReadChunkSize);
-    for (auto _ : state) {
-        const banksift::LogFile file(path.string());
-        for (std::int64_t offset = 0; offset < file.length();) {
-            const auto count = std::min<std::int64_t>(file.length() - offset,
-                                                      static_cast<std::int64_t>(buffer.size()));
-            file.read(offset, std::span(buffer.data(), static_cast<std::size_t>(count)));
-            benchmark::DoNotOptimize(buffer.data());
-            offset += count;
+struct Sample {
+    double workSeconds = 0;    // as the process measured its own work (dd: as dd reports it)
+    double processSeconds = 0; // from spawning the process to reaping it
+    long peakRssKiB = -1;      // the process's own VmHWM; dd's is not known
+};
+
+// Everything measured for one log in one state.
+struct Block {
+    std::int64_t size = 0;
+    fs::path log;
+    bool cached = true;
+    int rounds = 0;
+    std::array<std::vector<Sample>, Ways.size()> samples;
+    double leastResident = 1; // page-cached: the share of pages cached, before or after the rounds
+    double worstResidue = 0;  // not cached: the largest share left after an eviction
+    std::string error;        // the first failure
+};
+
+fs::path ScanOnceProgram() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "scan_once";
+}
+
+std::runtime_error ChildError(const std::string& what, const bench::ChildOutcome& outcome) {
+    return std::runtime_error(what + " ended with " + outcome.howItEnded + ": " + outcome.output);
+}
+
+Sample Measure(Way way, const Block& block) {
+    const std::string log = block.log.string();
+    const std::vector<std::string> command =
+        way == Way::Dd ? std::vector<std::string>{"dd", "if=" + log, "of=/dev/null", "bs=1M"}
+                       : std::vector<std::string>{ScanOnceProgram().string(),
+                                                  way == Way::Scan ? "scan" : "read", log};
+    const bench::ChildOutcome outcome = bench::RunChild(command);
+    if (!outcome.exitedZero)
+        throw ChildError(WayName(way), outcome);
+
+    Sample sample{0, outcome.wallSeconds, -1};
+    long long bytes = -1;
+    if (way == Way::Dd) {
+        // "N bytes (...) copied, S s, ..." on its last line.
+        const std::size_t line = outcome.output.rfind('\n', outcome.output.size() - 2);
+        const std::string last = outcome.output.substr(line == std::string::npos ? 0 : line + 1);
+        const std::size_t copied = last.find(" copied, ");
+        if (copied == std::string::npos || std::sscanf(last.c_str(), "%lld bytes", &bytes) != 1 ||
+            std::sscanf(last.c_str() + copied + 9, "%lf s", &sample.workSeconds) != 1)
+            throw ChildError("dd's figures could not be read; dd", outcome);
+    } else if (std::sscanf(outcome.output.c_str(), "%lf %lld %ld", &sample.workSeconds, &bytes,
+                           &sample.peakRssKiB) != 3 ||
+               sample.peakRssKiB <= 0) {
+        throw ChildError("scan_once printed no figures; it", outcome);
+    }
+    // A floor that stopped early or a scan that reported nothing would flatter the figures.
+    if (way == Way::Scan ? bytes <= 0 : bytes != block.size)
+        throw ChildError(std::string(WayName(way)) + " handled " + std::to_string(bytes) +
+                             " bytes of " + std::to_string(block.size) + "; it",
+                         outcome);
+    return sample;
+}
+
+void RunOnce(benchmark::State& state, Block& block, Way way) {
+    while (state.KeepRunning()) {
+        if (!block.error.empty()) {
+            state.SkipWithError("skipped after an earlier failure");
+            break;
+        }
+        try {
+            if (stopRequested)
+                throw std::runtime_error("interrupted");
+            if (!block.cached) {
+                bench::Evict(block.log);
+                block.worstResidue = std::max(block.worstResidue, bench::ResidentShare(block.log));
+            }
+            const Sample sample = Measure(way, block);
+            state.SetIterationTime(sample.workSeconds);
+            state.counters["process_ms"] = sample.processSeconds * 1e3;
+            block.samples[static_cast<std::size_t>(way)].push_back(sample);
+        } catch (const std::exception& error) {
+            block.error = error.what();
+            state.SkipWithError(block.error.c_str());
+            break;
         }
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+    state.SetBytesProcessed(block.size);
 }
 
-// withProgress passes a callback that never stops the scan, as the window does.
-void Scan(benchmark::State& state, const fs::path& path, bool withProgress) {
-    const std::string folder = path.parent_path().string();
-    const std::string name = path.filename().string();
-    const banksift::ScanProgress progress = [](std::int64_t, std::int64_t) { return true; };
-    for (auto _ : state) {
-        if (withProgress)
-            benchmark::DoNotOptimize(banksift::GetUnusedBanks(folder, name, progress));
-        else
-            benchmark::DoNotOptimize(banksift::GetUnusedBanks(folder, name));
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
-}
-
-// Keeps every round's throughput so that the ways can be compared per size by their medians.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The library's console output, with the machine described once rather than before every block.
+class RunReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            rounds[run.run_name.function_name].push_back(run.counters.at("bytes_per_second").value);
-    }
+    RunReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
-    double median(const std::string& name) {
-        std::vector<double>& values = rounds[name];
-        if (values.empty())
-            return 0;
-        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
-                         values.end());
-        return values[values.size() / 2];
+    bool ReportContext(const Context& context) override {
+        if (!describedMachine) {
+            describedMachine = true;
+            return ConsoleReporter::ReportContext(context);
+        }
+        name_field_width_ = context.name_field_width;
+        printed_header_ = false;
+        prev_counters_.clear();
+        return true;
     }
 
 private:
-    std::map<std::string, std::vector<double>> rounds;
+    bool describedMachine = false;
 };
+
+// Runs the ways in turns, floor, dd, scan, floor, dd, scan ..., each run a fresh process.
+void RunBlock(Block& block, benchmark::BenchmarkReporter& reporter) {
+    std::string size = SizeName(block.size);
+    size.erase(std::remove(size.begin(), size.end(), ' '), size.end());
+    const std::string suffix = "/" + size + (block.cached ? "/cached" : "/cold");
+    for (int round = 0; round < block.rounds; ++round)
+        for (const Way way : Ways)
+            benchmark::RegisterBenchmark((WayName(way) + suffix).c_str(), RunOnce, std::ref(block),
+                                         way)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    if (!block.error.empty())
+        throw std::runtime_error(SizeName(block.size) + (block.cached ? " cached: " : " cold: ") +
+                                 block.error);
+}
+
+struct Spread {
+    double median = 0, min = 0, max = 0;
+};
+
+template <typename Field>
+std::optional<Spread> SpreadOf(const std::vector<Sample>& samples, Field field) {
+    if (samples.empty())
+        return std::nullopt;
+    std::vector<double> values;
+    values.reserve(samples.size());
+    for (const Sample& sample : samples)
+        values.push_back(static_cast<double>(sample.*field));
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    const double median =
+        values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return Spread{median, values.front(), values.back()};
+}
+
+std::optional<Spread> Work(const Block& block, Way way) {
+    return SpreadOf(block.samples[static_cast<std::size_t>(way)], &Sample::workSeconds);
+}
+
+std::optional<double> Ratio(const Block& block, Way over, Way under) {
+    const auto top = Work(block, over);
+    const auto bottom = Work(block, under);
+    if (!top || !bottom || bottom->median <= 0)
+        return std::nullopt;
+    return top->median / bottom->median;
+}
+
+std::optional<double> ScanNsPerByte(const Block& block) {
+    const auto scan = Work(block, Way::Scan);
+    if (!scan)
+        return std::nullopt;
+    return scan->median * 1e9 / static_cast<double>(block.size);
+}
+
+std::string Milliseconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, seconds < 0.01 ? "%.3f" : "%.1f", seconds * 1e3);
+    return text;
+}
+
+std::string Fixed(std::optional<double> value, const char* format) {
+    if (!value)
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, format, *value);
+    return text;
+}
+
+std::string Describe(const Block& block) {
+    char text[160];
+    if (block.cached)
+        std::snprintf(
+            text, sizeof text,
+            "%s log, page-cached: %d rounds, at least %.1f%% of it cached before and after",
+            SizeName(block.size).c_str(), block.rounds, 100 * block.leastResident);
+    else
+        std::snprintf(text, sizeof text,
+                      "%s log, not cached: %d rounds, at most %.1f%% of it left cached after an "
+                      "eviction",
+                      SizeName(block.size).c_str(), block.rounds, 100 * block.worstResidue);
+    return text;
+}
+
+void PrintBlock(const Block& block) {
+    std::printf("\n%s\n", Describe(block).c_str());
+    std::printf("  %-6s %12s %22s %12s %14s\n", "way", "median ms", "min-max ms", "process ms",
+                "peak RSS MiB");
+    for (const Way way : Ways) {
+        const auto& samples = block.samples[static_cast<std::size_t>(way)];
+        const auto work = SpreadOf(samples, &Sample::workSeconds);
+        if (!work)
+            continue;
+        const auto process = SpreadOf(samples, &Sample::processSeconds);
+        const auto rss = SpreadOf(samples, &Sample::peakRssKiB);
+        std::printf(
+            "  %-6s %12s %22s %12s %14s\n", WayName(way), Milliseconds(work->median).c_str(),
+            (Milliseconds(work->min) + "-" + Milliseconds(work->max)).c_str(),
+            Milliseconds(process->median).c_str(),
+            Fixed(rss->max > 0 ? std::optional(rss->max / 1024.0) : std::nullopt, "%.1f").c_str());
+    }
+    std::printf("  scan/floor %s, scan/dd %s, scan %s ns per byte\n",
+                Fixed(Ratio(block, Way::Scan, Way::Floor), "%.2f").c_str(),
+                Fixed(Ratio(block, Way::Scan, Way::Dd), "%.2f").c_str(),
+                Fixed(ScanNsPerByte(block), "%.4f").c_str());
+}
+
+std::string Cell(const Block& block, Way way) {
+    const auto work = Work(block, way);
+    if (!work)
+        return "-";
+    return Milliseconds(work->median) + " (" + Milliseconds(work->min) + "-" +
+           Milliseconds(work->max) + ")";
+}
+
+void PrintSummary(const std::vector<Block>& blocks) {
+    std::printf(
+        "\nWall time in ms, median (min-max) of fresh processes; ratios of the medians.\n\n");
+    std::printf(
+        "| log | state | floor | dd | scan | scan/floor | scan/dd | scan ns/B | scan peak RSS |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const Block& block : blocks) {
+        const auto rss =
+            SpreadOf(block.samples[static_cast<std::size_t>(Way::Scan)], &Sample::peakRssKiB);
+        std::printf(
+            "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", SizeName(block.size).c_str(),
+            block.cached ? "page-cached" : "not cached", Cell(block, Way::Floor).c_str(),
+            Cell(block, Way::Dd).c_str(), Cell(block, Way::Scan).c_str(),
+            Fixed(Ratio(block, Way::Scan, Way::Floor), "%.2f").c_str(),
+            Fixed(Ratio(block, Way::Scan, Way::Dd), "%.2f").c_str(),
+            Fixed(ScanNsPerByte(block), "%.4f").c_str(),
+            Fixed(rss ? std::optional(rss->max / 1024.0) : std::nullopt, "%.1f MiB").c_str());
+    }
+}
+
+const Block* Find(const std::vector<Block>& blocks, std::int64_t size, bool cached) {
+    for (const Block& block : blocks)
+        if (block.size == size && block.cached == cached)
+            return &block;
+    return nullptr;
+}
+
+void PrintVerdict(const std::string& target, std::optional<bool> met, const std::string& figure) {
+    std::printf("  %-66s %-10s %s\n", target.c_str(),
+                !met   ? "not judged"
+                : *met ? "met"
+                       : "NOT MET",
+                figure.c_str());
+}
+
+void PrintRatioTarget(const std::vector<Block>& blocks, std::int64_t size, bool cached,
+                      double limit, const std::string& why) {
+    char target[96];
+    std::snprintf(target, sizeof target, "%s, %s: scan <= %.2fx floor%s", SizeName(size).c_str(),
+                  cached ? "page-cached" : "not cached", limit, why.c_str());
+    const Block* block = Find(blocks, size, cached);
+    const auto ratio = block ? Ratio(*block, Way::Scan, Way::Floor) : std::nullopt;
+    if (!ratio) {
+        PrintVerdict(target, std::nullopt, "not measured");
+        return;
+    }
+    const std::string figure = Fixed(ratio, "%.2fx");
+    if (block->rounds < JudgedRounds)
+        PrintVerdict(target, std::nullopt, figure + ", fewer than 7 runs");
+    else if (cached ? block->leastResident < CachedEnough : block->worstResidue > 0.01)
+        PrintVerdict(target, std::nullopt,
+                     figure + (cached ? ", the log did not stay in the page cache"
+                                      : ", eviction left pages cached (a memory file system?)"));
+    else
+        PrintVerdict(target, *ratio <= limit, figure);
+}
+
+void PrintTargets(const std::vector<Block>& blocks) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::printf("\nTargets (%u cores):\n", cores);
+
+    for (const std::int64_t size : {1 * GiB, 4 * GiB}) {
+        if (cores >= 2)
+            PrintRatioTarget(blocks, size, true, cores >= 4 ? 0.6 : 0.85,
+                             cores >= 4 ? " (4+ cores)" : " (2-3 cores)");
+        else
+            PrintVerdict(SizeName(size) + ", page-cached: scan faster than the floor", std::nullopt,
+                         "one core");
+    }
+    PrintRatioTarget(blocks, 1 * MiB, true, 1.2, "");
+
+    // Flat: the dearest byte of the page-cached scan from 64 MiB up costs at most 15% more than
+    // the cheapest.
+    std::vector<std::pair<std::int64_t, double>> perByte;
+    int fewestRounds = JudgedRounds;
+    for (const std::int64_t size : {64 * MiB, 1 * GiB, 4 * GiB})
+        if (const Block* block = Find(blocks, size, true))
+            if (const auto cost = ScanNsPerByte(*block)) {
+                perByte.emplace_back(size, *cost);
+                fewestRounds = std::min(fewestRounds, block->rounds);
+            }
+    std::string figure;
+    for (const auto& [size, cost] : perByte)
+        figure += (figure.empty() ? "" : ", ") + SizeName(size) + " " + Fixed(cost, "%.4f");
+    const auto [cheapest, dearest] =
+        std::minmax_element(perByte.begin(), perByte.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (perByte.size() < 2)
+        PrintVerdict("page-cached: ns per byte flat from 64 MiB to 4 GiB", std::nullopt,
+                     "needs two of 64 MiB, 1 GiB, 4 GiB");
+    else
+        PrintVerdict("page-cached: ns per byte flat from 64 MiB to 4 GiB (within 15%)",
+                     fewestRounds < JudgedRounds
+                         ? std::nullopt
+                         : std::optional(dearest->second <= 1.15 * cheapest->second),
+                     figure + " ns/B: spread " +
+                         Fixed(100 * (dearest->second / cheapest->second - 1), "%.0f%%"));
+
+    for (const std::int64_t size : {1 * GiB, 4 * GiB})
+        PrintRatioTarget(blocks, size, false, 1.10, "");
+
+    long worstKiB = -1;
+    std::string where;
+    for (const Block& block : blocks)
+        for (const Sample& sample : block.samples[static_cast<std::size_t>(Way::Scan)])
+            if (sample.peakRssKiB > worstKiB) {
+                worstKiB = sample.peakRssKiB;
+                where = SizeName(block.size) + (block.cached ? ", page-cached" : ", not cached");
+            }
+    if (worstKiB < 0)
+        PrintVerdict("scan peak RSS < 64 MiB at any size", std::nullopt, "not measured");
+    else
+        PrintVerdict("scan peak RSS < 64 MiB at any size", worstKiB < 64 * MiB / KiB,
+                     Fixed(static_cast<double>(worstKiB) / 1024.0, "%.1f MiB") + " at most (" +
+                         where + ")");
+}
+
+void CheckRoom(const fs::path& folder, const Options& options) {
+    const std::int64_t largest = *std::max_element(options.sizes.begin(), options.sizes.end());
+    // One log at a time, and a margin for everyone else on the disk.
+    const std::int64_t needed = largest + 256 * MiB;
+    const std::int64_t free = bench::FreeBytes(folder);
+    std::printf("Logs go to %s, one at a time: needs %.1f GiB free there, has %.1f GiB.\n",
+                folder.c_str(), static_cast<double>(needed) / GiB, static_cast<double>(free) / GiB);
+    if (free < needed)
+        throw std::runtime_error("not enough free space in " + folder.string() +
+                                 " (TMPDIR chooses the folder, --sizes the logs)");
+    const std::int64_t memory = bench::AvailableMemory();
+    if (options.cached && memory >= 0 && memory < largest + 256 * MiB)
+        std::printf("Only %.1f GiB of memory available: the largest page-cached log may not stay "
+                    "cached; see the share cached before each block.\n",
+                    static_cast<double>(memory) / GiB);
+}
+
+int Run(const Options& options) {
+    std::printf(
+        "Each run is a fresh process, timed by itself from before the open to the result:\n"
+        "  floor  a page-aligned 1 MiB buffer and read() to the end\n"
+        "  dd     dd if=LOG of=/dev/null bs=1M, as dd times itself\n"
+        "  scan   GetUnusedBanks (%s build), its peak RSS the process's VmHWM\n"
+        "process ms: from spawning to reaping. The ways take turns for %d rounds (logs up to\n"
+        "64 MiB %d times as many).\n",
+        BANKSIFT_BUILD_TYPE, options.rounds, SmallLogRoundsFactor);
+    const bench::TempFolder folder;
+    CheckRoom(folder.path(), options);
+    if (!fs::exists(ScanOnceProgram()))
+        throw std::runtime_error("scan_once is missing beside scan_benchmark");
+
+    // One reporter for all blocks: the library's default one does not survive a second run.
+    RunReporter reporter;
+    std::vector<Block> blocks;
+    for (const std::int64_t size : options.sizes) {
+        const fs::path log = folder.path() / ("log-" + std::to_string(size) + ".cdl");
+        bench::WriteLog(log, size, stopRequested);
+        for (const bool cached : {true, false}) {
+            if (cached ? !options.cached : !options.cold)
+                continue;
+            Block& block = blocks.emplace_back();
+            block.size = size;
+            block.log = log;
+            block.cached = cached;
+            block.rounds = options.rounds * (size <= SmallLog ? SmallLogRoundsFactor : 1);
+            if (cached) {
+                bench::ReadOnce(log);
+                block.leastResident = bench::ResidentShare(log);
+            }
+            RunBlock(block, reporter);
+            if (cached)
+                block.leastResident = std::min(block.leastResident, bench::ResidentShare(log));
+            PrintBlock(block);
+            std::fflush(stdout);
+        }
+        fs::remove(log);
+    }
+    PrintSummary(blocks);
+    PrintTargets(blocks);
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const fs::path folder = fs::temp_directory_path() / ("banksift-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    for (const std::int64_t size : LogSizes) {
-        const fs::path path = folder / LogName(size);
-        WriteLog(path, size);
-        // Rounds that take turns, compared by their medians, keep a busy machine's noise out.
-        for (int round = 0; round < Rounds; ++round) {
-            benchmark::RegisterBenchmark(("PlainRead/" + LogName(size)).c_str(), PlainRead, path)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("GetUnusedBanks/" + LogName(size)).c_str(), Scan, path, false)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("WithProgress/" + LogName(size)).c_str(), Scan, path, true)
-                ->Unit(benchmark::kMillisecond);
-        }
+    // A signal only asks to stop, so that the logs are still removed.
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        ::sigaction(signal, &action, nullptr);
+    try {
+        const Options options = ParseOptions(argc, argv);
+        return Run(options);
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "scan_benchmark: %s\n", error.what());
+        return 1;
     }
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    fs::remove_all(folder);
-
-    std::printf("\n%-16s %14s %14s %8s %12s %18s\n", "log", "read MB/s", "scan MB/s", "ratio", "scan ns/B",
-                "with progress MB/s");
-    for (const std::int64_t size : LogSizes) {
-        const double read = reporter.median("PlainRead/" + LogName(size));
-        const double scan = reporter.median("GetUnusedBanks/" + LogName(size));
-        const double withProgress = reporter.median("WithProgress/" + LogName(size));
-        if (read <= 0 || scan <= 0)
-            continue;
-        std::printf("%-16s %14.0f %14.0f %7.0f%% %12.4f %18.0f\n", LogName(size).c_str(), read / 1e6,
-                    scan / 1e6, 100.0 * scan / read, 1e9 / scan, withProgress / 1e6);
-    }
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak resident memory: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
-    benchmark::Shutdown();
 }
