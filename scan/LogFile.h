@@ -28,6 +28,10 @@ public:
     // Fills all of buffer from the 0-based offset; a file that ends sooner has shrunk: ScanError.
     void read(std::int64_t offset, std::span<unsigned char> buffer) const;
 
+    // Whether the bytes from offset, as many as scratch holds, are in the system's cache, so that
+    // reading them waits for no disk; scratch is overwritten. True where the system cannot tell.
+    bool isCached(std::int64_t offset, std::span<unsigned char> scratch) const noexcept;
+
 private:
     std::string path_; // UTF-8 on Windows, the file system's bytes elsewhere
 #ifdef _WIN32

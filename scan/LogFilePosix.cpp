@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace banksift {
@@ -34,6 +35,21 @@ LogFile::LogFile(std::string path) : path_(std::move(path)) {
 }
 
 LogFile::~LogFile() { ::close(descriptor_); }
+
+bool LogFile::isCached(std::int64_t offset, std::span<unsigned char> scratch) const noexcept {
+#ifdef RWF_NOWAIT
+    // A read that may not wait fails with EAGAIN, or comes back short, where the disk is needed.
+    const iovec part{scratch.data(), scratch.size()};
+    const ssize_t got = ::preadv2(descriptor_, &part, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+    if (got < 0)
+        return errno != EAGAIN;
+    return static_cast<std::size_t>(got) == scratch.size();
+#else
+    (void)offset;
+    (void)scratch;
+    return true;
+#endif
+}
 
 void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {
     std::size_t done = 0;

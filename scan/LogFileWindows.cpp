@@ -112,6 +112,10 @@ LogFile::LogFile(std::string path) : path_(std::move(path)) {
 
 LogFile::~LogFile() { ::CloseHandle(static_cast<HANDLE>(handle_)); }
 
+bool LogFile::isCached(std::int64_t /*offset*/, std::span<unsigned char> /*scratch*/) const noexcept {
+    return true;
+}
+
 void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {
     // Each call waits on an event of its own, never on one that another thread's read signals.
     const UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));

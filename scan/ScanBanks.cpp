@@ -134,6 +134,17 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The workers for file: several when it can be read from the cache, else the calling thread.
+int WorkersFor(const LogFile& file) {
+    const int workers = ScanWorkerCount(file.length());
+    if (workers == 1)
+        return 1;
+    const AlignedBuffer probe(static_cast<std::size_t>(CacheProbeSize));
+    const bool cached = file.isCached(0, probe.first(probe.size())) &&
+                        file.isCached(file.length() - CacheProbeSize, probe.first(probe.size()));
+    return cached ? workers : 1;
+}
+
 } // namespace
 
 int ScanWorkerCount(std::int64_t length) noexcept {
@@ -152,7 +163,7 @@ std::optional<BankMap> ScanBanks(std::string_view directory, std::string_view na
     SharedScan scan(file, banks, progress);
     {
         WorkerThreads helpers;
-        helpers.start(ScanWorkerCount(file.length()) - 1, scan);
+        helpers.start(WorkersFor(file) - 1, scan);
         scan.work();
     }
     if (!scan.completed())

@@ -16,6 +16,11 @@
 #include <span>
 #include <thread>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace banksift {
 namespace {
 
@@ -199,11 +204,47 @@ TEST(ParallelScanTest, StopFromProgressEndsEveryWorker) {
     EXPECT_FALSE(map.has_value());
     EXPECT_EQ(calls, 1);
 #ifdef __linux__
-    // Each worker finishes the stretch it holds and takes no other; a little more for /proc itself.
-    EXPECT_LE(BytesReadSoFar() - readBefore, ScanWorkerCount(length) * Stretch + 4096);
+    // Each worker finishes the stretch it holds and takes no other; besides, the two cache probes
+    // and a little for /proc itself.
+    EXPECT_LE(BytesReadSoFar() - readBefore, ScanWorkerCount(length) * Stretch + 2 * CacheProbeSize + 4096);
     EXPECT_EQ(SettledThreadCount(threads), threads);
 #endif
 }
+
+#ifdef __linux__
+// Drops the file's pages from the system's cache, as if the log had not been read since boot.
+bool Evict(const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool evicted = ::fsync(descriptor) == 0 &&
+                         ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(descriptor);
+    return evicted;
+}
+
+TEST(ParallelScanTest, LogOffTheCacheIsReadAsOneStream) {
+    const TempFolder folder;
+    const std::vector<unsigned char> log = RandomLog(static_cast<std::size_t>(2 * ParallelScanAbove), 7);
+    const auto path = folder.write("cold.cdl", log);
+    ASSERT_TRUE(Evict(path));
+    {
+        const LogFile file(path.string());
+        std::vector<unsigned char> scratch(static_cast<std::size_t>(CacheProbeSize));
+        if (file.isCached(0, scratch))
+            GTEST_SKIP() << "this file system keeps the log in memory";
+    }
+    const std::thread::id caller = std::this_thread::get_id();
+    bool onCaller = true;
+    const auto map = ScanBanks(folder.str(), "cold.cdl", [&](std::int64_t, std::int64_t) {
+        onCaller = onCaller && std::this_thread::get_id() == caller;
+        return true;
+    });
+    ASSERT_TRUE(map.has_value());
+    EXPECT_EQ(*map, BankByBank(log));
+    EXPECT_TRUE(onCaller) << "a log that comes from the disk was read by several workers";
+}
+#endif
 
 } // namespace
 } // namespace banksift
