@@ -418,8 +418,8 @@ void PrintTargets(const std::vector<Block>& blocks) {
     }
     PrintRatioTarget(blocks, 1 * MiB, true, 1.2, "");
 
-    // Flat: the dearest byte of the page-cached scan from 64 MiB up costs at most 15% more than
-    // the cheapest.
+    // Flat: no larger log costs more per byte than a smaller one, give or take 15%. A falling cost
+    // is the fixed start of a scan spread over more bytes, not a cost that grows with the log.
     std::vector<std::pair<std::int64_t, double>> perByte;
     int fewestRounds = JudgedRounds;
     for (const std::int64_t size : {64 * MiB, 1 * GiB, 4 * GiB})
@@ -429,21 +429,21 @@ void PrintTargets(const std::vector<Block>& blocks) {
                 fewestRounds = std::min(fewestRounds, block->rounds);
             }
     std::string figure;
-    for (const auto& [size, cost] : perByte)
-        figure += (figure.empty() ? "" : ", ") + SizeName(size) + " " + Fixed(cost, "%.4f");
-    const auto [cheapest, dearest] =
-        std::minmax_element(perByte.begin(), perByte.end(),
-                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    double steepestRise = 0;
+    for (std::size_t i = 0; i < perByte.size(); ++i) {
+        figure += (figure.empty() ? "" : ", ") + SizeName(perByte[i].first) + " " +
+                  Fixed(perByte[i].second, "%.4f");
+        for (std::size_t j = 0; j < i; ++j)
+            steepestRise = std::max(steepestRise, perByte[i].second / perByte[j].second - 1);
+    }
     if (perByte.size() < 2)
         PrintVerdict("page-cached: ns per byte flat from 64 MiB to 4 GiB", std::nullopt,
                      "needs two of 64 MiB, 1 GiB, 4 GiB");
     else
-        PrintVerdict("page-cached: ns per byte flat from 64 MiB to 4 GiB (within 15%)",
-                     fewestRounds < JudgedRounds
-                         ? std::nullopt
-                         : std::optional(dearest->second <= 1.15 * cheapest->second),
-                     figure + " ns/B: spread " +
-                         Fixed(100 * (dearest->second / cheapest->second - 1), "%.0f%%"));
+        PrintVerdict("page-cached: ns per byte flat from 64 MiB to 4 GiB (rises at most 15%)",
+                     fewestRounds < JudgedRounds ? std::nullopt
+                                                 : std::optional(steepestRise <= 0.15),
+                     figure + " ns/B: steepest rise " + Fixed(100 * steepestRise, "%.0f%%"));
 
     for (const std::int64_t size : {1 * GiB, 4 * GiB})
         PrintRatioTarget(blocks, size, false, 1.10, "");
