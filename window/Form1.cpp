@@ -4,13 +4,19 @@
 #include "window/DriveSelector.h"
 #include "window/FileList.h"
 #include "window/LogName.h"
-#include "window/ScanRunner.h"
+#include "window/ReportModel.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+
+#include <limits>
+#include <new>
 
 namespace banksift {
 
@@ -31,10 +37,46 @@ QIcon AppIcon() {
     return QIcon::fromTheme(QStringLiteral("org.banksift.BankSift"), builtIn);
 }
 
+// The scan library takes UTF-8 paths on Windows and the file system's own bytes elsewhere.
+std::string NativeName(const QString& name) {
+#ifdef _WIN32
+    return name.toStdString();
+#else
+    return QFile::encodeName(name).toStdString();
+#endif
+}
+
+// What a user does with mouse, keys or touch; a close or a paint is none of it.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 Form1::Form1(MessagePresenter* presenter, QWidget* parent)
-    : QWidget(parent), presenter_(presenter ? presenter : &dialogs_) {
+    : Form1(presenter, ScanBanks, ProgressDialogDelay, parent) {}
+
+Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
+             QWidget* parent)
+    : QWidget(parent), presenter_(presenter ? presenter : &dialogs_),
+      runner_(this, std::move(scan), dialogDelay) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("BankSift"));
     setWindowIcon(AppIcon());
@@ -67,6 +109,7 @@ Form1::Form1(MessagePresenter* presenter, QWidget* parent)
     connect(Dir1, &DirectoryList::error, this, &Form1::showError);
     connect(File1, &FileList::error, this, &Form1::showError);
     connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
+    connect(&runner_, &ScanRunner::cancelled, this, [this] { setBusy(false); });
 
     // Dir1 shows the start directory without a Change: Load lists its logs, once.
     const QSignalBlocker quiet(Dir1);
@@ -84,14 +127,68 @@ void Form1::Drive1Change() {
 void Form1::Dir1Change() { RefreshLogList(); }
 
 void Form1::cmdGetUnusedClick() {
-    if (cmbCDL->count() == 0)
+    // A press by any way in, an accessibility action too, while a scan runs or its report is up.
+    if (busy() || cmbCDL->count() == 0)
         return;
-    const ScanOutcome outcome = RunScan(this, Dir1->path(), cmbCDL->itemText(cmbCDL->currentIndex()));
-    if (outcome.report)
-        presenter_->showReport(this, QString::fromStdString(outcome.report->title),
-                               QString::fromStdString(outcome.report->text));
-    else if (!outcome.error.isEmpty())
-        showError(outcome.error);
+    const QString path = displayLogPath();
+    setBusy(true);
+    runner_.start({nativeDirectory(), nativeLogName(), path, displayLogName()},
+                  [this, path](ScanOutcome outcome) { showOutcome(std::move(outcome), path); });
+}
+
+std::string Form1::nativeDirectory() const { return NativeName(Dir1->path()); }
+
+std::string Form1::nativeLogName() const { return NativeName(cmbCDL->itemText(cmbCDL->currentIndex())); }
+
+QString Form1::displayLogName() const { return cmbCDL->itemText(cmbCDL->currentIndex()); }
+
+QString Form1::displayLogPath() const { return QDir(Dir1->path()).filePath(displayLogName()); }
+
+void Form1::showOutcome(ScanOutcome outcome, const QString& path) {
+    presenting_ = true;
+    if (!outcome.banks) {
+        if (!outcome.error.isEmpty())
+            showError(outcome.error);
+    } else if (ReportModel::LineCount(*outcome.banks) > std::numeric_limits<int>::max()) {
+        showError(QStringLiteral("The report of %1 has %2 lines, more than can be shown")
+                      .arg(path)
+                      .arg(ReportModel::LineCount(*outcome.banks)));
+    } else {
+        try {
+            presenter_->showReport(this, *outcome.banks);
+        } catch (const std::bad_alloc&) {
+            outcome.banks.reset();
+            showError(QStringLiteral("Not enough memory to show the report of %1").arg(path));
+        }
+    }
+    presenting_ = false;
+    setBusy(false);
+}
+
+// While busy, input meant for this window's controls is swallowed, so that nothing changes the
+// folder or the log under a running scan before its modal progress dialog is up.
+void Form1::setBusy(bool busy) {
+    if (busy == filtering_)
+        return;
+    filtering_ = busy;
+    if (busy)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (busy() && IsUserInput(event->type()) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || isAncestorOf(widget))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    runner_.cancel();
+    QWidget::closeEvent(event);
 }
 
 void Form1::RefreshLogList() {

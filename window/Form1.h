@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/DialogPresenter.h"
+#include "window/ScanRunner.h"
 
 #include <QWidget>
 
@@ -23,6 +24,14 @@ public:
     // process's current directory.
     explicit Form1(MessagePresenter* presenter = nullptr, QWidget* parent = nullptr);
 
+    // As above, scanning with scan and showing the progress dialog dialogDelay after the click.
+    Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
+          QWidget* parent = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Load();
     void Drive1Change();
@@ -31,8 +40,20 @@ private:
     void RefreshLogList();
     void showError(const QString& message);
 
+    std::string nativeDirectory() const;
+    std::string nativeLogName() const;
+    QString displayLogName() const;
+    QString displayLogPath() const;
+    void showOutcome(ScanOutcome outcome, const QString& path);
+    // From the click until its report or error is dismissed, or the scan cancelled.
+    bool busy() const { return runner_.busy() || presenting_; }
+    void setBusy(bool busy);
+
     DialogPresenter dialogs_;
     MessagePresenter* presenter_;
+    ScanRunner runner_;
+    bool presenting_ = false;
+    bool filtering_ = false;
 
     QLabel* label1;
     QComboBox* cmbCDL;

@@ -1,5 +1,7 @@
 #include "window/ReportDialog.h"
 
+#include "window/ReportModel.h"
+
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -9,20 +11,19 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace banksift {
 
 namespace {
 
-// One row a line keeps a report of half a million lines instant to show and to scroll.
+// One row a line keeps a report of millions of lines instant to show and to scroll.
 class ReportView : public QListView {
 public:
-    ReportView(const QStringList& lines, ReportDialog* dialog) : QListView(dialog), dialog_(dialog) {
-        setModel(new QStringListModel(lines, this));
+    explicit ReportView(ReportDialog* dialog) : QListView(dialog), dialog_(dialog) {
         setUniformItemSizes(true);
         setSelectionMode(ExtendedSelection);
         setEditTriggers(NoEditTriggers);
@@ -44,20 +45,13 @@ private:
     ReportDialog* dialog_;
 };
 
-QStringList Lines(const QString& text) {
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    if (lines.size() > 1 && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 } // namespace
 
-ReportDialog::ReportDialog(const QString& title, const QString& text, QWidget* parent)
-    : QDialog(parent) {
-    setWindowTitle(title);
-    const QStringList lines = Lines(text);
-    view_ = new ReportView(lines, this);
+ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
+    : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
+      model_(new ReportModel(banks_, this)), view_(new ReportView(this)) {
+    view_->setModel(model_);
+    setWindowTitle(model_->title());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -71,45 +65,64 @@ ReportDialog::ReportDialog(const QString& title, const QString& text, QWidget* p
     auto* copy = new QShortcut(QKeySequence::Copy, this);
     connect(copy, &QShortcut::activated, this, &ReportDialog::copyToClipboard);
 
-    // As big as the text, never bigger than the screen; the longest line sets the width.
-    const QFontMetrics metrics(view_->font());
-    const auto longest = std::max_element(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
-        return a.size() < b.size();
-    });
-    const int rowHeight = std::max(view_->sizeHintForRow(0), metrics.height());
-    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    const QMargins margins = layout->contentsMargins();
-    const int chrome = buttons->sizeHint().height() + layout->spacing() + margins.top() + margins.bottom();
-    const int maxTextHeight = available.height() * 4 / 5 - chrome;
-    const qsizetype fitting = std::max(1, maxTextHeight / rowHeight);
-    const bool scrolls = lines.size() > fitting;
-    const int textHeight = static_cast<int>(std::min(lines.size(), fitting)) * rowHeight + 2;
-    const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
-    const int textWidth = metrics.horizontalAdvance(*longest) + 4 * metrics.averageCharWidth() + scrollBar;
-    const int width = std::clamp(textWidth + margins.left() + margins.right(), 240, available.width() * 4 / 5);
-    resize(width, textHeight + chrome);
+    fitToScreen();
     ok->setFocus();
 }
 
-QStringList ReportDialog::lines() const {
-    return static_cast<const QStringListModel*>(view_->model())->stringList();
+// As big as the text, never bigger than the screen; the widest line sets the width.
+void ReportDialog::fitToScreen() {
+    const QFontMetrics metrics(view_->font());
+    int widest = 0;
+    for (const QString& line : model_->widestCandidates())
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int rowHeight = std::max(view_->sizeHintForRow(0), metrics.height());
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const QMargins margins = layout()->contentsMargins();
+    const int buttonsHeight = layout()->itemAt(1)->sizeHint().height();
+    const int chrome = buttonsHeight + layout()->spacing() + margins.top() + margins.bottom();
+    const int maxTextHeight = available.height() * 4 / 5 - chrome;
+    const qint64 fitting = std::max(1, maxTextHeight / rowHeight);
+    const qint64 rows = model_->rowCount();
+    const bool scrolls = rows > fitting;
+    const int textHeight = static_cast<int>(std::min(rows, fitting)) * rowHeight + 2;
+    const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
+    const int textWidth = widest + 4 * metrics.averageCharWidth() + scrollBar;
+    const int width = std::clamp(textWidth + margins.left() + margins.right(), 240, available.width() * 4 / 5);
+    resize(width, textHeight + chrome);
 }
 
-QString ReportDialog::text() const { return lines().join(QLatin1Char('\n')); }
+QString ReportDialog::text() const { return model_->joinedLines(0, model_->rowCount() - 1); }
 
 void ReportDialog::copyToClipboard() const {
-    const QStringList all = lines();
-    QModelIndexList selected = view_->selectionModel()->selectedRows();
-    QStringList copied;
-    if (selected.isEmpty()) {
-        copied = all;
-    } else {
-        std::sort(selected.begin(), selected.end());
-        for (const QModelIndex& index : selected)
-            copied.append(all.at(index.row()));
+    // Ranges, not indexes: a selection of every line of a long report stays one range.
+    std::vector<std::pair<qint64, qint64>> ranges;
+    for (const QItemSelectionRange& range : view_->selectionModel()->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    QString copied;
+    qint64 next = 0; // the first row not yet copied
+    for (const auto& [top, bottom] : ranges) {
+        const qint64 from = std::max(top, next);
+        if (from > bottom)
+            continue;
+        if (next > 0)
+            copied += QLatin1Char('\n');
+        copied += model_->joinedLines(from, bottom);
+        next = bottom + 1;
     }
-    QGuiApplication::clipboard()->setText(copied.join(QLatin1Char('\n')));
+    if (ranges.empty())
+        copied = text();
+    QGuiApplication::clipboard()->setText(copied);
+}
+
+void ReportDialog::showBank(qint64 bank) {
+    const qint64 row = model_->rowOfBank(bank);
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const QModelIndex index = model_->index(static_cast<int>(row));
+    view_->setCurrentIndex(index);
+    view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 } // namespace banksift

@@ -1,97 +1,176 @@
 #include "window/ScanRunner.h"
 
 #include "scan/ScanError.h"
+#include "window/ScanErrorMessage.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
 #include <QProgressDialog>
 
-#include <memory>
+#include <algorithm>
+#include <atomic>
+#include <system_error>
 
 namespace banksift {
 
+struct ScanRunner::Job {
+    explicit Job(ScanRequest scanned) : request(std::move(scanned)) {}
+
+    const ScanRequest request;
+    std::atomic<bool> cancelled{false};
+    // Written by the worker before it reports its end, read by the runner after.
+    std::optional<BankMap> banks;
+    std::exception_ptr failure;
+    int lastPercent = -1; // the worker's own
+    std::thread thread;   // the runner's own
+};
+
 namespace {
 
-using namespace std::chrono_literals;
-
-// How often the scan lets the event loop run: often enough to paint, rarely enough to cost nothing.
-constexpr auto EventInterval = 40ms;
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-class ProgressShower {
-    using Clock = std::chrono::steady_clock;
-
-public:
-    ProgressShower(QWidget* parent, QString name, std::chrono::milliseconds delay)
-        : parent_(parent), name_(std::move(name)), delay_(delay) {}
-
-    // Returns false once the user has cancelled.
-    bool update(std::int64_t done, std::int64_t total) {
-        const Clock::time_point now = Clock::now();
-        if (now - lastEvents_ < EventInterval && done < total)
-            return true;
-        lastEvents_ = now;
-        if (!dialog_ && now - started_ >= delay_)
-            open();
-        if (!dialog_) {
-            // No modal dialog yet: paint, but let no click reach the window mid-scan.
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return true;
-        }
-        dialog_->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 100);
-        QApplication::processEvents();
-        return !dialog_->wasCanceled();
+ScanOutcome FailureOutcome(const std::exception_ptr& failure, const QString& path) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ScanError& error) {
+        return {std::nullopt, ScanErrorMessage(error)};
+    } catch (const std::bad_alloc&) {
+        return {std::nullopt, QStringLiteral("Not enough memory to scan %1").arg(path)};
+    } catch (const std::exception& error) {
+        return {std::nullopt, QStringLiteral("Cannot scan %1: %2").arg(path, QString::fromLocal8Bit(error.what()))};
+    } catch (...) {
+        return {std::nullopt, QStringLiteral("Cannot scan %1").arg(path)};
     }
-
-private:
-    void open() {
-        dialog_ = std::make_unique<QProgressDialog>(QStringLiteral("Scanning %1…").arg(name_),
-                                                    QStringLiteral("Cancel"), 0, 100, parent_);
-        dialog_->setObjectName(QStringLiteral("scanProgress"));
-        dialog_->setWindowTitle(QStringLiteral("BankSift"));
-        dialog_->setWindowModality(Qt::WindowModal);
-        dialog_->setMinimumDuration(0);
-        dialog_->setAutoClose(false);
-        dialog_->setAutoReset(false);
-        dialog_->show();
-    }
-
-    QWidget* parent_;
-    QString name_;
-    std::chrono::milliseconds delay_;
-    Clock::time_point started_ = Clock::now();
-    Clock::time_point lastEvents_ = started_;
-    std::unique_ptr<QProgressDialog> dialog_;
-};
-
-// The scan library takes UTF-8 paths on Windows and the file system's own bytes elsewhere.
-std::string NativePath(const QString& path) {
-#ifdef _WIN32
-    return path.toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
 }
 
 } // namespace
 
-ScanOutcome RunScan(QWidget* parent, const QString& directory, const QString& name,
-                    std::chrono::milliseconds dialogDelay) {
-    const BusyCursor busy;
-    ProgressShower progress(parent, name, dialogDelay);
+ScanRunner::ScanRunner(QWidget* window, ScanFunction scan, std::chrono::milliseconds dialogDelay)
+    : window_(window), scan_(std::move(scan)) {
+    dialogTimer_.setSingleShot(true);
+    dialogTimer_.setInterval(dialogDelay);
+    connect(&dialogTimer_, &QTimer::timeout, this, &ScanRunner::openDialog);
+}
+
+ScanRunner::~ScanRunner() {
+    for (const std::shared_ptr<Job>& job : jobs_)
+        job->cancelled = true;
+    for (const std::shared_ptr<Job>& job : jobs_)
+        job->thread.join();
+    current_.reset();
+    delete dialog_;
+    endFeedback();
+}
+
+bool ScanRunner::start(ScanRequest request, Finished finished) {
+    if (busy())
+        return false;
+    auto job = std::make_shared<Job>(std::move(request));
+    jobs_.push_back(job);
+    current_ = job;
+    finished_ = std::move(finished);
+    percent_ = 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cursorSet_ = true;
     try {
-        return {GetUnusedBanks(NativePath(directory), NativePath(name),
-                               [&](std::int64_t done, std::int64_t total) { return progress.update(done, total); }),
-                {}};
-    } catch (const ScanError& error) {
-        return {std::nullopt, QString::fromLocal8Bit(error.what())};
+        job->thread = std::thread([this, job] { work(job); });
+    } catch (const std::system_error& error) {
+        jobs_.pop_back();
+        current_.reset();
+        endFeedback();
+        std::exchange(finished_, {})({std::nullopt, QStringLiteral("Cannot scan %1: %2")
+                                                        .arg(job->request.displayPath, QString::fromLocal8Bit(error.what()))});
+        return true;
+    }
+    dialogTimer_.start();
+    return true;
+}
+
+void ScanRunner::cancel() {
+    if (!current_)
+        return;
+    current_->cancelled = true;
+    current_.reset();
+    finished_ = {};
+    endFeedback();
+    Q_EMIT cancelled();
+}
+
+// On the worker's thread: it reads only the request and writes only its results.
+void ScanRunner::work(const std::shared_ptr<Job>& job) {
+    const ScanProgress progress = [this, job](std::int64_t done, std::int64_t total) {
+        if (job->cancelled)
+            return false;
+        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+        if (percent != job->lastPercent) { // at most a hundred calls for the window, however long the log
+            job->lastPercent = percent;
+            QMetaObject::invokeMethod(this, [this, job, percent] { showProgress(job, percent); }, Qt::QueuedConnection);
+        }
+        return true;
+    };
+    try {
+        job->banks = scan_(job->request.directory, job->request.name, progress);
+    } catch (...) {
+        job->failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(this, [this, job] { finish(job); }, Qt::QueuedConnection);
+}
+
+void ScanRunner::showProgress(const std::shared_ptr<Job>& job, int percent) {
+    if (job != current_)
+        return;
+    percent_ = percent;
+    if (bar_)
+        bar_->setValue(percent); // the bar itself: the dialog's setValue would run the event loop
+}
+
+void ScanRunner::finish(const std::shared_ptr<Job>& job) {
+    job->thread.join(); // it has only to return
+    std::erase(jobs_, job);
+    if (job != current_)
+        return; // cancelled: its result is dropped
+    ScanOutcome outcome = job->failure ? FailureOutcome(job->failure, job->request.displayPath)
+                                       : ScanOutcome{std::move(job->banks), {}};
+    current_.reset();
+    endFeedback();
+    std::exchange(finished_, {})(std::move(outcome));
+}
+
+void ScanRunner::openDialog() {
+    if (!current_)
+        return;
+    auto* dialog = new QProgressDialog(window_);
+    dialog->setObjectName(QStringLiteral("scanProgress"));
+    dialog->setWindowTitle(QStringLiteral("BankSift"));
+    auto* label = new QLabel(dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(QStringLiteral("Scanning %1…").arg(current_->request.displayName));
+    dialog->setLabel(label);
+    dialog->setCancelButtonText(QStringLiteral("Cancel"));
+    bar_ = new QProgressBar(dialog);
+    dialog->setBar(bar_);
+    dialog->setRange(0, 100);
+    bar_->setValue(percent_);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QProgressDialog::canceled, this, &ScanRunner::cancel);
+    connect(dialog, &QDialog::rejected, this, &ScanRunner::cancel);
+    dialog_ = dialog;
+    dialog->show();
+}
+
+void ScanRunner::endFeedback() {
+    dialogTimer_.stop();
+    if (dialog_) {
+        dialog_->disconnect(this);
+        dialog_->hide();
+        dialog_->deleteLater(); // it may be the sender of the cancel that brought us here
+    }
+    dialog_ = nullptr;
+    bar_ = nullptr;
+    if (cursorSet_) {
+        QApplication::restoreOverrideCursor();
+        cursorSet_ = false;
     }
 }
 

@@ -21,9 +21,9 @@ namespace banksift::test {
 // Shows the real boxes and counts the reports.
 class RealBoxes final : public MessagePresenter {
 public:
-    void showReport(QWidget* parent, const QString& title, const QString& text) override {
+    void showReport(QWidget* parent, const BankMap& banks) override {
         ++reports;
-        real.showReport(parent, title, text);
+        real.showReport(parent, banks);
     }
     void showError(QWidget* parent, const QString& message) override { real.showError(parent, message); }
 
@@ -224,7 +224,9 @@ private Q_SLOTS:
         QString shownTitle;
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
+            // Escape once the box has the keyboard, as a user sees it come up and presses the key.
+            QWidget* box = QApplication::activeModalWidget();
+            if (box && box->isAncestorOf(QApplication::focusWidget())) {
                 closer.stop();
                 shownTitle = box->windowTitle();
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -232,8 +234,8 @@ private Q_SLOTS:
         });
         closer.start(10);
         key(Qt::Key_Space);
-        QCOMPARE(shownTitle, QStringLiteral("Unused Banks"));
-        QCOMPARE(boxes.reports, 1);
+        QTRY_COMPARE(shownTitle, QStringLiteral("Unused Banks"));
+        QTRY_COMPARE(boxes.reports, 1);
         QVERIFY(!QApplication::activeModalWidget());
     }
 
