@@ -31,14 +31,33 @@ QProgressDialog* ProgressDialog() {
     return nullptr;
 }
 
+// Presses the button by accessibility while the report is up, as a screen reader may.
+class PressingPresenter final : public MessagePresenter {
+public:
+    void showReport(QWidget*, const BankMap&) override {
+        ++reports;
+        QSignalSpy clicks(button, &QPushButton::clicked);
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        clicked = clicks.wait(5000);
+        scanStarted = QApplication::overrideCursor() != nullptr;
+    }
+    void showError(QWidget*, const QString&) override {}
+
+    QPushButton* button = nullptr;
+    int reports = 0;
+    bool clicked = false;
+    bool scanStarted = false;
+};
+
 // A window whose scans wait on a gate: what it does while one runs, both before its progress
 // dialog is up and under it.
 class BusyWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    void openWindow(std::chrono::milliseconds dialogDelay) {
-        form = std::make_unique<Form1>(&presenter, scan->function(), dialogDelay);
+    void openWindow(std::chrono::milliseconds dialogDelay, MessagePresenter* boxes = nullptr) {
+        form = std::make_unique<Form1>(boxes ? boxes : &presenter, scan->function(), dialogDelay);
         form->show();
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -116,6 +135,18 @@ private Q_SLOTS:
         QTRY_COMPARE(presenter.reports.size(), 1);
         QCOMPARE(scan->calls(), 1);
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void pressWhileReportIsUpStartsNothing() {
+        PressingPresenter boxes;
+        openWindow(0ms, &boxes);
+        boxes.button = button;
+        startScan(false);
+        scan->open();
+        QTRY_COMPARE(boxes.reports, 1);
+        QVERIFY(boxes.clicked);
+        QVERIFY(!boxes.scanStarted);
+        QCOMPARE(scan->calls(), 1);
     }
 
     // Keys and clicks that would open another folder are swallowed until the scan is over.

@@ -3,7 +3,6 @@
 #include "window/ScanRunner.h"
 
 #include <condition_variable>
-#include <limits>
 #include <mutex>
 
 namespace banksift::test {
@@ -28,7 +27,12 @@ public:
         permits_ += count;
         changed_.notify_all();
     }
-    void open() { allow(std::numeric_limits<int>::max() / 2); }
+    // Lets every read go, now and from now on.
+    void open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
 
     int calls() const { return read(calls_); }
     int waiting() const { return read(waiting_); }
@@ -44,8 +48,9 @@ private:
         } const closer{closed_};
         for (int done = 1; done <= reads_; ++done) {
             ++waiting_;
-            changed_.wait(lock, [this] { return permits_ > 0; });
-            --permits_;
+            changed_.wait(lock, [this] { return open_ || permits_ > 0; });
+            if (!open_)
+                --permits_;
             --waiting_;
             lock.unlock();
             const bool goOn = progress(done, reads_);
@@ -63,6 +68,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    bool open_ = false;
     int permits_ = 0;
     int calls_ = 0;
     int waiting_ = 0;
