@@ -75,6 +75,7 @@ int BareScan(const char* folder, const char* name) {
 class TimingPresenter final : public banksift::MessagePresenter {
 public:
     void showReport(QWidget* parent, const banksift::BankMap& banks) override {
+        scannedAfter = clock.elapsed();
         banksift::ReportDialog dialog(banks, parent);
         dialog.show();
         (void)QTest::qWaitForWindowExposed(&dialog);
@@ -95,6 +96,7 @@ public:
     }
 
     QElapsedTimer clock;
+    qint64 scannedAfter = -1;
     qint64 shownAfter = -1;
     qint64 scrolledIn = -1;
     long peakKiB = -1;
@@ -115,8 +117,9 @@ int ClickToReport(int argc, char* argv[], const char* folder) {
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused")), Qt::LeftButton);
     while (!presenter.done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::printf("%lld %ld %d %lld\n", static_cast<long long>(presenter.shownAfter), presenter.peakKiB,
-                presenter.lines, static_cast<long long>(presenter.scrolledIn));
+    std::printf("%lld %ld %d %lld %lld\n", static_cast<long long>(presenter.shownAfter), presenter.peakKiB,
+                presenter.lines, static_cast<long long>(presenter.scrolledIn),
+                static_cast<long long>(presenter.shownAfter - presenter.scannedAfter));
     return 0;
 }
 
@@ -157,6 +160,8 @@ std::vector<double> RunOnce(const QStringList& arguments) {
 struct Samples {
     std::vector<double> ms;
     std::vector<double> peakMiB;
+    std::vector<double> scrollMs;
+    std::vector<double> showMs; // from the bank map in hand to the report on screen
     double lines = 0;
 
     static double Median(std::vector<double> values) {
@@ -203,8 +208,11 @@ int Table(int rounds) {
                     continue;
                 samples[way].ms.push_back(figures[0]);
                 samples[way].peakMiB.push_back(figures[1] / 1024);
-                if (way == 2 && figures.size() > 2)
+                if (way == 2 && figures.size() > 4) {
                     samples[way].lines = figures[2];
+                    samples[way].scrollMs.push_back(figures[3]);
+                    samples[way].showMs.push_back(figures[4]);
+                }
             }
         }
         const double read = Samples::Median(samples[0].ms);
@@ -216,7 +224,9 @@ int Table(int rounds) {
                         read > 0 ? median / read : 0.0, scan > 0 ? median / scan : 0.0,
                         Samples::Median(samples[way].peakMiB));
         }
-        std::printf("%-14s %.0f report lines\n", qPrintable(log.label), samples[2].lines);
+        std::printf("%-14s %.0f report lines; map to report on screen %.0f ms, scroll to its end %.0f ms\n",
+                    qPrintable(log.label), samples[2].lines, Samples::Median(samples[2].showMs),
+                    Samples::Median(samples[2].scrollMs));
     }
     return 0;
 }
