@@ -51,7 +51,11 @@ int PlainRead(const char* path) {
     clock.start();
     constexpr std::size_t Size = 1 << 20;
     auto* buffer = static_cast<char*>(::operator new(Size, std::align_val_t{4096}));
+#ifdef O_BINARY
+    const int fd = ::open(path, O_RDONLY | O_BINARY);
+#else
     const int fd = ::open(path, O_RDONLY);
+#endif
     if (fd < 0)
         return 1;
     while (::read(fd, buffer, Size) > 0) {

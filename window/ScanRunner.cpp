@@ -19,11 +19,12 @@ struct ScanRunner::Job {
 
     const ScanRequest request;
     std::atomic<bool> cancelled{false};
-    // Written by the worker before it reports its end, read by the runner after.
+    std::atomic<int> percent{0};
+    std::atomic<bool> ended{false};
+    // Written by the worker before it ends, read by the runner once it has joined it.
     std::optional<BankMap> banks;
     std::exception_ptr failure;
-    int lastPercent = -1; // the worker's own
-    std::thread thread;   // the runner's own
+    std::thread thread; // the runner's own
 };
 
 namespace {
@@ -68,11 +69,10 @@ bool ScanRunner::start(ScanRequest request, Finished finished) {
     jobs_.push_back(job);
     current_ = job;
     finished_ = std::move(finished);
-    percent_ = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cursorSet_ = true;
     try {
-        job->thread = std::thread([this, job] { work(job); });
+        job->thread = std::thread([this, &worked = *job] { work(worked); });
     } catch (const std::system_error& error) {
         jobs_.pop_back();
         current_.reset();
@@ -95,41 +95,49 @@ void ScanRunner::cancel() {
     Q_EMIT cancelled();
 }
 
-// On the worker's thread: it reads only the request and writes only its results.
-void ScanRunner::work(const std::shared_ptr<Job>& job) {
-    const ScanProgress progress = [this, job](std::int64_t done, std::int64_t total) {
-        if (job->cancelled)
+// On the worker's thread: it reads only the request and writes only its results; the runner, which
+// joins it before the job goes, hears of its progress and end through the event queue.
+void ScanRunner::work(Job& job) {
+    int lastPercent = 0;
+    const ScanProgress progress = [this, &job, &lastPercent](std::int64_t done, std::int64_t total) {
+        if (job.cancelled)
             return false;
         const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-        if (percent != job->lastPercent) { // at most a hundred calls for the window, however long the log
-            job->lastPercent = percent;
-            QMetaObject::invokeMethod(this, [this, job, percent] { showProgress(job, percent); }, Qt::QueuedConnection);
+        if (percent != lastPercent) { // at most a hundred calls for the window, however long the log
+            lastPercent = percent;
+            job.percent = percent;
+            QMetaObject::invokeMethod(this, "showProgress", Qt::QueuedConnection);
         }
         return true;
     };
     try {
-        job->banks = scan_(job->request.directory, job->request.name, progress);
+        job.banks = scan_(job.request.directory, job.request.name, progress);
     } catch (...) {
-        job->failure = std::current_exception();
+        job.failure = std::current_exception();
     }
-    QMetaObject::invokeMethod(this, [this, job] { finish(job); }, Qt::QueuedConnection);
+    job.ended = true;
+    QMetaObject::invokeMethod(this, "reapEnded", Qt::QueuedConnection);
 }
 
-void ScanRunner::showProgress(const std::shared_ptr<Job>& job, int percent) {
-    if (job != current_)
+void ScanRunner::showProgress() {
+    if (current_ && bar_)
+        bar_->setValue(current_->percent); // the bar itself: the dialog's setValue would run the event loop
+}
+
+void ScanRunner::reapEnded() {
+    std::shared_ptr<Job> delivered;
+    std::erase_if(jobs_, [&](const std::shared_ptr<Job>& job) {
+        if (!job->ended)
+            return false;
+        job->thread.join(); // it has only to return
+        if (job == current_)
+            delivered = job;
+        return true; // a cancelled job's result is dropped with it
+    });
+    if (!delivered)
         return;
-    percent_ = percent;
-    if (bar_)
-        bar_->setValue(percent); // the bar itself: the dialog's setValue would run the event loop
-}
-
-void ScanRunner::finish(const std::shared_ptr<Job>& job) {
-    job->thread.join(); // it has only to return
-    std::erase(jobs_, job);
-    if (job != current_)
-        return; // cancelled: its result is dropped
-    ScanOutcome outcome = job->failure ? FailureOutcome(job->failure, job->request.displayPath)
-                                       : ScanOutcome{std::move(job->banks), {}};
+    ScanOutcome outcome = delivered->failure ? FailureOutcome(delivered->failure, delivered->request.displayPath)
+                                             : ScanOutcome{std::move(delivered->banks), {}};
     current_.reset();
     endFeedback();
     std::exchange(finished_, {})(std::move(outcome));
@@ -149,7 +157,7 @@ void ScanRunner::openDialog() {
     bar_ = new QProgressBar(dialog);
     dialog->setBar(bar_);
     dialog->setRange(0, 100);
-    bar_->setValue(percent_);
+    bar_->setValue(current_->percent);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     dialog->setWindowModality(Qt::WindowModal);

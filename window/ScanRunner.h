@@ -70,12 +70,15 @@ public:
 Q_SIGNALS:
     void cancelled();
 
+private Q_SLOTS:
+    // Called by the workers through the event queue.
+    void showProgress();
+    void reapEnded();
+
 private:
     struct Job;
 
-    void work(const std::shared_ptr<Job>& job);
-    void showProgress(const std::shared_ptr<Job>& job, int percent);
-    void finish(const std::shared_ptr<Job>& job);
+    void work(Job& job);
     void openDialog();
     void endFeedback();
 
@@ -87,7 +90,6 @@ private:
     Finished finished_;
     QPointer<QProgressDialog> dialog_;
     QProgressBar* bar_ = nullptr;
-    int percent_ = 0;
     bool cursorSet_ = false;
 };
 
