@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -84,7 +84,7 @@ public:
         dialog.show();
         (void)QTest::qWaitForWindowExposed(&dialog);
         shownAfter = clock.elapsed();
-        auto* view = dialog.findChild<QListView*>();
+        auto* view = dialog.findChild<QAbstractItemView*>();
         QElapsedTimer scrolling;
         scrolling.start();
         view->scrollToBottom();
@@ -121,8 +121,8 @@ int ClickToReport(int argc, char* argv[], const char* folder) {
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused")), Qt::LeftButton);
     while (!presenter.done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::printf("%lld %ld %d %lld %lld\n", static_cast<long long>(presenter.shownAfter), presenter.peakKiB,
-                presenter.lines, static_cast<long long>(presenter.scrolledIn),
+    std::printf("%lld %ld %d %lld %lld\n", static_cast<long long>(presenter.shownAfter),
+                presenter.peakKiB, presenter.lines, static_cast<long long>(presenter.scrolledIn),
                 static_cast<long long>(presenter.shownAfter - presenter.scannedAfter));
     return 0;
 }
@@ -189,8 +189,9 @@ int Table(int rounds) {
                                    {QStringLiteral("16 GiB sparse"), 16384, true}};
     const QStringList ways = {QStringLiteral("plain read"), QStringLiteral("bare scan"),
                               QStringLiteral("click to report")};
-    std::printf("%d fresh processes a way and size, taking turns; milliseconds and peak resident memory\n",
-                rounds);
+    std::printf(
+        "%d fresh processes a way and size, taking turns; milliseconds and peak resident memory\n",
+        rounds);
     std::printf("%-14s %-16s %9s %13s %10s %9s %12s\n", "log", "way", "median", "spread", "vs read",
                 "vs scan", "peak memory");
     for (const Log& log : logs) {
@@ -223,14 +224,15 @@ int Table(int rounds) {
         const double scan = Samples::Median(samples[1].ms);
         for (qsizetype way = 0; way < ways.size(); ++way) {
             const double median = Samples::Median(samples[way].ms);
-            std::printf("%-14s %-16s %6.0f ms %13s %9.2fx %8.2fx %8.1f MiB\n", qPrintable(log.label),
-                        qPrintable(ways[way]), median, qPrintable(samples[way].spread()),
-                        read > 0 ? median / read : 0.0, scan > 0 ? median / scan : 0.0,
-                        Samples::Median(samples[way].peakMiB));
+            std::printf("%-14s %-16s %6.0f ms %13s %9.2fx %8.2fx %8.1f MiB\n",
+                        qPrintable(log.label), qPrintable(ways[way]), median,
+                        qPrintable(samples[way].spread()), read > 0 ? median / read : 0.0,
+                        scan > 0 ? median / scan : 0.0, Samples::Median(samples[way].peakMiB));
         }
-        std::printf("%-14s %.0f report lines; map to report on screen %.0f ms, scroll to its end %.0f ms\n",
-                    qPrintable(log.label), samples[2].lines, Samples::Median(samples[2].showMs),
-                    Samples::Median(samples[2].scrollMs));
+        std::printf(
+            "%-14s %.0f report lines; map to report on screen %.0f ms, scroll to its end %.0f ms\n",
+            qPrintable(log.label), samples[2].lines, Samples::Median(samples[2].showMs),
+            Samples::Median(samples[2].scrollMs));
     }
     return 0;
 }

@@ -47,9 +47,11 @@ std::int64_t BankRank::rankOf(std::int64_t bank) const noexcept {
 }
 
 std::int64_t BankRank::select(bool used, std::int64_t n) const noexcept {
-    // Banks of the wanted verdict before block b; the zero bits past the map's end come last of all.
+    // Banks of the wanted verdict before block b; the zero bits past the map's end come last of
+    // all.
     const auto before = [&](std::size_t block) {
-        return used ? usedBefore_[block] : static_cast<std::int64_t>(block) * BanksPerBlock - usedBefore_[block];
+        return used ? usedBefore_[block]
+                    : static_cast<std::int64_t>(block) * BanksPerBlock - usedBefore_[block];
     };
     const std::size_t blocks = usedBefore_.size() - 1;
     std::size_t low = 0;

@@ -21,7 +21,8 @@ public:
     // How many banks of bank's own verdict come before it.
     std::int64_t rankOf(std::int64_t bank) const noexcept;
 
-    // The bank that is number n (from 0) among the used or the unused banks; n is below their count.
+    // The bank that is number n (from 0) among the used or the unused banks; n is below their
+    // count.
     std::int64_t select(bool used, std::int64_t n) const noexcept;
 
 private:

@@ -136,13 +136,21 @@ void Form1::cmdGetUnusedClick() {
                   [this, path](ScanOutcome outcome) { showOutcome(std::move(outcome), path); });
 }
 
-std::string Form1::nativeDirectory() const { return NativeName(Dir1->path()); }
+std::string Form1::nativeDirectory() const {
+    return NativeName(Dir1->path());
+}
 
-std::string Form1::nativeLogName() const { return NativeName(cmbCDL->itemText(cmbCDL->currentIndex())); }
+std::string Form1::nativeLogName() const {
+    return NativeName(cmbCDL->itemText(cmbCDL->currentIndex()));
+}
 
-QString Form1::displayLogName() const { return cmbCDL->itemText(cmbCDL->currentIndex()); }
+QString Form1::displayLogName() const {
+    return cmbCDL->itemText(cmbCDL->currentIndex());
+}
 
-QString Form1::displayLogPath() const { return QDir(Dir1->path()).filePath(displayLogName()); }
+QString Form1::displayLogPath() const {
+    return QDir(Dir1->path()).filePath(displayLogName());
+}
 
 void Form1::showOutcome(ScanOutcome outcome, const QString& path) {
     presenting_ = true;

@@ -5,12 +5,13 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
-#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,16 +21,29 @@ namespace banksift {
 
 namespace {
 
-// One row a line keeps a report of millions of lines instant to show and to scroll.
-class ReportView : public QListView {
+// A one-column table without headers or grid reads as a list. Its rows of one fixed height are
+// laid out as a count, where a list view walks and stores every row: millions of lines show at once.
+class ReportView : public QTableView {
 public:
-    explicit ReportView(ReportDialog* dialog) : QListView(dialog), dialog_(dialog) {
-        setUniformItemSizes(true);
+    explicit ReportView(ReportDialog* dialog) : QTableView(dialog), dialog_(dialog) {
+        horizontalHeader()->hide();
+        horizontalHeader()->setStretchLastSection(true);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        setShowGrid(false);
+        setWordWrap(false);
+        setTabKeyNavigation(false);
+        setSelectionBehavior(SelectRows);
         setSelectionMode(ExtendedSelection);
         setEditTriggers(NoEditTriggers);
         setFrameShape(NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
+    }
+
+    void setRowHeightFromContents() {
+        verticalHeader()->setMinimumSectionSize(1);
+        verticalHeader()->setDefaultSectionSize(std::max(sizeHintForRow(0), fontMetrics().height()));
     }
 
 protected:
@@ -38,7 +52,7 @@ protected:
             dialog_->copyToClipboard();
             return;
         }
-        QListView::keyPressEvent(event); // passes Enter on to the dialog's default button
+        QTableView::keyPressEvent(event); // passes Enter on to the dialog's default button
     }
 
 private:
@@ -51,6 +65,7 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
       model_(new ReportModel(banks_, this)), view_(new ReportView(this)) {
     view_->setModel(model_);
+    static_cast<ReportView*>(view_)->setRowHeightFromContents();
     setWindowTitle(model_->title());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -75,8 +90,9 @@ void ReportDialog::fitToScreen() {
     int widest = 0;
     for (const QString& line : model_->widestCandidates())
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int rowHeight = std::max(view_->sizeHintForRow(0), metrics.height());
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int rowHeight = view_->verticalHeader()->defaultSectionSize();
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
     const QMargins margins = layout()->contentsMargins();
     const int buttonsHeight = layout()->itemAt(1)->sizeHint().height();
@@ -92,7 +108,9 @@ void ReportDialog::fitToScreen() {
     resize(width, textHeight + chrome);
 }
 
-QString ReportDialog::text() const { return model_->joinedLines(0, model_->rowCount() - 1); }
+QString ReportDialog::text() const {
+    return model_->joinedLines(0, model_->rowCount() - 1);
+}
 
 void ReportDialog::copyToClipboard() const {
     // Ranges, not indexes: a selection of every line of a long report stays one range.

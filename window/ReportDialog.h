@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class QListView;
+class QTableView;
 
 namespace banksift {
 
@@ -36,7 +36,7 @@ private:
 
     std::shared_ptr<const BankMap> banks_;
     ReportModel* model_;
-    QListView* view_;
+    QTableView* view_;
 };
 
 } // namespace banksift

@@ -13,7 +13,9 @@ const QString NoneUnusedLine = QStringLiteral("No unused banks detected");
 const QString UnusedHeading = QStringLiteral("Unused banks detected:");
 const QString UsedHeading = QStringLiteral("Used banks:");
 
-QString Label(qint64 bank) { return QString::fromStdString(BankLabel(bank)); }
+QString Label(qint64 bank) {
+    return QString::fromStdString(BankLabel(bank));
+}
 
 } // namespace
 
@@ -36,7 +38,8 @@ QString ReportModel::line(qint64 row) const {
         return UnusedHeading;
     if (row == usedHeading)
         return UsedHeading;
-    return row < usedHeading ? Label(rank_.select(false, row - 1)) : Label(rank_.select(true, row - usedHeading - 1));
+    return row < usedHeading ? Label(rank_.select(false, row - 1))
+                             : Label(rank_.select(true, row - usedHeading - 1));
 }
 
 qint64 ReportModel::rowOfBank(qint64 bank) const noexcept {
@@ -81,7 +84,9 @@ QStringList ReportModel::widestCandidates() const {
 }
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(std::min<qint64>(lines_, std::numeric_limits<int>::max()));
+    return parent.isValid()
+               ? 0
+               : static_cast<int>(std::min<qint64>(lines_, std::numeric_limits<int>::max()));
 }
 
 QVariant ReportModel::data(const QModelIndex& index, int role) const {

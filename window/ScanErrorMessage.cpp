@@ -12,8 +12,9 @@ QString ScanErrorMessage(const ScanError& error) {
 #else
     const QString path = QFile::decodeName(QByteArray::fromStdString(error.path()));
 #endif
-    const QString format = error.operation() == ScanError::Operation::Open ? QStringLiteral("Cannot open %1: %2")
-                                                                            : QStringLiteral("Cannot read %1: %2");
+    const QString format = error.operation() == ScanError::Operation::Open
+                               ? QStringLiteral("Cannot open %1: %2")
+                               : QStringLiteral("Cannot read %1: %2");
     return format.arg(path, QString::fromLocal8Bit(error.reason()));
 }
 

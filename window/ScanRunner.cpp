@@ -37,7 +37,9 @@ ScanOutcome FailureOutcome(const std::exception_ptr& failure, const QString& pat
     } catch (const std::bad_alloc&) {
         return {std::nullopt, QStringLiteral("Not enough memory to scan %1").arg(path)};
     } catch (const std::exception& error) {
-        return {std::nullopt, QStringLiteral("Cannot scan %1: %2").arg(path, QString::fromLocal8Bit(error.what()))};
+        return {
+            std::nullopt,
+            QStringLiteral("Cannot scan %1: %2").arg(path, QString::fromLocal8Bit(error.what()))};
     } catch (...) {
         return {std::nullopt, QStringLiteral("Cannot scan %1").arg(path)};
     }
@@ -77,8 +79,10 @@ bool ScanRunner::start(ScanRequest request, Finished finished) {
         jobs_.pop_back();
         current_.reset();
         endFeedback();
-        std::exchange(finished_, {})({std::nullopt, QStringLiteral("Cannot scan %1: %2")
-                                                        .arg(job->request.displayPath, QString::fromLocal8Bit(error.what()))});
+        std::exchange(finished_, {})(
+            {std::nullopt,
+             QStringLiteral("Cannot scan %1: %2")
+                 .arg(job->request.displayPath, QString::fromLocal8Bit(error.what()))});
         return true;
     }
     dialogTimer_.start();
@@ -99,11 +103,13 @@ void ScanRunner::cancel() {
 // joins it before the job goes, hears of its progress and end through the event queue.
 void ScanRunner::work(Job& job) {
     int lastPercent = 0;
-    const ScanProgress progress = [this, &job, &lastPercent](std::int64_t done, std::int64_t total) {
+    const ScanProgress progress = [this, &job, &lastPercent](std::int64_t done,
+                                                             std::int64_t total) {
         if (job.cancelled)
             return false;
         const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-        if (percent != lastPercent) { // at most a hundred calls for the window, however long the log
+        if (percent !=
+            lastPercent) { // at most a hundred calls for the window, however long the log
             lastPercent = percent;
             job.percent = percent;
             QMetaObject::invokeMethod(this, "showProgress", Qt::QueuedConnection);
@@ -121,7 +127,8 @@ void ScanRunner::work(Job& job) {
 
 void ScanRunner::showProgress() {
     if (current_ && bar_)
-        bar_->setValue(current_->percent); // the bar itself: the dialog's setValue would run the event loop
+        bar_->setValue(
+            current_->percent); // the bar itself: the dialog's setValue would run the event loop
 }
 
 void ScanRunner::reapEnded() {
@@ -136,8 +143,9 @@ void ScanRunner::reapEnded() {
     });
     if (!delivered)
         return;
-    ScanOutcome outcome = delivered->failure ? FailureOutcome(delivered->failure, delivered->request.displayPath)
-                                             : ScanOutcome{std::move(delivered->banks), {}};
+    ScanOutcome outcome = delivered->failure
+                              ? FailureOutcome(delivered->failure, delivered->request.displayPath)
+                              : ScanOutcome{std::move(delivered->banks), {}};
     current_.reset();
     endFeedback();
     std::exchange(finished_, {})(std::move(outcome));

@@ -21,8 +21,8 @@ class QWidget;
 namespace banksift {
 
 // What the runner calls to scan a log: ScanBanks, or a stand-in in tests.
-using ScanFunction = std::function<std::optional<BankMap>(std::string_view directory, std::string_view name,
-                                                          const ScanProgress& progress)>;
+using ScanFunction = std::function<std::optional<BankMap>(
+    std::string_view directory, std::string_view name, const ScanProgress& progress)>;
 
 inline constexpr std::chrono::milliseconds ProgressDialogDelay{500};
 

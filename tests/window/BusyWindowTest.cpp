@@ -158,7 +158,8 @@ private Q_SLOTS:
         QTest::mouseDClick(dir->viewport(), Qt::LeftButton, {}, sub);
         QTest::keyClick(dir, Qt::Key_Return);
         QCOMPARE(dir->path(), folder->path());
-        QCOMPARE(ComboEntries(form->findChild<QComboBox*>(QStringLiteral("cmbCDL"))), QStringList{"top.cdl"});
+        QCOMPARE(ComboEntries(form->findChild<QComboBox*>(QStringLiteral("cmbCDL"))),
+                 QStringList{"top.cdl"});
 
         scan->open();
         QTRY_COMPARE(presenter.reports.size(), 1);

@@ -37,7 +37,8 @@ class Form1Test : public QObject {
 private:
     // The window opens on the folder's contents as they are at this moment.
     void openWindow(MessagePresenter* boxes = nullptr, ScanFunction scan = ScanBanks) {
-        form = std::make_unique<Form1>(boxes ? boxes : &presenter, std::move(scan), ProgressDialogDelay);
+        form = std::make_unique<Form1>(boxes ? boxes : &presenter, std::move(scan),
+                                       ProgressDialogDelay);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -219,7 +220,9 @@ private Q_SLOTS:
         openWindow();
         QVERIFY(QFile::remove(path));
         click();
-        QTRY_COMPARE(presenter.errors, QStringList{QStringLiteral("Cannot open %1: No such file or directory").arg(path)});
+        QTRY_COMPARE(
+            presenter.errors,
+            QStringList{QStringLiteral("Cannot open %1: No such file or directory").arg(path)});
         QVERIFY(presenter.reports.isEmpty());
 
         folder->write(QStringLiteral("gone.cdl"), LogOfBanks({true}));
@@ -234,7 +237,9 @@ private Q_SLOTS:
         boxes.outOfMemory = true;
         openWindow(&boxes);
         click();
-        QTRY_COMPARE(boxes.errors, QStringList{QStringLiteral("Not enough memory to show the report of %1").arg(path)});
+        QTRY_COMPARE(
+            boxes.errors,
+            QStringList{QStringLiteral("Not enough memory to show the report of %1").arg(path)});
 
         boxes.outOfMemory = false;
         click();
@@ -261,9 +266,11 @@ private Q_SLOTS:
         if (shown)
             QCOMPARE(boxes.shownSizes, QList<qint64>{banks});
         else
-            QCOMPARE(boxes.errors, QStringList{QStringLiteral("The report of %1 has %2 lines, more than can be shown")
-                                                   .arg(path)
-                                                   .arg(banks + 2)});
+            QCOMPARE(
+                boxes.errors,
+                QStringList{QStringLiteral("The report of %1 has %2 lines, more than can be shown")
+                                .arg(path)
+                                .arg(banks + 2)});
     }
 
     // More entries than a signed 16-bit count holds.

@@ -8,17 +8,21 @@
 namespace banksift::test {
 
 // Stands in for the scan: each of its reads waits until the test lets it go, then reports its
-// progress. It counts its calls, the reads waiting now, and the logs it closed (calls that returned).
+// progress. It counts its calls, the reads waiting now, and the logs it closed (calls that
+// returned).
 class GatedScan {
 public:
-    explicit GatedScan(BankMap result = BankMap(2), int reads = 2) : result_(std::move(result)), reads_(reads) {}
+    explicit GatedScan(BankMap result = BankMap(2), int reads = 2)
+        : result_(std::move(result)), reads_(reads) {}
     ~GatedScan() { open(); }
     GatedScan(const GatedScan&) = delete;
     GatedScan& operator=(const GatedScan&) = delete;
 
     // Refers to this object, which outlives every scan it serves.
     ScanFunction function() {
-        return [this](std::string_view, std::string_view, const ScanProgress& progress) { return scan(progress); };
+        return [this](std::string_view, std::string_view, const ScanProgress& progress) {
+            return scan(progress);
+        };
     }
 
     // Lets count more reads go.

@@ -1,10 +1,11 @@
-#include "scan/BankScan.h"
 #include "window/ReportDialog.h"
+
+#include "scan/BankScan.h"
 #include "window/ReportModel.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -93,7 +94,8 @@ private Q_SLOTS:
         if (model.lineCount() > 4) {
             const qint64 from = map->countUnused() / 2 + 1;
             const qint64 to = std::min<qint64>(model.lineCount() - 1, map->countUnused() + 3);
-            QCOMPARE(model.joinedLines(from, to), expected.mid(from, to - from + 1).join(QLatin1Char('\n')));
+            QCOMPARE(model.joinedLines(from, to),
+                     expected.mid(from, to - from + 1).join(QLatin1Char('\n')));
         }
         for (qint64 bank = 0; bank < banks; ++bank) {
             const qint64 row = model.rowOfBank(bank);
@@ -122,14 +124,15 @@ private Q_SLOTS:
         auto* ok = dialog.findChild<QPushButton*>();
         QVERIFY(ok->isVisible());
         QVERIFY(dialog.rect().contains(ok->geometry()));
-        auto* view = dialog.findChild<QListView*>();
+        auto* view = dialog.findChild<QAbstractItemView*>();
         QVERIFY(view->verticalScrollBar()->isVisible());
         QCOMPARE(view->model()->rowCount(), 524288 + 2);
         view->scrollToBottom();
         QCOMPARE(view->indexAt(view->viewport()->rect().bottomLeft() - QPoint(0, 2)).data().toString(),
                  QStringLiteral("Used banks:"));
         // The widest line, the last bank's label, is not cut off.
-        QVERIFY(view->viewport()->width() >= view->fontMetrics().horizontalAdvance(QStringLiteral("7FFFF")));
+        QVERIFY(view->viewport()->width() >=
+                view->fontMetrics().horizontalAdvance(QStringLiteral("7FFFF")));
     }
 
     void copyTakesAllWithoutSelection() {
@@ -140,7 +143,7 @@ private Q_SLOTS:
         QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("No unused banks detected"));
 
-        auto* view = dialog.findChild<QListView*>();
+        auto* view = dialog.findChild<QAbstractItemView*>();
         view->setFocus();
         QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
@@ -152,7 +155,7 @@ private Q_SLOTS:
         ReportDialog dialog(MapOf({false, false, false, false, true, true}));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto* view = dialog.findChild<QListView*>();
+        auto* view = dialog.findChild<QAbstractItemView*>();
         view->setFocus();
         const auto click = [view](int row, Qt::KeyboardModifiers modifiers) {
             QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
@@ -189,13 +192,14 @@ private Q_SLOTS:
         ReportDialog dialog(std::move(map));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto* view = dialog.findChild<QListView*>();
+        auto* view = dialog.findChild<QAbstractItemView*>();
         dialog.showBank(bank);
         if (row < 0) {
             QVERIFY(view->selectionModel()->selectedRows().isEmpty());
             return;
         }
-        QCOMPARE(view->selectionModel()->selectedRows(), QModelIndexList{view->model()->index(row, 0)});
+        QCOMPARE(view->selectionModel()->selectedRows(),
+                 QModelIndexList{view->model()->index(row, 0)});
         QCOMPARE(view->currentIndex().data().toString(), QString::fromStdString(BankLabel(bank)));
         QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
     }
@@ -216,7 +220,7 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&dialog);
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         if (textFocused)
-            dialog.findChild<QListView*>()->setFocus();
+            dialog.findChild<QAbstractItemView*>()->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QTRY_VERIFY(!dialog.isVisible());
     }

@@ -25,7 +25,8 @@ QProgressDialog* ProgressDialog() {
 }
 
 bool BusyCursorShown() {
-    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    return QApplication::overrideCursor() &&
+           QApplication::overrideCursor()->shape() == Qt::WaitCursor;
 }
 
 class ScanFeedbackTest : public QObject {
@@ -34,9 +35,10 @@ class ScanFeedbackTest : public QObject {
 private:
     // Starts a scan of name in folder, recording what it comes to.
     bool start(ScanRunner& runner, const QString& name) {
-        return runner.start({QFile::encodeName(folder->path()).toStdString(), QFile::encodeName(name).toStdString(),
-                             folder->filePath(name), name},
-                            [this](ScanOutcome outcome) { outcomes.push_back(std::move(outcome)); });
+        return runner.start(
+            {QFile::encodeName(folder->path()).toStdString(), QFile::encodeName(name).toStdString(),
+             folder->filePath(name), name},
+            [this](ScanOutcome outcome) { outcomes.push_back(std::move(outcome)); });
     }
 
     std::unique_ptr<LogFolder> folder;
@@ -202,17 +204,20 @@ private Q_SLOTS:
 
     void failureComesBackAsMessage() {
         QFETCH(bool, outOfMemory);
-        const ScanFunction scan = outOfMemory ? ScanFunction([](auto, auto, auto&) -> std::optional<BankMap> {
-            throw std::bad_alloc();
-        })
-                                              : ScanFunction(ScanBanks);
+        const ScanFunction scan =
+            outOfMemory ? ScanFunction([](auto, auto, auto&) -> std::optional<BankMap> {
+                throw std::bad_alloc();
+            })
+                        : ScanFunction(ScanBanks);
         ScanRunner runner(nullptr, scan);
         QVERIFY(start(runner, QStringLiteral("missing.cdl")));
         QTRY_COMPARE(outcomes.size(), std::size_t{1});
         QVERIFY(!outcomes[0].banks);
         const QString path = folder->filePath(QStringLiteral("missing.cdl"));
-        QCOMPARE(outcomes[0].error, outOfMemory ? QStringLiteral("Not enough memory to scan %1").arg(path)
-                                                : QStringLiteral("Cannot open %1: No such file or directory").arg(path));
+        QCOMPARE(outcomes[0].error,
+                 outOfMemory
+                     ? QStringLiteral("Not enough memory to scan %1").arg(path)
+                     : QStringLiteral("Cannot open %1: No such file or directory").arg(path));
         QVERIFY(!QApplication::overrideCursor());
     }
 };
