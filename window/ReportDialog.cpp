@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStringListModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace banksift {
-
-namespace {
 
 // A one-column table without headers or grid reads as a list. Its rows of one fixed height are
 // laid out as a count, where a list view walks and stores every row: millions of lines show at once.
@@ -41,9 +40,14 @@ public:
         viewport()->setAutoFillBackground(false);
     }
 
-    void setRowHeightFromContents() {
+    // Rows take the height that a line of sample needs. Measured on a model of that line alone:
+    // resizing the rows of a model already set costs a signal per row.
+    void setLines(QAbstractItemModel* model, const QString& sample) {
+        QStringListModel probe({sample});
+        QTableView::setModel(&probe);
         verticalHeader()->setMinimumSectionSize(1);
         verticalHeader()->setDefaultSectionSize(std::max(sizeHintForRow(0), fontMetrics().height()));
+        QTableView::setModel(model);
     }
 
 protected:
@@ -59,13 +63,10 @@ private:
     ReportDialog* dialog_;
 };
 
-} // namespace
-
 ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
       model_(new ReportModel(banks_, this)), view_(new ReportView(this)) {
-    view_->setModel(model_);
-    static_cast<ReportView*>(view_)->setRowHeightFromContents();
+    view_->setLines(model_, model_->line(0));
     setWindowTitle(model_->title());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

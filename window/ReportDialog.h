@@ -6,11 +6,11 @@
 
 #include <memory>
 
-class QTableView;
 
 namespace banksift {
 
 class ReportModel;
+class ReportView;
 
 // A message box for reports of any length: it keeps the bank map, not the text, fits the screen
 // and scrolls past a screenful.
@@ -36,7 +36,7 @@ private:
 
     std::shared_ptr<const BankMap> banks_;
     ReportModel* model_;
-    QTableView* view_;
+    ReportView* view_;
 };
 
 } // namespace banksift
