@@ -1,79 +1,252 @@
-// Times the way from pressing "Get Unused Banks" to the report on screen, and scrolling it.
-#include "window/DialogPresenter.h"
+// Times the way from pressing "Get Unused Banks" to the report on screen, each figure in a fresh
+// process (the first scan after start), beside the bare scan and a plain read of the same log.
+//   report_timing [ROUNDS]     the table; the ways take turns, medians with their spread
+// The processes it starts run one way once and print "milliseconds peak-KiB [lines]":
+//   report_timing --read LOG | --scan FOLDER NAME | --click FOLDER
+#include "scan/BankScan.h"
 #include "window/Form1.h"
+#include "window/MessagePresenter.h"
 #include "window/ReportDialog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListView>
+#include <QAbstractItemView>
+#include <QProcess>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-// Shows the real report dialog, notes when it is on screen and when its end is, then closes it.
+const QString LogName = QStringLiteral("timing.cdl");
+
+// The process's peak resident memory in KiB, from VmHWM.
+long PeakKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The floor: a page-aligned 1 MiB buffer read from start to end, as dd bs=1M reads.
+int PlainRead(const char* path) {
+    QElapsedTimer clock;
+    clock.start();
+    constexpr std::size_t Size = 1 << 20;
+    auto* buffer = static_cast<char*>(::operator new(Size, std::align_val_t{4096}));
+#ifdef O_BINARY
+    const int fd = ::open(path, O_RDONLY | O_BINARY);
+#else
+    const int fd = ::open(path, O_RDONLY);
+#endif
+    if (fd < 0)
+        return 1;
+    while (::read(fd, buffer, Size) > 0) {
+    }
+    ::close(fd);
+    ::operator delete(buffer, std::align_val_t{4096});
+    std::printf("%lld %ld\n", static_cast<long long>(clock.elapsed()), PeakKiB());
+    return 0;
+}
+
+int BareScan(const char* folder, const char* name) {
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<banksift::BankMap> banks = banksift::ScanBanks(folder, name);
+    std::printf("%lld %ld %lld\n", static_cast<long long>(clock.elapsed()), PeakKiB(),
+                static_cast<long long>(banks ? banks->size() : -1));
+    return 0;
+}
+
+// Shows the real report dialog, notes when it is on screen, scrolls to its end and quits.
 class TimingPresenter final : public banksift::MessagePresenter {
 public:
-    void showReport(QWidget* parent, const QString& title, const QString& text) override {
+    void showReport(QWidget* parent, const banksift::BankMap& banks) override {
         scannedAfter = clock.elapsed();
-        banksift::ReportDialog dialog(title, text, parent);
+        banksift::ReportDialog dialog(banks, parent);
         dialog.show();
         (void)QTest::qWaitForWindowExposed(&dialog);
         shownAfter = clock.elapsed();
-        auto* view = dialog.findChild<QListView*>();
+        auto* view = dialog.findChild<QAbstractItemView*>();
         QElapsedTimer scrolling;
         scrolling.start();
         view->scrollToBottom();
         view->viewport()->repaint();
         scrolledIn = scrolling.elapsed();
         lines = view->model()->rowCount();
+        peakKiB = PeakKiB();
+        done = true;
     }
     void showError(QWidget*, const QString& message) override {
         std::fprintf(stderr, "%s\n", qPrintable(message));
+        done = true;
     }
 
     QElapsedTimer clock;
     qint64 scannedAfter = -1;
     qint64 shownAfter = -1;
     qint64 scrolledIn = -1;
+    long peakKiB = -1;
     int lines = 0;
+    bool done = false;
 };
+
+int ClickToReport(int argc, char* argv[], const char* folder) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QDir::setCurrent(QString::fromLocal8Bit(folder));
+    TimingPresenter presenter;
+    banksift::Form1 form(&presenter);
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    presenter.clock.start();
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused")), Qt::LeftButton);
+    while (!presenter.done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("%lld %ld %d %lld %lld\n", static_cast<long long>(presenter.shownAfter),
+                presenter.peakKiB, presenter.lines, static_cast<long long>(presenter.scrolledIn),
+                static_cast<long long>(presenter.shownAfter - presenter.scannedAfter));
+    return 0;
+}
+
+struct Log {
+    QString label;
+    qint64 mebibytes;
+    bool sparse;
+};
+
+// Empty banks make the longest report: one line for every bank. Written logs sit in the page
+// cache as a log just produced does; the sparse one reads as zeros without a disk.
+bool MakeLog(const QString& path, const Log& log) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (log.sparse)
+        return file.resize(log.mebibytes << 20);
+    const QByteArray zeros(1 << 20, '\0');
+    for (qint64 i = 0; i < log.mebibytes; ++i) {
+        if (file.write(zeros) != zeros.size())
+            return false;
+    }
+    return true;
+}
+
+// One fresh process running one way; its printed figures.
+std::vector<double> RunOnce(const QStringList& arguments) {
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!process.waitForFinished(600000) || process.exitCode() != 0)
+        return {};
+    std::vector<double> figures;
+    for (const QByteArray& word : process.readAllStandardOutput().trimmed().split(' '))
+        figures.push_back(word.toDouble());
+    return figures;
+}
+
+struct Samples {
+    std::vector<double> ms;
+    std::vector<double> peakMiB;
+    std::vector<double> scrollMs;
+    std::vector<double> showMs; // from the bank map in hand to the report on screen
+    double lines = 0;
+
+    static double Median(std::vector<double> values) {
+        if (values.empty())
+            return -1;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+    QString spread() const {
+        if (ms.empty())
+            return QStringLiteral("failed");
+        const auto [low, high] = std::minmax_element(ms.begin(), ms.end());
+        return QStringLiteral("%1-%2").arg(*low).arg(*high);
+    }
+};
+
+int Table(int rounds) {
+    const std::vector<Log> logs = {{QStringLiteral("1 MiB"), 1, false},
+                                   {QStringLiteral("256 MiB"), 256, false},
+                                   {QStringLiteral("2 GiB"), 2048, false},
+                                   {QStringLiteral("16 GiB sparse"), 16384, true}};
+    const QStringList ways = {QStringLiteral("plain read"), QStringLiteral("bare scan"),
+                              QStringLiteral("click to report")};
+    std::printf(
+        "%d fresh processes a way and size, taking turns; milliseconds and peak resident memory\n",
+        rounds);
+    std::printf("%-14s %-16s %9s %13s %10s %9s %12s\n", "log", "way", "median", "spread", "vs read",
+                "vs scan", "peak memory");
+    for (const Log& log : logs) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(LogName);
+        if (!MakeLog(path, log)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::vector<Samples> samples(ways.size());
+        const QStringList arguments[] = {{QStringLiteral("--read"), path},
+                                         {QStringLiteral("--scan"), folder.path(), LogName},
+                                         {QStringLiteral("--click"), folder.path()}};
+        (void)RunOnce(arguments[0]); // the first read after writing is not a user's first scan
+        for (int round = 0; round < rounds; ++round) {
+            for (qsizetype way = 0; way < ways.size(); ++way) {
+                const std::vector<double> figures = RunOnce(arguments[way]);
+                if (figures.size() < 2)
+                    continue;
+                samples[way].ms.push_back(figures[0]);
+                samples[way].peakMiB.push_back(figures[1] / 1024);
+                if (way == 2 && figures.size() > 4) {
+                    samples[way].lines = figures[2];
+                    samples[way].scrollMs.push_back(figures[3]);
+                    samples[way].showMs.push_back(figures[4]);
+                }
+            }
+        }
+        const double read = Samples::Median(samples[0].ms);
+        const double scan = Samples::Median(samples[1].ms);
+        for (qsizetype way = 0; way < ways.size(); ++way) {
+            const double median = Samples::Median(samples[way].ms);
+            std::printf("%-14s %-16s %6.0f ms %13s %9.2fx %8.2fx %8.1f MiB\n",
+                        qPrintable(log.label), qPrintable(ways[way]), median,
+                        qPrintable(samples[way].spread()), read > 0 ? median / read : 0.0,
+                        scan > 0 ? median / scan : 0.0, Samples::Median(samples[way].peakMiB));
+        }
+        std::printf(
+            "%-14s %.0f report lines; map to report on screen %.0f ms, scroll to its end %.0f ms\n",
+            qPrintable(log.label), samples[2].lines, Samples::Median(samples[2].showMs),
+            Samples::Median(samples[2].scrollMs));
+    }
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::printf("%-10s %8s %16s %16s %14s\n", "log", "lines", "click to scanned", "click to shown",
-                "scroll to end");
-    for (const qint64 mebibytes : {qint64{1}, qint64{256}, qint64{2048}}) {
-        QTemporaryDir folder;
-        QFile log(folder.filePath(QStringLiteral("timing.cdl")));
-        // Empty banks make the longest report: one line for every bank. Written, not sparse,
-        // so that the scan reads from the page cache as it does for a log just produced.
-        const QByteArray zeros(1 << 20, '\0');
-        if (!log.open(QIODevice::WriteOnly))
-            return 1;
-        for (qint64 i = 0; i < mebibytes; ++i)
-            log.write(zeros);
-        log.close();
-        QDir::setCurrent(folder.path());
-        TimingPresenter presenter;
-        banksift::Form1 form(&presenter);
-        form.show();
-        (void)QTest::qWaitForWindowExposed(&form);
-        presenter.clock.start();
-        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused")), Qt::LeftButton);
-        std::printf("%6lld MiB %8d %13lld ms %13lld ms %11lld ms\n", static_cast<long long>(mebibytes),
-                    presenter.lines, static_cast<long long>(presenter.scannedAfter),
-                    static_cast<long long>(presenter.shownAfter), static_cast<long long>(presenter.scrolledIn));
-        QDir::setCurrent(QDir::tempPath());
-    }
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--read" && argc == 3)
+        return PlainRead(argv[2]);
+    if (mode == "--scan" && argc == 4)
+        return BareScan(argv[2], argv[3]);
+    if (mode == "--click" && argc == 3)
+        return ClickToReport(argc, argv, argv[2]);
+    const QCoreApplication app(argc, argv);
+    return Table(argc > 1 ? std::max(1, std::atoi(argv[1])) : 5);
 }

@@ -5,8 +5,8 @@
 
 namespace banksift {
 
-void DialogPresenter::showReport(QWidget* parent, const QString& title, const QString& text) {
-    ReportDialog dialog(title, text, parent);
+void DialogPresenter::showReport(QWidget* parent, const BankMap& banks) {
+    ReportDialog dialog(banks, parent);
     dialog.exec();
 }
 

@@ -7,7 +7,7 @@ namespace banksift {
 // Shows messages in real modal boxes.
 class DialogPresenter final : public MessagePresenter {
 public:
-    void showReport(QWidget* parent, const QString& title, const QString& text) override;
+    void showReport(QWidget* parent, const BankMap& banks) override;
     void showError(QWidget* parent, const QString& message) override;
 };
 

@@ -5,16 +5,22 @@
 #include "window/FileList.h"
 #include "window/LogName.h"
 #include "window/NativeName.h"
-#include "window/ScanRunner.h"
+#include "window/ReportModel.h"
 #include "window/StartFolder.h"
 
+#include "scan/PathJoin.h"
 #include "scan/ScanError.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
+
+#include <limits>
+#include <new>
 
 namespace banksift {
 
@@ -35,10 +41,37 @@ QIcon AppIcon() {
     return QIcon::fromTheme(QStringLiteral("org.banksift.BankSift"), builtIn);
 }
 
+// What a user does with mouse, keys or touch; a close or a paint is none of it.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 Form1::Form1(MessagePresenter* presenter, QWidget* parent)
-    : QWidget(parent), presenter_(presenter ? presenter : &dialogs_) {
+    : Form1(presenter, ScanBanks, ProgressDialogDelay, parent) {}
+
+Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
+             QWidget* parent)
+    : QWidget(parent), presenter_(presenter ? presenter : &dialogs_),
+      runner_(this, std::move(scan), dialogDelay) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("BankSift"));
     setWindowIcon(AppIcon());
@@ -72,6 +105,7 @@ Form1::Form1(MessagePresenter* presenter, QWidget* parent)
     connect(Dir1, &DirectoryList::change, this, &Form1::Dir1Change);
     connect(Dir1, &DirectoryList::error, this, &Form1::showError);
     connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
+    connect(&runner_, &ScanRunner::cancelled, this, [this] { setBusy(false); });
 
     // Dir1 shows the start directory without a Change or an error box: Load lists its logs, once.
     const QSignalBlocker quiet(Dir1);
@@ -89,15 +123,77 @@ void Form1::Drive1Change() {
 void Form1::Dir1Change() { RefreshLogList(); }
 
 void Form1::cmdGetUnusedClick() {
-    if (cmbCDL->count() == 0)
+    // A press by any way in, an accessibility action too, while a scan runs or its report is up.
+    if (busy() || cmbCDL->count() == 0)
         return;
-    const ScanOutcome outcome =
-        RunScan(this, nativeDirectory(), nativeLogName(), cmbCDL->itemText(cmbCDL->currentIndex()));
-    if (outcome.report)
-        presenter_->showReport(this, QString::fromStdString(outcome.report->title),
-                               QString::fromStdString(outcome.report->text));
-    else if (outcome.error)
-        showError(ScanErrorMessage(*outcome.error));
+    const QString path = displayLogPath();
+    setBusy(true);
+    runner_.start({nativeDirectory(), nativeLogName(), path, displayLogName()},
+                  [this, path](ScanOutcome outcome) { showOutcome(std::move(outcome), path); });
+}
+
+std::string Form1::nativeDirectory() const { return Dir1->nativePath(); }
+
+std::string Form1::nativeLogName() const {
+    return cmbCDL->itemData(cmbCDL->currentIndex(), NativeNameRole).toByteArray().toStdString();
+}
+
+QString Form1::displayLogName() const { return cmbCDL->itemText(cmbCDL->currentIndex()); }
+
+// The log's path as a failed scan's message shows it.
+QString Form1::displayLogPath() const {
+    try {
+        return ShownText(JoinPath(nativeDirectory(), nativeLogName()));
+    } catch (const ScanError& error) {
+        return ShownText(error.path());
+    }
+}
+
+void Form1::showOutcome(ScanOutcome outcome, const QString& path) {
+    presenting_ = true;
+    if (!outcome.banks) {
+        if (!outcome.error.isEmpty())
+            showError(outcome.error);
+    } else if (ReportModel::LineCount(*outcome.banks) > std::numeric_limits<int>::max()) {
+        showError(QStringLiteral("The report of %1 has %2 lines, more than can be shown")
+                      .arg(path)
+                      .arg(ReportModel::LineCount(*outcome.banks)));
+    } else {
+        try {
+            presenter_->showReport(this, *outcome.banks);
+        } catch (const std::bad_alloc&) {
+            outcome.banks.reset();
+            showError(QStringLiteral("Not enough memory to show the report of %1").arg(path));
+        }
+    }
+    presenting_ = false;
+    setBusy(false);
+}
+
+// While busy, input meant for this window's controls is swallowed, so that nothing changes the
+// folder or the log under a running scan before its modal progress dialog is up.
+void Form1::setBusy(bool busy) {
+    if (busy == filtering_)
+        return;
+    filtering_ = busy;
+    if (busy)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (busy() && IsUserInput(event->type()) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || isAncestorOf(widget))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    runner_.cancel();
+    QWidget::closeEvent(event);
 }
 
 // File1 takes the files of the listing that moved Dir1, so both always show the same folder.
@@ -119,24 +215,6 @@ void Form1::RefreshLogList() {
     if (cmbCDL->count() > 0)
         cmbCDL->setCurrentIndex(0);
     cmbNSF->setEnabled(false);
-}
-
-std::string Form1::nativeDirectory() const { return Dir1->nativePath(); }
-
-std::string Form1::nativeLogName() const {
-    return cmbCDL->itemData(cmbCDL->currentIndex(), NativeNameRole).toByteArray().toStdString();
-}
-
-QString Form1::ScanErrorMessage(const ScanError& error) {
-    const QString verb = error.operation() == ScanError::Operation::Open
-                             ? QStringLiteral("Cannot open %1: %2")
-                             : QStringLiteral("Cannot read %1: %2");
-#ifdef _WIN32
-    const QString reason = QString::fromStdString(error.reason());
-#else
-    const QString reason = QString::fromLocal8Bit(error.reason());
-#endif
-    return verb.arg(ShownText(error.path()), reason);
 }
 
 void Form1::showError(const QString& message) { presenter_->showError(this, message); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/DialogPresenter.h"
+#include "window/ScanRunner.h"
 
 #include <QWidget>
 
@@ -26,6 +27,14 @@ public:
     // process's current directory, or in the home folder when that cannot be used.
     explicit Form1(MessagePresenter* presenter = nullptr, QWidget* parent = nullptr);
 
+    // As above, scanning with scan and showing the progress dialog dialogDelay after the click.
+    Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
+          QWidget* parent = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Load();
     void Drive1Change();
@@ -37,12 +46,18 @@ private:
     // The folder shown by Dir1 and the log chosen in cmbCDL, as the file system holds them.
     std::string nativeDirectory() const;
     std::string nativeLogName() const;
-
-    // What the user reads when a scan fails: the path as the window shows it, and the reason.
-    static QString ScanErrorMessage(const ScanError& error);
+    QString displayLogName() const;
+    QString displayLogPath() const;
+    void showOutcome(ScanOutcome outcome, const QString& path);
+    // From the click until its report or error is dismissed, or the scan cancelled.
+    bool busy() const { return runner_.busy() || presenting_; }
+    void setBusy(bool busy);
 
     DialogPresenter dialogs_;
     MessagePresenter* presenter_;
+    ScanRunner runner_;
+    bool presenting_ = false;
+    bool filtering_ = false;
 
     QLabel* label1;
     QComboBox* cmbCDL;

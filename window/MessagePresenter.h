@@ -6,13 +6,15 @@ class QWidget;
 
 namespace banksift {
 
+class BankMap;
+
 // Every modal message of the window passes through here, so that tests can record instead of block.
 class MessagePresenter {
 public:
     virtual ~MessagePresenter() = default;
 
-    // A scan's report: title and text, one OK button, no icon.
-    virtual void showReport(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The report of a scan's verdicts: title and text, one OK button, no icon.
+    virtual void showReport(QWidget* parent, const BankMap& banks) = 0;
 
     // Something that failed, under the application's name.
     virtual void showError(QWidget* parent, const QString& message) = 0;

@@ -1,34 +1,53 @@
 #include "window/ReportDialog.h"
 
+#include "window/ReportModel.h"
+
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
-#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStringListModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace banksift {
 
-namespace {
-
-// One row a line keeps a report of half a million lines instant to show and to scroll.
-class ReportView : public QListView {
+// A one-column table without headers or grid reads as a list. Its rows of one fixed height are
+// laid out as a count, where a list view walks and stores every row: millions of lines show at once.
+class ReportView : public QTableView {
 public:
-    ReportView(const QStringList& lines, ReportDialog* dialog) : QListView(dialog), dialog_(dialog) {
-        setModel(new QStringListModel(lines, this));
-        setUniformItemSizes(true);
+    explicit ReportView(ReportDialog* dialog) : QTableView(dialog), dialog_(dialog) {
+        horizontalHeader()->hide();
+        horizontalHeader()->setStretchLastSection(true);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        setShowGrid(false);
+        setWordWrap(false);
+        setTabKeyNavigation(false);
+        setSelectionBehavior(SelectRows);
         setSelectionMode(ExtendedSelection);
         setEditTriggers(NoEditTriggers);
         setFrameShape(NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
+    }
+
+    // Rows take the height that a line of sample needs. Measured on a model of that line alone:
+    // resizing the rows of a model already set costs a signal per row.
+    void setLines(QAbstractItemModel* model, const QString& sample) {
+        QStringListModel probe({sample});
+        QTableView::setModel(&probe);
+        verticalHeader()->setMinimumSectionSize(1);
+        verticalHeader()->setDefaultSectionSize(std::max(sizeHintForRow(0), fontMetrics().height()));
+        QTableView::setModel(model);
     }
 
 protected:
@@ -37,27 +56,18 @@ protected:
             dialog_->copyToClipboard();
             return;
         }
-        QListView::keyPressEvent(event); // passes Enter on to the dialog's default button
+        QTableView::keyPressEvent(event); // passes Enter on to the dialog's default button
     }
 
 private:
     ReportDialog* dialog_;
 };
 
-QStringList Lines(const QString& text) {
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    if (lines.size() > 1 && lines.back().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-} // namespace
-
-ReportDialog::ReportDialog(const QString& title, const QString& text, QWidget* parent)
-    : QDialog(parent) {
-    setWindowTitle(title);
-    const QStringList lines = Lines(text);
-    view_ = new ReportView(lines, this);
+ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
+    : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
+      model_(new ReportModel(banks_, this)), view_(new ReportView(this)) {
+    view_->setLines(model_, model_->line(0));
+    setWindowTitle(model_->title());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -71,45 +81,67 @@ ReportDialog::ReportDialog(const QString& title, const QString& text, QWidget* p
     auto* copy = new QShortcut(QKeySequence::Copy, this);
     connect(copy, &QShortcut::activated, this, &ReportDialog::copyToClipboard);
 
-    // As big as the text, never bigger than the screen; the longest line sets the width.
-    const QFontMetrics metrics(view_->font());
-    const auto longest = std::max_element(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
-        return a.size() < b.size();
-    });
-    const int rowHeight = std::max(view_->sizeHintForRow(0), metrics.height());
-    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    const QMargins margins = layout->contentsMargins();
-    const int chrome = buttons->sizeHint().height() + layout->spacing() + margins.top() + margins.bottom();
-    const int maxTextHeight = available.height() * 4 / 5 - chrome;
-    const qsizetype fitting = std::max(1, maxTextHeight / rowHeight);
-    const bool scrolls = lines.size() > fitting;
-    const int textHeight = static_cast<int>(std::min(lines.size(), fitting)) * rowHeight + 2;
-    const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
-    const int textWidth = metrics.horizontalAdvance(*longest) + 4 * metrics.averageCharWidth() + scrollBar;
-    const int width = std::clamp(textWidth + margins.left() + margins.right(), 240, available.width() * 4 / 5);
-    resize(width, textHeight + chrome);
+    fitToScreen();
     ok->setFocus();
 }
 
-QStringList ReportDialog::lines() const {
-    return static_cast<const QStringListModel*>(view_->model())->stringList();
+// As big as the text, never bigger than the screen; the widest line sets the width.
+void ReportDialog::fitToScreen() {
+    const QFontMetrics metrics(view_->font());
+    int widest = 0;
+    for (const QString& line : model_->widestCandidates())
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int rowHeight = view_->verticalHeader()->defaultSectionSize();
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    const QMargins margins = layout()->contentsMargins();
+    const int buttonsHeight = layout()->itemAt(1)->sizeHint().height();
+    const int chrome = buttonsHeight + layout()->spacing() + margins.top() + margins.bottom();
+    const int maxTextHeight = available.height() * 4 / 5 - chrome;
+    const qint64 fitting = std::max(1, maxTextHeight / rowHeight);
+    const qint64 rows = model_->rowCount();
+    const bool scrolls = rows > fitting;
+    const int textHeight = static_cast<int>(std::min(rows, fitting)) * rowHeight + 2;
+    const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
+    const int textWidth = widest + 4 * metrics.averageCharWidth() + scrollBar;
+    const int width = std::clamp(textWidth + margins.left() + margins.right(), 240, available.width() * 4 / 5);
+    resize(width, textHeight + chrome);
 }
 
-QString ReportDialog::text() const { return lines().join(QLatin1Char('\n')); }
+QString ReportDialog::text() const {
+    return model_->joinedLines(0, model_->rowCount() - 1);
+}
 
 void ReportDialog::copyToClipboard() const {
-    const QStringList all = lines();
-    QModelIndexList selected = view_->selectionModel()->selectedRows();
-    QStringList copied;
-    if (selected.isEmpty()) {
-        copied = all;
-    } else {
-        std::sort(selected.begin(), selected.end());
-        for (const QModelIndex& index : selected)
-            copied.append(all.at(index.row()));
+    // Ranges, not indexes: a selection of every line of a long report stays one range.
+    std::vector<std::pair<qint64, qint64>> ranges;
+    for (const QItemSelectionRange& range : view_->selectionModel()->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    QString copied;
+    qint64 next = 0; // the first row not yet copied
+    for (const auto& [top, bottom] : ranges) {
+        const qint64 from = std::max(top, next);
+        if (from > bottom)
+            continue;
+        if (next > 0)
+            copied += QLatin1Char('\n');
+        copied += model_->joinedLines(from, bottom);
+        next = bottom + 1;
     }
-    QGuiApplication::clipboard()->setText(copied.join(QLatin1Char('\n')));
+    if (ranges.empty())
+        copied = text();
+    QGuiApplication::clipboard()->setText(copied);
+}
+
+void ReportDialog::showBank(qint64 bank) {
+    const qint64 row = model_->rowOfBank(bank);
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const QModelIndex index = model_->index(static_cast<int>(row));
+    view_->setCurrentIndex(index);
+    view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 } // namespace banksift

@@ -1,29 +1,42 @@
 #pragma once
 
+#include "scan/BankMap.h"
+
 #include <QDialog>
 
-class QListView;
+#include <memory>
+
 
 namespace banksift {
 
-// A message box for reports of any length: it fits the screen and scrolls past a screenful.
+class ReportModel;
+class ReportView;
+
+// A message box for reports of any length: it keeps the bank map, not the text, fits the screen
+// and scrolls past a screenful.
 class ReportDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // text may break its lines with CR LF.
-    ReportDialog(const QString& title, const QString& text, QWidget* parent = nullptr);
+    explicit ReportDialog(BankMap banks, QWidget* parent = nullptr);
+
+    std::shared_ptr<const BankMap> banks() const { return banks_; }
 
     // The report's lines joined by line feeds.
     QString text() const;
 
-    // The selected lines when there are any, else the whole report.
+    // The selected lines in order when there are any, else the whole report.
     void copyToClipboard() const;
 
-private:
-    QStringList lines() const;
+    // Selects the line of bank and scrolls to it; does nothing when the report lists no bank.
+    void showBank(qint64 bank);
 
-    QListView* view_;
+private:
+    void fitToScreen();
+
+    std::shared_ptr<const BankMap> banks_;
+    ReportModel* model_;
+    ReportView* view_;
 };
 
 } // namespace banksift

@@ -11,17 +11,34 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 namespace banksift::test {
+
+// Notes the size of every map it is given to show, or runs out of memory showing it.
+class MapPresenter final : public MessagePresenter {
+public:
+    void showReport(QWidget*, const BankMap& banks) override {
+        if (outOfMemory)
+            throw std::bad_alloc();
+        shownSizes.append(banks.size());
+    }
+    void showError(QWidget*, const QString& message) override { errors.append(message); }
+
+    bool outOfMemory = false;
+    QList<qint64> shownSizes;
+    QStringList errors;
+};
 
 class Form1Test : public QObject {
     Q_OBJECT
 
 private:
     // The window opens on the folder's contents as they are at this moment.
-    void openWindow() {
-        form = std::make_unique<Form1>(&presenter);
+    void openWindow(MessagePresenter* boxes = nullptr, ScanFunction scan = ScanBanks) {
+        form = std::make_unique<Form1>(boxes ? boxes : &presenter, std::move(scan),
+                                       ProgressDialogDelay);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -159,6 +176,7 @@ private Q_SLOTS:
         folder->write(QStringLiteral("notes.txt"), "text");
         openWindow();
         click();
+        QVERIFY(!QApplication::overrideCursor());
         QVERIFY(presenter.reports.isEmpty());
         QVERIFY(presenter.errors.isEmpty());
     }
@@ -181,7 +199,7 @@ private Q_SLOTS:
         folder->write(QStringLiteral("b.cdl"), LogOfBanks({false}));
         openWindow();
         click();
-        QCOMPARE(presenter.reports.size(), 1);
+        QTRY_COMPARE(presenter.reports.size(), 1);
         QCOMPARE(presenter.reports[0].title, title);
         QCOMPARE(presenter.reports[0].text, text);
         QVERIFY(presenter.errors.isEmpty());
@@ -193,7 +211,7 @@ private Q_SLOTS:
         openWindow();
         child<QComboBox>("cmbCDL")->setCurrentIndex(1);
         click();
-        QCOMPARE(presenter.reports.size(), 1);
+        QTRY_COMPARE(presenter.reports.size(), 1);
         QCOMPARE(presenter.reports[0].title, QStringLiteral("Unused Banks"));
     }
 
@@ -202,13 +220,57 @@ private Q_SLOTS:
         openWindow();
         QVERIFY(QFile::remove(path));
         click();
+        QTRY_COMPARE(
+            presenter.errors,
+            QStringList{QStringLiteral("Cannot open %1: No such file or directory").arg(path)});
         QVERIFY(presenter.reports.isEmpty());
-        QCOMPARE(presenter.errors, QStringList{QStringLiteral("Cannot open %1: No such file or directory").arg(path)});
 
         folder->write(QStringLiteral("gone.cdl"), LogOfBanks({true}));
         click();
-        QCOMPARE(presenter.reports.size(), 1);
+        QTRY_COMPARE(presenter.reports.size(), 1);
         QCOMPARE(presenter.reports[0].title, QStringLiteral("No Unused Banks"));
+    }
+
+    void reportWithoutMemoryIsAnError() {
+        const QString path = folder->write(QStringLiteral("a.cdl"), LogOfBanks({false}));
+        MapPresenter boxes;
+        boxes.outOfMemory = true;
+        openWindow(&boxes);
+        click();
+        QTRY_COMPARE(
+            boxes.errors,
+            QStringList{QStringLiteral("Not enough memory to show the report of %1").arg(path)});
+
+        boxes.outOfMemory = false;
+        click();
+        QTRY_COMPARE(boxes.shownSizes, QList<qint64>{1});
+    }
+
+    // A list has int rows; the report has two headings and a line a bank, or one line.
+    void reportLongerThanAListHoldsIsAnError_data() {
+        constexpr qint64 MaxRows = std::numeric_limits<int>::max();
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("rows fill the list") << MaxRows - 2 << true;
+        QTest::newRow("one row over") << MaxRows - 1 << false;
+    }
+
+    void reportLongerThanAListHoldsIsAnError() {
+        QFETCH(qint64, banks);
+        QFETCH(bool, shown);
+        const QString path = folder->write(QStringLiteral("huge.cdl"));
+        MapPresenter boxes;
+        openWindow(&boxes, [=](auto, auto, auto&) { return std::optional(BankMap(banks)); });
+        click();
+        QTRY_COMPARE(boxes.shownSizes.size() + boxes.errors.size(), 1);
+        if (shown)
+            QCOMPARE(boxes.shownSizes, QList<qint64>{banks});
+        else
+            QCOMPARE(
+                boxes.errors,
+                QStringList{QStringLiteral("The report of %1 has %2 lines, more than can be shown")
+                                .arg(path)
+                                .arg(banks + 2)});
     }
 
     // More entries than a signed 16-bit count holds.

@@ -22,9 +22,9 @@ namespace banksift::test {
 // Shows the real boxes and counts the reports.
 class RealBoxes final : public MessagePresenter {
 public:
-    void showReport(QWidget* parent, const QString& title, const QString& text) override {
+    void showReport(QWidget* parent, const BankMap& banks) override {
         ++reports;
-        real.showReport(parent, title, text);
+        real.showReport(parent, banks);
     }
     void showError(QWidget* parent, const QString& message) override { real.showError(parent, message); }
 
@@ -230,7 +230,9 @@ private Q_SLOTS:
         QString shownTitle;
         QTimer closer;
         connect(&closer, &QTimer::timeout, [&] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
+            // Escape once the box has the keyboard, as a user sees it come up and presses the key.
+            QWidget* box = QApplication::activeModalWidget();
+            if (box && box->isAncestorOf(QApplication::focusWidget())) {
                 closer.stop();
                 shownTitle = box->windowTitle();
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -238,8 +240,8 @@ private Q_SLOTS:
         });
         closer.start(10);
         key(Qt::Key_Space);
-        QCOMPARE(shownTitle, QStringLiteral("Unused Banks"));
-        QCOMPARE(boxes.reports, 1);
+        QTRY_COMPARE(shownTitle, QStringLiteral("Unused Banks"));
+        QTRY_COMPARE(boxes.reports, 1);
         QVERIFY(!QApplication::activeModalWidget());
     }
 
@@ -307,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(logs->currentIndex(), 1);
 
         click();
-        QCOMPARE(presenter.reports.size(), 1); // alpha's zeta.cdl, which exists
+        QTRY_COMPARE(presenter.reports.size(), 1); // alpha's zeta.cdl, which exists
         QCOMPARE(presenter.errors.size(), 1);
     }
 

@@ -160,7 +160,7 @@ private Q_SLOTS:
         closer.start(10);
         QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused")),
                           Qt::LeftButton);
-        QCOMPARE(title, QStringLiteral("BankSift"));
+        QTRY_COMPARE(title, QStringLiteral("BankSift"));
         QCOMPARE(shown, QStringLiteral("Cannot open %1: No such file or directory").arg(path));
         QVERIFY(onlyPlainLabels);
     }
@@ -175,23 +175,22 @@ private Q_SLOTS:
 
         QString shown;
         Qt::TextFormat format = Qt::AutoText;
-        QTimer canceller;
-        connect(&canceller, &QTimer::timeout, [&] {
-            QProgressDialog* dialog = ProgressDialog();
-            if (!dialog)
-                return;
-            canceller.stop();
-            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
-                shown = label->text();
-                format = label->textFormat();
-            }
-            dialog->grab();
-            dialog->cancel();
-        });
-        canceller.start(5);
-        const ScanOutcome outcome = RunScan(nullptr, folder->nativePath(),
-                                            QFile::encodeName(name).toStdString(), name, 0ms);
-        QVERIFY(!outcome.report);
+        ScanRunner runner(nullptr, ScanBanks, 0ms);
+        bool finished = false;
+        QVERIFY(runner.start({folder->nativePath(), QFile::encodeName(name).toStdString(),
+                              folder->filePath(name), name},
+                             [&](const ScanOutcome&) { finished = true; }));
+        QTRY_VERIFY(ProgressDialog());
+        QProgressDialog* dialog = ProgressDialog();
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+        dialog->grab();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        QVERIFY(!runner.busy());
+        QTRY_COMPARE_WITH_TIMEOUT(runner.threads(), 0, 20000);
+        QVERIFY(!finished);
         QCOMPARE(shown, QStringLiteral("Scanning %1…").arg(name));
         QCOMPARE(format, Qt::PlainText);
     }

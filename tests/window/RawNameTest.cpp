@@ -125,7 +125,7 @@ private Q_SLOTS:
             logs->setCurrentIndex(entry);
             presenter.reports.clear();
             click();
-            QCOMPARE(presenter.reports.size(), 1);
+            QTRY_COMPARE(presenter.reports.size(), 1);
             const auto written = static_cast<int>(texts.indexOf(logs->itemText(entry)));
             QVERIFY2(presenter.reports[0].text.startsWith(UnusedLine(written)),
                      qPrintable(logs->itemText(entry) + QStringLiteral(": ") +
@@ -139,7 +139,7 @@ private Q_SLOTS:
         openWindow();
         QCOMPARE(::unlink(path.c_str()), 0);
         click();
-        QCOMPARE(
+        QTRY_COMPARE(
             presenter.errors,
             QStringList{QStringLiteral("Cannot open %1/caf\\xE9.cdl: No such file or directory")
                             .arg(folder->path())});

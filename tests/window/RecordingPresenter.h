@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/BankScan.h"
 #include "window/MessagePresenter.h"
 
 #include <QList>
@@ -14,8 +15,9 @@ public:
         QString text;
     };
 
-    void showReport(QWidget*, const QString& title, const QString& text) override {
-        reports.append({title, text});
+    void showReport(QWidget*, const BankMap& banks) override {
+        const Report report = ComposeReport(banks);
+        reports.append({QString::fromStdString(report.title), QString::fromStdString(report.text)});
     }
     void showError(QWidget*, const QString& message) override { errors.append(message); }
 
