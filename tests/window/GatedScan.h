@@ -2,6 +2,7 @@
 
 #include "window/ScanRunner.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -52,7 +53,10 @@ private:
         } const closer{closed_};
         for (int done = 1; done <= reads_; ++done) {
             ++waiting_;
-            changed_.wait(lock, [this] { return open_ || permits_ > 0; });
+            // A test that fails before it lets the reads go must end, not hang in the runner's join.
+            if (!changed_.wait_for(lock, std::chrono::seconds(60),
+                                   [this] { return open_ || permits_ > 0; }))
+                open_ = true;
             if (!open_)
                 --permits_;
             --waiting_;

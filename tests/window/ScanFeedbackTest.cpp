@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(BusyCursorShown());
         QTRY_VERIFY(ProgressDialog());
         QProgressDialog* dialog = ProgressDialog();
-        QCOMPARE(scan.waiting(), 1);
+        QTRY_COMPARE(scan.waiting(), 1); // the worker may reach its read after the dialog shows
         QCOMPARE(dialog->objectName(), QStringLiteral("scanProgress"));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("BankSift"));
         QVERIFY(dialog->isModal());
@@ -107,6 +107,7 @@ private Q_SLOTS:
         ScanRunner runner(nullptr, scan.function(), 0ms);
         QVERIFY(start(runner, QStringLiteral("stuck.cdl")));
         QTRY_VERIFY(ProgressDialog());
+        QTRY_COMPARE(scan.waiting(), 1);
         QTest::mouseClick(ProgressDialog()->findChild<QPushButton*>(), Qt::LeftButton);
         QVERIFY(!ProgressDialog());
         QVERIFY(!QApplication::activeModalWidget());
