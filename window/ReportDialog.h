@@ -9,11 +9,12 @@
 
 namespace banksift {
 
+class BankMapView;
 class ReportModel;
 class ReportView;
 
-// A message box for reports of any length: it keeps the bank map, not the text, fits the screen
-// and scrolls past a screenful.
+// A message box for reports of any length: a picture of the bank map above the report's lines; it
+// keeps the bank map, not the text, fits the screen and scrolls past a screenful.
 class ReportDialog : public QDialog {
     Q_OBJECT
 
@@ -37,6 +38,8 @@ private:
     std::shared_ptr<const BankMap> banks_;
     ReportModel* model_;
     ReportView* view_;
+    BankMapView* map_;
+    QWidget* buttons_ = nullptr;
 };
 
 } // namespace banksift
