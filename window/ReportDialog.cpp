@@ -86,8 +86,8 @@ void FitMap(BankMapView& map, QSize room) {
 
 ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
-      model_(new ReportModel(banks_, this)), view_(new ReportView(this)),
-      map_(new BankMapView(*banks_, this)) {
+      map_(new BankMapView(*banks_, this)), model_(new ReportModel(banks_, this)),
+      view_(new ReportView(this)) {
     view_->setLines(model_, model_->line(0));
     setWindowTitle(model_->title());
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);

@@ -36,9 +36,9 @@ private:
     void fitToScreen();
 
     std::shared_ptr<const BankMap> banks_;
+    BankMapView* map_; // the first child, so deleted before the model lets go of the bank map
     ReportModel* model_;
     ReportView* view_;
-    BankMapView* map_;
     QWidget* buttons_ = nullptr;
 };
 
