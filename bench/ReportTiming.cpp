@@ -1,7 +1,7 @@
 // Times the way from pressing "Get Unused Banks" to the report on screen, each figure in a fresh
 // process (the first scan after start), beside the bare scan and a plain read of the same log.
 //   report_timing [ROUNDS]     the table; the ways take turns, medians with their spread
-// The processes it starts run one way once and print "milliseconds peak-KiB [lines]":
+// The processes it starts run one way once and print "milliseconds peak-KiB [lines ...]":
 //   report_timing --read LOG | --scan FOLDER NAME | --click FOLDER
 #include "scan/BankScan.h"
 #include "window/Form1.h"
@@ -75,7 +75,29 @@ int BareScan(const char* folder, const char* name) {
     return 0;
 }
 
-// Shows the real report dialog, notes when it is on screen, scrolls to its end and quits.
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The median of a few repaints of widget where it sits on screen, painting and flushing included.
+double MedianRepaintMs(QWidget* widget) {
+    if (!widget)
+        return -1;
+    std::vector<double> paints;
+    QElapsedTimer clock;
+    for (int round = 0; round < 9; ++round) {
+        clock.start();
+        widget->repaint();
+        paints.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    return Median(std::move(paints));
+}
+
+// Shows the real report dialog, notes when it is on screen, scrolls to its end, repaints its map
+// and quits.
 class TimingPresenter final : public banksift::MessagePresenter {
 public:
     void showReport(QWidget* parent, const banksift::BankMap& banks) override {
@@ -90,6 +112,7 @@ public:
         view->scrollToBottom();
         view->viewport()->repaint();
         scrolledIn = scrolling.elapsed();
+        mapPaintMs = MedianRepaintMs(dialog.findChild<QWidget*>(QStringLiteral("bankMap")));
         lines = view->model()->rowCount();
         peakKiB = PeakKiB();
         done = true;
@@ -103,6 +126,7 @@ public:
     qint64 scannedAfter = -1;
     qint64 shownAfter = -1;
     qint64 scrolledIn = -1;
+    double mapPaintMs = -1;
     long peakKiB = -1;
     int lines = 0;
     bool done = false;
@@ -121,9 +145,10 @@ int ClickToReport(int argc, char* argv[], const char* folder) {
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused")), Qt::LeftButton);
     while (!presenter.done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::printf("%lld %ld %d %lld %lld\n", static_cast<long long>(presenter.shownAfter),
+    std::printf("%lld %ld %d %lld %lld %.2f\n", static_cast<long long>(presenter.shownAfter),
                 presenter.peakKiB, presenter.lines, static_cast<long long>(presenter.scrolledIn),
-                static_cast<long long>(presenter.shownAfter - presenter.scannedAfter));
+                static_cast<long long>(presenter.shownAfter - presenter.scannedAfter),
+                presenter.mapPaintMs);
     return 0;
 }
 
@@ -166,14 +191,8 @@ struct Samples {
     std::vector<double> peakMiB;
     std::vector<double> scrollMs;
     std::vector<double> showMs; // from the bank map in hand to the report on screen
+    std::vector<double> mapPaintMs;
     double lines = 0;
-
-    static double Median(std::vector<double> values) {
-        if (values.empty())
-            return -1;
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
     QString spread() const {
         if (ms.empty())
             return QStringLiteral("failed");
@@ -213,26 +232,27 @@ int Table(int rounds) {
                     continue;
                 samples[way].ms.push_back(figures[0]);
                 samples[way].peakMiB.push_back(figures[1] / 1024);
-                if (way == 2 && figures.size() > 4) {
+                if (way == 2 && figures.size() > 5) {
                     samples[way].lines = figures[2];
                     samples[way].scrollMs.push_back(figures[3]);
                     samples[way].showMs.push_back(figures[4]);
+                    samples[way].mapPaintMs.push_back(figures[5]);
                 }
             }
         }
-        const double read = Samples::Median(samples[0].ms);
-        const double scan = Samples::Median(samples[1].ms);
+        const double read = Median(samples[0].ms);
+        const double scan = Median(samples[1].ms);
         for (qsizetype way = 0; way < ways.size(); ++way) {
-            const double median = Samples::Median(samples[way].ms);
+            const double median = Median(samples[way].ms);
             std::printf("%-14s %-16s %6.0f ms %13s %9.2fx %8.2fx %8.1f MiB\n",
                         qPrintable(log.label), qPrintable(ways[way]), median,
                         qPrintable(samples[way].spread()), read > 0 ? median / read : 0.0,
-                        scan > 0 ? median / scan : 0.0, Samples::Median(samples[way].peakMiB));
+                        scan > 0 ? median / scan : 0.0, Median(samples[way].peakMiB));
         }
-        std::printf(
-            "%-14s %.0f report lines; map to report on screen %.0f ms, scroll to its end %.0f ms\n",
-            qPrintable(log.label), samples[2].lines, Samples::Median(samples[2].showMs),
-            Samples::Median(samples[2].scrollMs));
+        std::printf("%-14s %.0f report lines; map to report on screen %.0f ms, scroll to its end "
+                    "%.0f ms, bank map paint %.2f ms\n",
+                    qPrintable(log.label), samples[2].lines, Median(samples[2].showMs),
+                    Median(samples[2].scrollMs), Median(samples[2].mapPaintMs));
     }
     return 0;
 }

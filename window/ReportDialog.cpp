@@ -1,5 +1,7 @@
 #include "window/ReportDialog.h"
 
+#include "window/BankMapLayout.h"
+#include "window/BankMapView.h"
 #include "window/ReportModel.h"
 
 #include <QClipboard>
@@ -63,18 +65,41 @@ private:
     ReportDialog* dialog_;
 };
 
+namespace {
+
+// Takes the map's excess over room off its grid's limit, in a few passes: the text around the grid
+// keeps its size. A legend wider than room stays as it is.
+void FitMap(BankMapView& map, QSize room) {
+    QSize limit = DefaultGridLimit;
+    map.setGridLimit(limit);
+    for (int pass = 0; pass < 3 && map.grid().cells() > 0; ++pass) {
+        const int gridRight = map.cellRect(0).left() - 1 + map.grid().size().width();
+        const QSize excess(gridRight - room.width(), map.sizeHint().height() - room.height());
+        if (excess.width() <= 0 && excess.height() <= 0)
+            return;
+        limit -= QSize(std::max(0, excess.width()), std::max(0, excess.height()));
+        map.setGridLimit(limit.expandedTo(QSize(0, 0)));
+    }
+}
+
+} // namespace
+
 ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
-      model_(new ReportModel(banks_, this)), view_(new ReportView(this)) {
+      map_(new BankMapView(*banks_, this)), model_(new ReportModel(banks_, this)),
+      view_(new ReportView(this)) {
     view_->setLines(model_, model_->line(0));
     setWindowTitle(model_->title());
+    connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    buttons_ = buttons;
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(map_);
     layout->addWidget(view_);
     layout->addWidget(buttons);
 
@@ -85,8 +110,10 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     ok->setFocus();
 }
 
-// As big as the text, never bigger than the screen; the widest line sets the width.
+// As big as the map and the text, never bigger than the screen: the map's grid gives way first, so
+// that a few lines of the list always show; the widest line or the map sets the width.
 void ReportDialog::fitToScreen() {
+    constexpr int FewestLines = 4;
     const QFontMetrics metrics(view_->font());
     int widest = 0;
     for (const QString& line : model_->widestCandidates())
@@ -96,17 +123,29 @@ void ReportDialog::fitToScreen() {
         parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
     const QMargins margins = layout()->contentsMargins();
-    const int buttonsHeight = layout()->itemAt(1)->sizeHint().height();
-    const int chrome = buttonsHeight + layout()->spacing() + margins.top() + margins.bottom();
-    const int maxTextHeight = available.height() * 4 / 5 - chrome;
-    const qint64 fitting = std::max(1, maxTextHeight / rowHeight);
+    const int spacing = layout()->spacing();
+    const int maxHeight = available.height() * 4 / 5;
+    const int maxWidth = available.width() * 4 / 5;
+    const int chrome = buttons_->sizeHint().height() + spacing + margins.top() + margins.bottom();
+
+    // The map may take the height that the chrome and a few lines leave, and the width inside the
+    // margins.
+    const int fewLines = std::max(FewestLines * rowHeight + 2, view_->minimumSizeHint().height());
+    const QSize mapRoom(maxWidth - margins.left() - margins.right(),
+                        maxHeight - chrome - spacing - fewLines);
+    FitMap(*map_, mapRoom);
+    const QSize mapSize = map_->sizeHint();
+
+    const int maxTextHeight = maxHeight - chrome - mapSize.height() - spacing - 2;
+    const qint64 fitting = std::max(FewestLines, maxTextHeight / rowHeight);
     const qint64 rows = model_->rowCount();
     const bool scrolls = rows > fitting;
     const int textHeight = static_cast<int>(std::min(rows, fitting)) * rowHeight + 2;
     const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
     const int textWidth = widest + 4 * metrics.averageCharWidth() + scrollBar;
-    const int width = std::clamp(textWidth + margins.left() + margins.right(), 240, available.width() * 4 / 5);
-    resize(width, textHeight + chrome);
+    const int contentWidth = std::max(textWidth, mapSize.width());
+    const int width = std::clamp(contentWidth + margins.left() + margins.right(), 240, maxWidth);
+    resize(width, mapSize.height() + spacing + textHeight + chrome);
 }
 
 QString ReportDialog::text() const {

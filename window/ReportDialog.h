@@ -9,11 +9,12 @@
 
 namespace banksift {
 
+class BankMapView;
 class ReportModel;
 class ReportView;
 
-// A message box for reports of any length: it keeps the bank map, not the text, fits the screen
-// and scrolls past a screenful.
+// A message box for reports of any length: a picture of the bank map above the report's lines; it
+// keeps the bank map, not the text, fits the screen and scrolls past a screenful.
 class ReportDialog : public QDialog {
     Q_OBJECT
 
@@ -35,8 +36,10 @@ private:
     void fitToScreen();
 
     std::shared_ptr<const BankMap> banks_;
+    BankMapView* map_; // the first child, so deleted before the model lets go of the bank map
     ReportModel* model_;
     ReportView* view_;
+    QWidget* buttons_ = nullptr;
 };
 
 } // namespace banksift

@@ -1,11 +1,14 @@
 #include "window/ReportDialog.h"
 
 #include "scan/BankScan.h"
+#include "window/BankMapView.h"
 #include "window/ReportModel.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QTableView>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -202,6 +205,102 @@ private Q_SLOTS:
                  QModelIndexList{view->model()->index(row, 0)});
         QCOMPARE(view->currentIndex().data().toString(), QString::fromStdString(BankLabel(bank)));
         QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+    }
+
+    // A click on a cell selects the line of the cell's first bank and brings it into view, also
+    // when it lies far down the list.
+    void clickOnMapShowsBankLine_data() {
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<QList<qint64>>("listed");
+        QTest::addColumn<bool>("listedUsed"); // the others are the other way
+        QTest::addColumn<qint64>("bank");
+        QTest::newRow("unused bank near the top")
+            << qint64{20} << QList<qint64>{3, 4, 17} << false << qint64{17};
+        QTest::newRow("used bank below a screenful")
+            << qint64{1000} << QList<qint64>{17} << true << qint64{17};
+        QTest::newRow("inside a cell of several banks")
+            << qint64{65536} << QList<qint64>{0x1233} << true << qint64{0x1233};
+    }
+
+    void clickOnMapShowsBankLine() {
+        QFETCH(qint64, banks);
+        QFETCH(QList<qint64>, listed);
+        QFETCH(bool, listedUsed);
+        QFETCH(qint64, bank);
+        BankMap map(banks);
+        for (qint64 each = 0; each < banks; ++each)
+            if (listed.contains(each) == listedUsed)
+                map.markUsed(each);
+        ReportDialog dialog(std::move(map));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* bankMap = dialog.findChild<BankMapView*>(QStringLiteral("bankMap"));
+        QVERIFY(bankMap);
+        const qint64 first = bankMap->grid().firstBank(bankMap->grid().cellOf(bank));
+        QCOMPARE(banks > 1000, first != bank);
+
+        QTest::mouseClick(bankMap, Qt::LeftButton, {}, bankMap->cellRect(bank).center());
+        auto* view = dialog.findChild<QAbstractItemView*>();
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(view->currentIndex().data().toString(), QString::fromStdString(BankLabel(first)));
+        QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+        QCOMPARE(QApplication::focusWidget(), dialog.findChild<QPushButton*>());
+    }
+
+    // The map, a few lines and the OK button fit in four fifths of the screen, for any log; the
+    // map gives way on a small screen (this test runs once more on one).
+    void mapAndLinesFitScreen_data() {
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<bool>("allUsed");
+        QTest::newRow("empty") << qint64{0} << false;
+        QTest::newRow("64 banks") << qint64{64} << false;
+        QTest::newRow("no unused") << qint64{4096} << true;
+        QTest::newRow("2 GiB") << qint64{524288} << false;
+        QTest::newRow("16 GiB") << qint64{4194304} << false;
+    }
+
+    void mapAndLinesFitScreen() {
+        QFETCH(qint64, banks);
+        QFETCH(bool, allUsed);
+        BankMap map(banks);
+        for (qint64 bank = 0; allUsed && bank < banks; ++bank)
+            map.markUsed(bank);
+        ReportDialog dialog(std::move(map));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect screen = dialog.screen()->availableGeometry();
+        QVERIFY2(dialog.height() <= screen.height() * 4 / 5,
+                 qPrintable(QStringLiteral("%1 of %2").arg(dialog.height()).arg(screen.height())));
+        // The legend line may set the width, but not past the screen.
+        QVERIFY(dialog.frameGeometry().width() <= screen.width());
+
+        auto* bankMap = dialog.findChild<BankMapView*>(QStringLiteral("bankMap"));
+        QVERIFY(bankMap && bankMap->isVisible());
+        QVERIFY(dialog.rect().contains(bankMap->geometry()));
+        QVERIFY(bankMap->height() >= bankMap->sizeHint().height());
+        if (banks > 0) {
+            const QRect lastCell = bankMap->cellRect(banks - 1);
+            QVERIFY(!lastCell.isEmpty());
+            QVERIFY(bankMap->rect().contains(lastCell));
+        }
+        auto* ok = dialog.findChild<QPushButton*>();
+        QVERIFY(dialog.rect().contains(ok->geometry()));
+        auto* view = dialog.findChild<QTableView*>();
+        const int lines = view->viewport()->height() / view->verticalHeader()->defaultSectionSize();
+        QVERIFY2(lines >= std::min<qint64>(4, view->model()->rowCount()),
+                 qPrintable(QString::number(lines)));
+    }
+
+    // An empty log has no cells to show: the map is its summary line alone.
+    void emptyLogShowsSummaryWithoutMap() {
+        ReportDialog dialog{BankMap(0)};
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* bankMap = dialog.findChild<BankMapView*>(QStringLiteral("bankMap"));
+        QCOMPARE(bankMap->summary(), QStringLiteral("0 banks"));
+        QCOMPARE(bankMap->grid().cells(), 0);
+        QCOMPARE(bankMap->height(), bankMap->fontMetrics().height());
+        QCOMPARE(dialog.text(), QStringLiteral("No unused banks detected"));
     }
 
     void enterAndEscapeClose_data() {
