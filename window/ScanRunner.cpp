@@ -108,8 +108,8 @@ void ScanRunner::work(Job& job) {
         if (job.cancelled)
             return false;
         const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-        if (percent !=
-            lastPercent) { // at most a hundred calls for the window, however long the log
+        // At most a hundred calls reach the window, however long the log.
+        if (percent != lastPercent) {
             lastPercent = percent;
             job.percent = percent;
             QMetaObject::invokeMethod(this, "showProgress", Qt::QueuedConnection);
@@ -125,10 +125,10 @@ void ScanRunner::work(Job& job) {
     QMetaObject::invokeMethod(this, "reapEnded", Qt::QueuedConnection);
 }
 
+// The bar itself: the dialog's own setValue would run the event loop while the dialog is modal.
 void ScanRunner::showProgress() {
     if (current_ && bar_)
-        bar_->setValue(
-            current_->percent); // the bar itself: the dialog's setValue would run the event loop
+        bar_->setValue(current_->percent);
 }
 
 void ScanRunner::reapEnded() {
