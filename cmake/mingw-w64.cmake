@@ -20,7 +20,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 find_program(BANKSIFT_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(BANKSIFT_WINE)
     # A prefix of the build's own, made on the first start; quiet, and with no prompt to install
-    # Mono or Gecko, so that nothing waits for a user or a display.
+    # Mono or Gecko, so that nothing waits for a user or a display. Wine stores names on the host
+    # in the host's character set, which holds no accented letter in the C locale: UTF-8 it is.
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
-        WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${BANKSIFT_WINE})
+        WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= LC_CTYPE=C.UTF-8 ${BANKSIFT_WINE})
 endif()
