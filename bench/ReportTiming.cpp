@@ -31,6 +31,8 @@
 
 namespace {
 
+double ElapsedMs(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+
 const QString LogName = QStringLiteral("timing.cdl");
 
 // The process's peak resident memory in KiB, from VmHWM.
@@ -62,7 +64,7 @@ int PlainRead(const char* path) {
     }
     ::close(fd);
     ::operator delete(buffer, std::align_val_t{4096});
-    std::printf("%lld %ld\n", static_cast<long long>(clock.elapsed()), PeakKiB());
+    std::printf("%.3f %ld\n", ElapsedMs(clock), PeakKiB());
     return 0;
 }
 
@@ -70,7 +72,7 @@ int BareScan(const char* folder, const char* name) {
     QElapsedTimer clock;
     clock.start();
     const std::optional<banksift::BankMap> banks = banksift::ScanBanks(folder, name);
-    std::printf("%lld %ld %lld\n", static_cast<long long>(clock.elapsed()), PeakKiB(),
+    std::printf("%.3f %ld %lld\n", ElapsedMs(clock), PeakKiB(),
                 static_cast<long long>(banks ? banks->size() : -1));
     return 0;
 }
@@ -91,7 +93,7 @@ double MedianRepaintMs(QWidget* widget) {
     for (int round = 0; round < 9; ++round) {
         clock.start();
         widget->repaint();
-        paints.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        paints.push_back(ElapsedMs(clock));
     }
     return Median(std::move(paints));
 }
@@ -101,17 +103,17 @@ double MedianRepaintMs(QWidget* widget) {
 class TimingPresenter final : public banksift::MessagePresenter {
 public:
     void showReport(QWidget* parent, const banksift::BankMap& banks) override {
-        scannedAfter = clock.elapsed();
+        scannedAfter = ElapsedMs(clock);
         banksift::ReportDialog dialog(banks, parent);
         dialog.show();
         (void)QTest::qWaitForWindowExposed(&dialog);
-        shownAfter = clock.elapsed();
+        shownAfter = ElapsedMs(clock);
         auto* view = dialog.findChild<QAbstractItemView*>();
         QElapsedTimer scrolling;
         scrolling.start();
         view->scrollToBottom();
         view->viewport()->repaint();
-        scrolledIn = scrolling.elapsed();
+        scrolledIn = ElapsedMs(scrolling);
         mapPaintMs = MedianRepaintMs(dialog.findChild<QWidget*>(QStringLiteral("bankMap")));
         lines = view->model()->rowCount();
         peakKiB = PeakKiB();
@@ -123,9 +125,9 @@ public:
     }
 
     QElapsedTimer clock;
-    qint64 scannedAfter = -1;
-    qint64 shownAfter = -1;
-    qint64 scrolledIn = -1;
+    double scannedAfter = -1;
+    double shownAfter = -1;
+    double scrolledIn = -1;
     double mapPaintMs = -1;
     long peakKiB = -1;
     int lines = 0;
@@ -145,9 +147,8 @@ int ClickToReport(int argc, char* argv[], const char* folder) {
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused")), Qt::LeftButton);
     while (!presenter.done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::printf("%lld %ld %d %lld %lld %.2f\n", static_cast<long long>(presenter.shownAfter),
-                presenter.peakKiB, presenter.lines, static_cast<long long>(presenter.scrolledIn),
-                static_cast<long long>(presenter.shownAfter - presenter.scannedAfter),
+    std::printf("%.3f %ld %d %.3f %.3f %.2f\n", presenter.shownAfter, presenter.peakKiB,
+                presenter.lines, presenter.scrolledIn, presenter.shownAfter - presenter.scannedAfter,
                 presenter.mapPaintMs);
     return 0;
 }
@@ -197,7 +198,7 @@ struct Samples {
         if (ms.empty())
             return QStringLiteral("failed");
         const auto [low, high] = std::minmax_element(ms.begin(), ms.end());
-        return QStringLiteral("%1-%2").arg(*low).arg(*high);
+        return QStringLiteral("%1-%2").arg(*low, 0, 'f', 1).arg(*high, 0, 'f', 1);
     }
 };
 
@@ -244,13 +245,13 @@ int Table(int rounds) {
         const double scan = Median(samples[1].ms);
         for (qsizetype way = 0; way < ways.size(); ++way) {
             const double median = Median(samples[way].ms);
-            std::printf("%-14s %-16s %6.0f ms %13s %9.2fx %8.2fx %8.1f MiB\n",
+            std::printf("%-14s %-16s %8.1f ms %13s %9.2fx %8.2fx %8.1f MiB\n",
                         qPrintable(log.label), qPrintable(ways[way]), median,
                         qPrintable(samples[way].spread()), read > 0 ? median / read : 0.0,
                         scan > 0 ? median / scan : 0.0, Median(samples[way].peakMiB));
         }
-        std::printf("%-14s %.0f report lines; map to report on screen %.0f ms, scroll to its end "
-                    "%.0f ms, bank map paint %.2f ms\n",
+        std::printf("%-14s %.0f report lines; map to report on screen %.1f ms, scroll to its end "
+                    "%.1f ms, bank map paint %.2f ms\n",
                     qPrintable(log.label), samples[2].lines, Median(samples[2].showMs),
                     Median(samples[2].scrollMs), Median(samples[2].mapPaintMs));
     }

@@ -1,5 +1,6 @@
 #include "scan/BankLabel.h"
 #include "scan/BankScan.h"
+#include "scan/ReportText.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,9 +9,9 @@ namespace banksift {
 
 namespace {
 
-constexpr std::string_view LineBreak = "\r\n";
-constexpr std::string_view UnusedHeading = "Unused banks detected:";
-constexpr std::string_view UsedHeading = "Used banks:";
+using ReportText::LineBreak;
+using ReportText::UnusedHeading;
+using ReportText::UsedHeading;
 
 // Characters of the labels of banks 0 to banks - 1, each with its line break.
 std::size_t LabelLinesLength(std::int64_t banks) {
@@ -48,7 +49,7 @@ char* WriteLine(char* at, std::string_view line) {
 
 Report ComposeReport(const BankMap& banks) {
     if (banks.countUsed() == banks.size())
-        return {"No Unused Banks", "No unused banks detected"};
+        return {std::string(ReportText::NoneUnusedTitle), std::string(ReportText::NoneUnused)};
     // Sized exactly and filled in place, so a report of millions of lines is never copied.
     std::string text(UnusedHeading.size() + UsedHeading.size() + 2 * LineBreak.size() +
                          LabelLinesLength(banks.size()),
@@ -57,7 +58,7 @@ Report ComposeReport(const BankMap& banks) {
     at = WriteLabels(at, banks, false);
     at = WriteLine(at, UsedHeading);
     WriteLabels(at, banks, true);
-    return {"Unused Banks", std::move(text)};
+    return {std::string(ReportText::UnusedTitle), std::move(text)};
 }
 
 } // namespace banksift

@@ -1,6 +1,7 @@
 #include "window/ReportModel.h"
 
 #include "scan/BankScan.h"
+#include "scan/ReportText.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,9 +10,13 @@ namespace banksift {
 
 namespace {
 
-const QString NoneUnusedLine = QStringLiteral("No unused banks detected");
-const QString UnusedHeading = QStringLiteral("Unused banks detected:");
-const QString UsedHeading = QStringLiteral("Used banks:");
+QString Text(std::string_view words) {
+    return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+}
+
+const QString NoneUnusedLine = Text(ReportText::NoneUnused);
+const QString UnusedHeading = Text(ReportText::UnusedHeading);
+const QString UsedHeading = Text(ReportText::UsedHeading);
 
 QString Label(qint64 bank) {
     return QString::fromStdString(BankLabel(bank));
@@ -27,7 +32,7 @@ qint64 ReportModel::LineCount(const BankMap& banks) {
 }
 
 QString ReportModel::title() const {
-    return listsBanks() ? QStringLiteral("Unused Banks") : QStringLiteral("No Unused Banks");
+    return Text(listsBanks() ? ReportText::UnusedTitle : ReportText::NoneUnusedTitle);
 }
 
 QString ReportModel::line(qint64 row) const {

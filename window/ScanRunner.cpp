@@ -1,10 +1,10 @@
 #include "window/ScanRunner.h"
 
 #include "scan/ScanError.h"
+#include "window/PlainLabel.h"
 #include "window/ScanErrorMessage.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QProgressBar>
 #include <QProgressDialog>
 
@@ -157,10 +157,7 @@ void ScanRunner::openDialog() {
     auto* dialog = new QProgressDialog(window_);
     dialog->setObjectName(QStringLiteral("scanProgress"));
     dialog->setWindowTitle(QStringLiteral("BankSift"));
-    auto* label = new QLabel(dialog);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(QStringLiteral("Scanning %1…").arg(current_->request.displayName));
-    dialog->setLabel(label);
+    dialog->setLabel(PlainLabel(QStringLiteral("Scanning %1…").arg(current_->request.displayName)));
     dialog->setCancelButtonText(QStringLiteral("Cancel"));
     bar_ = new QProgressBar(dialog);
     dialog->setBar(bar_);
