@@ -1,7 +1,7 @@
 // Times how long the bank map takes to paint at the size it has in the report, each log in a fresh
 // process so that its first paint pays what a user's first report pays (fonts, glyphs, caches).
 #include "scan/BankMap.h"
-#include "window/BankMapView.h"
+#include "window/map/BankMapView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,9 +4,9 @@
 // The processes it starts run one way once and print "milliseconds peak-KiB [lines ...]":
 //   report_timing --read LOG | --scan FOLDER NAME | --click FOLDER
 #include "scan/BankScan.h"
-#include "window/Form1.h"
-#include "window/MessagePresenter.h"
-#include "window/ReportDialog.h"
+#include "window/app/Form1.h"
+#include "window/messages/MessagePresenter.h"
+#include "window/report/ReportDialog.h"
 
 #include <QApplication>
 #include <QCoreApplication>

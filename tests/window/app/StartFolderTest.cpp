@@ -1,0 +1,123 @@
+#include "window/app/StartFolder.h"
+#include "ComboEntries.h"
+#include "LogFolder.h"
+#include "RecordingPresenter.h"
+#include "window/navigation/DirectoryList.h"
+#include "window/app/Form1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace banksift::test {
+
+namespace {
+
+std::string Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+// Where the window starts when the process's current folder is not a usable place.
+class StartFolderTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<LogFolder> folder;
+    QString home;
+    QByteArray savedHome;
+    RecordingPresenter presenter;
+
+    // Opens the window and checks that it shows expected with a chain no longer than the path.
+    void expectStartIn(const QString& expected, const QStringList& expectedLogs) {
+        Form1 form(&presenter);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto* dir = form.findChild<DirectoryList*>(QStringLiteral("Dir1"));
+        QCOMPARE(dir->path(), expected);
+        QCOMPARE(dir->currentItem()->text(), expected.section(QLatin1Char('/'), -1));
+        QCOMPARE(dir->count(), expected.count(QLatin1Char('/')) + 1);
+        QCOMPARE(ComboEntries(form.findChild<QComboBox*>(QStringLiteral("cmbCDL"))), expectedLogs);
+        QVERIFY(presenter.errors.isEmpty());
+    }
+
+private Q_SLOTS:
+    void init() {
+        folder = std::make_unique<LogFolder>();
+        home = folder->makeFolder(QStringLiteral("home"));
+        folder->write(QStringLiteral("home/home.cdl"));
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        presenter = {};
+    }
+
+    void cleanup() {
+        qputenv("HOME", savedHome);
+        folder.reset();
+        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void choice_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("homeExists");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("usable") << "CURRENT" << true << "CURRENT";
+        QTest::newRow("empty") << "" << true << "HOME";
+        QTest::newRow("relative") << "relative/folder" << true << "HOME";
+        QTest::newRow("no longer there") << "CURRENT/gone" << true << "HOME";
+        QTest::newRow("a file") << "CURRENT/home/home.cdl" << true << "HOME";
+        QTest::newRow("no home either") << "" << false << "/";
+    }
+
+    void choice() {
+        QFETCH(QString, current);
+        QFETCH(bool, homeExists);
+        QFETCH(QString, expected);
+        const QString missingHome = folder->filePath(QStringLiteral("no home"));
+        const auto resolve = [&](QString path) {
+            return path.replace(QStringLiteral("CURRENT"), folder->path())
+                .replace(QStringLiteral("HOME"), homeExists ? home : missingHome);
+        };
+        QCOMPARE(
+            StartFolder(Native(resolve(current)), Native(homeExists ? home : missingHome), "/"),
+            Native(resolve(expected)));
+    }
+
+    // A shell left in a folder that was then removed.
+    void removedCurrentFolderStartsAtHome() {
+        const QString gone = folder->makeFolder(QStringLiteral("gone"));
+        const CurrentDirectory current(gone);
+        QCOMPARE(::rmdir(QFile::encodeName(gone).constData()), 0);
+        expectStartIn(home, {QStringLiteral("home.cdl")});
+
+        // With no current folder to resolve against, a relative path still has an end above it.
+        DirectoryList list;
+        list.setPath("relative/folder");
+        QVERIFY(list.count() <= 2);
+    }
+
+    // The folder is still there, so the window starts in it, showing the way up and no logs.
+    void unreadableCurrentFolderStartsThere() {
+        if (::geteuid() == 0)
+            QSKIP("root reads every folder");
+        const QString locked = folder->makeFolder(QStringLiteral("locked"));
+        folder->write(QStringLiteral("locked/hidden.cdl"));
+        const CurrentDirectory current(locked);
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+        const auto unlock =
+            qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0700); });
+        expectStartIn(locked, {});
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::StartFolderTest)
+#include "StartFolderTest.moc"

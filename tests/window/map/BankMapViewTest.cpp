@@ -1,0 +1,343 @@
+#include "window/map/BankMapView.h"
+
+#include "scan/BankMap.h"
+#include "window/map/BankMapLayout.h"
+#include "window/map/BankSummary.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+namespace banksift::test {
+
+// A log of banks banks, all used but those listed.
+BankMap MapOf(qint64 banks, const QList<qint64>& unused = {}) {
+    BankMap map(banks);
+    for (qint64 bank = 0; bank < banks; ++bank)
+        if (!unused.contains(bank))
+            map.markUsed(bank);
+    return map;
+}
+
+QList<qint64> Run(qint64 first, qint64 count) {
+    QList<qint64> banks;
+    for (qint64 bank = first; bank < first + count; ++bank)
+        banks.append(bank);
+    return banks;
+}
+
+// Far from the usual light palette, so that colours taken from anywhere else show.
+QPalette DarkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(0x20, 0x18, 0x10));
+    palette.setColor(QPalette::Highlight, QColor(0xE0, 0x80, 0x00));
+    palette.setColor(QPalette::Mid, QColor(0x60, 0x60, 0x60));
+    return palette;
+}
+
+QRgb Used(const QWidget& view) {
+    return view.palette().color(QPalette::Active, QPalette::Base).rgb();
+}
+QRgb Unused(const QWidget& view) {
+    return view.palette().color(QPalette::Active, QPalette::Highlight).rgb();
+}
+
+// How far colour lies on the way from used to unused: 0 at used, 1 at unused.
+double ShareOfWay(QRgb colour, QRgb used, QRgb unused) {
+    const double dr = qRed(unused) - qRed(used), dg = qGreen(unused) - qGreen(used),
+                 db = qBlue(unused) - qBlue(used);
+    return ((qRed(colour) - qRed(used)) * dr + (qGreen(colour) - qGreen(used)) * dg +
+            (qBlue(colour) - qBlue(used)) * db) /
+           (dr * dr + dg * dg + db * db);
+}
+
+// The view as it shows in a layout: at its size hint, where a window left to itself would be cut
+// to the screen.
+QImage Picture(BankMapView& view) {
+    view.resize(view.sizeHint());
+    return view.grab().toImage();
+}
+
+class BankMapViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() {
+        QToolTip::hideText();
+        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void gridFitsLimit_data() {
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<QSize>("limit");
+        QTest::addColumn<qint64>("banksPerCell");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("pitch");
+        QTest::addColumn<int>("rows");
+        const QSize usual = DefaultGridLimit;
+        QTest::newRow("empty") << qint64{0} << usual << qint64{1} << 16 << 16 << 0;
+        QTest::newRow("one bank") << qint64{1} << usual << qint64{1} << 16 << 16 << 1;
+        QTest::newRow("one short of 16 rows")
+            << qint64{255} << usual << qint64{1} << 16 << 16 << 16;
+        QTest::newRow("16 rows of 16") << qint64{256} << usual << qint64{1} << 16 << 16 << 16;
+        QTest::newRow("one over: rows of 32") << qint64{257} << usual << qint64{1} << 32 << 16 << 9;
+        QTest::newRow("cells shrink") << qint64{513} << usual << qint64{1} << 32 << 15 << 17;
+        QTest::newRow("smallest cells, one a bank")
+            << qint64{8192} << usual << qint64{1} << 128 << 4 << 64;
+        QTest::newRow("one over: two a cell")
+            << qint64{8193} << usual << qint64{2} << 128 << 4 << 33;
+        QTest::newRow("16 GiB") << qint64{4194304} << usual << qint64{512} << 128 << 4 << 64;
+        QTest::newRow("half the room")
+            << qint64{256} << QSize(256, 128) << qint64{1} << 16 << 8 << 16;
+    }
+
+    void gridFitsLimit() {
+        QFETCH(qint64, banks);
+        QFETCH(QSize, limit);
+        const BankGrid grid = ChooseGrid(banks, limit);
+        QTEST(grid.banksPerCell, "banksPerCell");
+        QTEST(grid.columns, "columns");
+        QTEST(grid.pitch, "pitch");
+        QTEST(grid.rows, "rows");
+        QVERIFY(grid.cells() <= qint64{grid.columns} * grid.rows);
+        QVERIFY(grid.size().width() <= limit.width() + 2 &&
+                grid.size().height() <= limit.height() + 2);
+    }
+
+    void paintsEachBank_data() {
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<QList<qint64>>("unused");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("three unused") << qint64{20} << QList<qint64>{3, 4, 17} << false;
+        QTest::newRow("three unused, dark palette")
+            << qint64{20} << QList<qint64>{3, 4, 17} << true;
+        QTest::newRow("none unused") << qint64{20} << QList<qint64>{} << false;
+        QTest::newRow("one short of a row") << qint64{15} << QList<qint64>{0, 14} << false;
+        QTest::newRow("rows of 32") << qint64{300} << QList<qint64>{31, 32, 299} << false;
+    }
+
+    void paintsEachBank() {
+        QFETCH(qint64, banks);
+        QFETCH(QList<qint64>, unused);
+        QFETCH(bool, dark);
+        const BankMap map = MapOf(banks, unused);
+        BankMapView view(map);
+        if (dark)
+            view.setPalette(DarkPalette());
+        const QImage image = Picture(view);
+        const int columns = view.grid().columns;
+        for (qint64 bank = 0; bank < banks; ++bank) {
+            const QRect cell = view.cellRect(bank);
+            QVERIFY(image.rect().contains(cell));
+            const QRgb expected = unused.contains(bank) ? Unused(view) : Used(view);
+            QVERIFY2(image.pixel(cell.center()) == expected,
+                     qPrintable(QStringLiteral("bank %1").arg(bank)));
+            // Rows of `columns` banks, filled left to right, top to bottom.
+            const QRect inFirstRow = view.cellRect(bank % columns);
+            QCOMPARE(cell.topLeft(),
+                     inFirstRow.topLeft() +
+                         QPoint(0, static_cast<int>(bank / columns) * view.grid().pitch));
+            QVERIFY(bank % columns == 0 || cell.left() > view.cellRect(bank - 1).left());
+        }
+        // Nothing is painted as a bank past the last one.
+        const QPoint pastLast = view.cellRect(banks - 1).center() + QPoint(view.grid().pitch, 0);
+        QVERIFY(view.cellRect(banks).isEmpty());
+        QVERIFY(image.pixel(pastLast) != Used(view) && image.pixel(pastLast) != Unused(view));
+    }
+
+    void repaintsPartAsWhole_data() {
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<qint64>("bank"); // parts start at every pixel of this bank's cell
+        QTest::newRow("inside the grid") << qint64{300} << qint64{40};
+        QTest::newRow("end of a row") << qint64{300} << qint64{31};
+        QTest::newRow("last bank") << qint64{300} << qint64{299};
+        QTest::newRow("touching cells") << qint64{16384} << qint64{0x1000};
+    }
+
+    void repaintsPartAsWhole() {
+        QFETCH(qint64, banks);
+        QFETCH(qint64, bank);
+        const BankMap map = MapOf(banks, Run(33, 200) + Run(299, 1) + Run(0x1000, 2));
+        BankMapView view(map);
+        const QImage whole = Picture(view);
+        const int pitch = view.grid().pitch;
+        const QPoint cell = view.cellRect(bank).topLeft() - QPoint(1, 1);
+        for (const int side : {1, 3, pitch}) {
+            for (int offset = 0; offset <= pitch; ++offset) {
+                const QRect part(cell + QPoint(offset, offset), QSize(side, side));
+                QImage partly(whole.size(), whole.format());
+                partly.fill(Qt::black);
+                view.render(&partly, part.topLeft(), QRegion(part));
+                for (int y = part.top(); y <= part.bottom(); ++y)
+                    for (int x = part.left(); x <= part.right(); ++x)
+                        QVERIFY2(partly.pixel(x, y) == whole.pixel(x, y),
+                                 qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
+            }
+        }
+    }
+
+    void shadesCellsByUnusedShare() {
+        // Four banks a cell: all unused, three, two, one and none of them.
+        const qint64 banks = 32768;
+        QList<qint64> unused = Run(0, 4) + Run(4, 3) + Run(8, 2) + Run(12, 1);
+        const BankMap map = MapOf(banks, unused);
+        BankMapView view(map);
+        QCOMPARE(view.grid().banksPerCell, qint64{4});
+        const QImage image = Picture(view);
+        const auto shareAt = [&](qint64 bank) {
+            return ShareOfWay(image.pixel(view.cellRect(bank).center()), Used(view), Unused(view));
+        };
+        QCOMPARE(image.pixel(view.cellRect(0).center()), Unused(view));
+        QCOMPARE(image.pixel(view.cellRect(16).center()), Used(view));
+        QVERIFY(shareAt(4) < 1.0 && shareAt(4) > shareAt(8));
+        QVERIFY(shareAt(8) > shareAt(12));
+        QVERIFY(shareAt(12) > 0.1); // one unused bank of four can still be seen
+        QCOMPARE(view.cellRect(1), view.cellRect(3));
+    }
+
+    void showsSummaryOnlyForEmptyLog() {
+        const BankMap map(0);
+        BankMapView view(map);
+        QCOMPARE(view.summary(), QStringLiteral("0 banks"));
+        QCOMPARE(view.sizeHint().height(), view.fontMetrics().height());
+        QVERIFY(view.cellRect(0).isEmpty());
+        QVERIFY(view.toolTipAt(QPoint(40, 40)).isEmpty());
+        QVERIFY(!view.grab().isNull());
+    }
+
+    void describesItselfToAssistiveTools() {
+        const BankMap map = MapOf(64, Run(10, 12));
+        BankMapView view(map);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Bank map"));
+        QCOMPARE(accessible->text(QAccessible::Description),
+                 QStringLiteral("64 banks: 12 unused (48 KiB), 52 used"));
+    }
+
+    void summaryText_data() {
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<qint64>("unused");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty log") << qint64{0} << qint64{0} << QStringLiteral("0 banks");
+        QTest::newRow("one unused bank")
+            << qint64{1} << qint64{1} << QStringLiteral("1 bank: 1 unused (4 KiB), 0 used");
+        QTest::newRow("one used bank")
+            << qint64{1} << qint64{0} << QStringLiteral("1 bank: 0 unused, 1 used");
+        QTest::newRow("many") << qint64{64} << qint64{12}
+                              << QStringLiteral("64 banks: 12 unused (48 KiB), 52 used");
+        QTest::newRow("one bank short of a MiB")
+            << qint64{256} << qint64{255}
+            << QStringLiteral("256 banks: 255 unused (1020 KiB), 1 used");
+        QTest::newRow("a MiB") << qint64{256} << qint64{256}
+                               << QStringLiteral("256 banks: 256 unused (1 MiB), 0 used");
+        QTest::newRow("a MiB and a half")
+            << qint64{1000} << qint64{384}
+            << QStringLiteral("1000 banks: 384 unused (1.5 MiB), 616 used");
+        QTest::newRow("a bank short of a GiB rounds up")
+            << qint64{262143} << qint64{262143}
+            << QStringLiteral("262143 banks: 262143 unused (1 GiB), 0 used");
+        QTest::newRow("one decimal")
+            << qint64{4194304} << qint64{287744}
+            << QStringLiteral("4194304 banks: 287744 unused (1.1 GiB), 3906560 used");
+        QTest::newRow("16 GiB") << qint64{4194304} << qint64{4194304}
+                                << QStringLiteral("4194304 banks: 4194304 unused (16 GiB), 0 used");
+    }
+
+    void summaryText() {
+        QFETCH(qint64, banks);
+        QFETCH(qint64, unused);
+        QTEST(DescribeBanks(banks, unused), "text");
+    }
+
+    void toolTipNamesBankOrRange_data() {
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<QList<qint64>>("unused");
+        QTest::addColumn<qint64>("bank");
+        QTest::addColumn<int>("cellsRight"); // how far right of bank's cell to point
+        QTest::addColumn<QString>("text");
+        const QList<qint64> few = {3, 4, 17};
+        QTest::newRow("used bank")
+            << qint64{20} << few << qint64{0} << 0 << QStringLiteral("Bank 00: used");
+        QTest::newRow("unused bank")
+            << qint64{20} << few << qint64{17} << 0 << QStringLiteral("Bank 11: unused");
+        QTest::newRow("past the last bank") << qint64{20} << few << qint64{19} << 1 << QString();
+        // 8 GiB: 256 banks a cell.
+        const qint64 big = 2097152;
+        QTest::newRow("range") << big << Run(0x1A10, 37) << qint64{0x1A42} << 0
+                               << QStringLiteral("Banks 1A00\u20131AFF: 37 unused of 256");
+        QTest::newRow("short last range")
+            << big - 100 << Run(big - 101, 1) << big - 101 << 0
+            << QStringLiteral("Banks 1FFF00\u20131FFF9B: 1 unused of 156");
+        QTest::newRow("last range of one bank") << big - 255 << QList<qint64>{} << big - 256 << 0
+                                                << QStringLiteral("Bank 1FFF00: used");
+    }
+
+    void toolTipNamesBankOrRange() {
+        QFETCH(qint64, banks);
+        QFETCH(QList<qint64>, unused);
+        QFETCH(qint64, bank);
+        QFETCH(int, cellsRight);
+        const BankMap map = MapOf(banks, unused);
+        BankMapView view(map);
+        const QPoint point =
+            view.cellRect(bank).center() + QPoint(cellsRight * view.grid().pitch, 0);
+        QTEST(view.toolTipAt(point), "text");
+    }
+
+    void hoverShowsToolTip() {
+        const BankMap map = MapOf(20, {3, 4, 17});
+        BankMapView view(map);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QPoint onCell = view.cellRect(17).center();
+        QHelpEvent hover(QEvent::ToolTip, onCell, view.mapToGlobal(onCell));
+        QApplication::sendEvent(&view, &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Bank 11: unused"));
+
+        const QPoint offCells(1, 1);
+        QHelpEvent away(QEvent::ToolTip, offCells, view.mapToGlobal(offCells));
+        QApplication::sendEvent(&view, &away);
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    void clickNamesFirstBankOfCell_data() {
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<qint64>("bank");
+        QTest::addColumn<int>("cellsRight");
+        QTest::addColumn<QList<qint64>>("emitted");
+        QTest::newRow("bank 17") << qint64{20} << qint64{17} << 0 << QList<qint64>{17};
+        QTest::newRow("inside a run of four")
+            << qint64{32768} << qint64{6} << 0 << QList<qint64>{4};
+        QTest::newRow("past the last bank") << qint64{20} << qint64{19} << 1 << QList<qint64>{};
+    }
+
+    void clickNamesFirstBankOfCell() {
+        QFETCH(qint64, banks);
+        QFETCH(qint64, bank);
+        QFETCH(int, cellsRight);
+        const BankMap map = MapOf(banks);
+        BankMapView view(map);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy clicked(&view, &BankMapView::bankClicked);
+        const QPoint point =
+            view.cellRect(bank).center() + QPoint(cellsRight * view.grid().pitch, 0);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, point);
+        QList<qint64> emitted;
+        for (const QList<QVariant>& arguments : clicked)
+            emitted.append(arguments.at(0).toLongLong());
+        QTEST(emitted, "emitted");
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::BankMapViewTest)
+#include "BankMapViewTest.moc"

@@ -1,0 +1,78 @@
+#include "window/navigation/FolderContents.h"
+#include "LogFolder.h"
+#include "window/navigation/NativeName.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace banksift::test {
+
+namespace {
+
+QStringList Texts(const std::vector<ListedName>& names) {
+    QStringList texts;
+    for (const ListedName& name : names)
+        texts.append(name.text);
+    return texts;
+}
+
+} // namespace
+
+class FolderContentsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void order_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("case ignored") << QStringList{"b.cdl", "A.cdl", "a2.cdl", "B1.cdl"}
+                                      << QStringList{"A.cdl", "a2.cdl", "b.cdl", "B1.cdl"};
+        QTest::newRow("numbers by value") << QStringList{"log10.cdl", "log9.cdl", "Log1.cdl", "log100.cdl"}
+                                          << QStringList{"Log1.cdl", "log9.cdl", "log10.cdl", "log100.cdl"};
+        QTest::newRow("same but for case") << QStringList{"x.cdl", "X.cdl", "x.cdl"}
+                                           << QStringList{"X.cdl", "x.cdl", "x.cdl"};
+    }
+
+    void order() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, sorted);
+        std::vector<ListedName> listed;
+        for (const QString& name : names)
+            listed.push_back({NativeFromText(name), name});
+        SortNames(listed);
+        QCOMPARE(Texts(listed), sorted);
+    }
+
+    void listsVisibleFoldersAndRegularFiles() {
+        const LogFolder folder;
+        for (const char* name : {"b10.cdl", "b9.cdl", "B1.cdl", ".hidden.cdl", "notes.txt"})
+            folder.write(QLatin1String(name));
+        for (const char* name : {"sub", "Sub2", ".git"})
+            folder.makeFolder(QLatin1String(name));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.cdl"))).constData(), 0600), 0);
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone")), folder.filePath(QStringLiteral("broken.cdl"))));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("b9.cdl")), folder.filePath(QStringLiteral("link.cdl"))));
+
+        const FolderContents listing = ReadFolder(NativeFromText(folder.path()));
+        QCOMPARE(listing.error, QString());
+        QCOMPARE(Texts(listing.directories), (QStringList{"sub", "Sub2"}));
+        QCOMPARE(Texts(listing.files),
+                 (QStringList{"B1.cdl", "b9.cdl", "b10.cdl", "link.cdl", "notes.txt"}));
+    }
+
+    void failureSaysWhichAndWhy() {
+        const LogFolder folder;
+        const QString missing = folder.filePath(QStringLiteral("missing"));
+        const FolderContents listing = ReadFolder(NativeFromText(missing));
+        QCOMPARE(listing.error, QStringLiteral("Cannot open the folder %1: No such file or directory").arg(missing));
+        QVERIFY(listing.files.empty());
+        QVERIFY(listing.directories.empty());
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_APPLESS_MAIN(banksift::test::FolderContentsTest)
+#include "FolderContentsTest.moc"

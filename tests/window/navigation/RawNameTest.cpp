@@ -1,0 +1,152 @@
+#include "ComboEntries.h"
+#include "LogFolder.h"
+#include "RecordingPresenter.h"
+#include "window/navigation/DirectoryList.h"
+#include "window/app/Form1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <memory>
+
+namespace banksift::test {
+
+namespace {
+
+// Banks 0 to unused + 1, all used but the one at unused, so each log has a report of its own.
+QByteArray LogWithUnusedBank(int unused) {
+    QByteArray log((unused + 2) * 4096, '\1');
+    log.replace(unused * 4096, 4096, QByteArray(4096, '\0'));
+    return log;
+}
+
+QString UnusedLine(int unused) {
+    return QStringLiteral("Unused banks detected:\r\n%1\r\nUsed banks:")
+        .arg(QStringLiteral("%1").arg(unused, 2, 16, QLatin1Char('0')).toUpper());
+}
+
+} // namespace
+
+// On Linux a name is bytes: every name is listed, shown readably, and scans its own file.
+class RawNameTest : public QObject {
+    Q_OBJECT
+
+private:
+    void openWindow() {
+        form = std::make_unique<Form1>(&presenter);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
+        logs = form->findChild<QComboBox*>(QStringLiteral("cmbCDL"));
+    }
+
+    void click() {
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdGetUnused")),
+                          Qt::LeftButton);
+    }
+
+    std::unique_ptr<LogFolder> folder;
+    std::unique_ptr<CurrentDirectory> current;
+    RecordingPresenter presenter;
+    std::unique_ptr<Form1> form;
+    DirectoryList* dir = nullptr;
+    QComboBox* logs = nullptr;
+
+private Q_SLOTS:
+    void init() {
+        folder = std::make_unique<LogFolder>();
+        current = std::make_unique<CurrentDirectory>(folder->path());
+        presenter = {};
+    }
+
+    void cleanup() {
+        form.reset();
+        current.reset();
+        folder.reset();
+        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void eachNameScansItsOwnFile_data() {
+        QTest::addColumn<QByteArray>("subfolder");
+        QTest::addColumn<QString>("subfolderText");
+        QTest::addColumn<QByteArrayList>("names");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("Latin-1") << QByteArray() << QString() << QByteArrayList{"caf\xe9.cdl"}
+                                 << QStringList{"caf\\xE9.cdl"};
+        QTest::newRow("one undecodable byte apart")
+            << QByteArray() << QString() << QByteArrayList{"a\xe8.cdl", "a\xe9.cdl"}
+            << QStringList{"a\\xE8.cdl", "a\\xE9.cdl"};
+        QTest::newRow("folder not UTF-8") << QByteArray("d\xe9") << QStringLiteral("d\\xE9")
+                                          << QByteArrayList{"x.cdl"} << QStringList{"x.cdl"};
+        QTest::newRow("upper extension after undecodable bytes")
+            << QByteArray() << QString() << QByteArrayList{"\xff\xfe.CDL", "\xff\xfe.CDX"}
+            << QStringList{"\\xFF\\xFE.CDL"};
+        QTest::newRow("Latin-1 beside a real replacement character")
+            << QByteArray() << QString() << QByteArrayList{"caf\xe9.cdl", "caf\xef\xbf\xbd.cdl"}
+            << QStringList{"caf\\xE9.cdl", QStringLiteral("caf\uFFFD.cdl")};
+    }
+
+    void eachNameScansItsOwnFile() {
+        QFETCH(QByteArray, subfolder);
+        QFETCH(QString, subfolderText);
+        QFETCH(QByteArrayList, names);
+        QFETCH(QStringList, texts);
+        std::string directory = folder->nativePath();
+        std::string prefix;
+        if (!subfolder.isEmpty()) {
+            directory = folder->makeFolderNative(subfolder.toStdString());
+            prefix = subfolder.toStdString() + '/';
+        }
+        // texts[i] is how names[i] is shown; names past the texts are not logs.
+        for (qsizetype i = 0; i < names.size(); ++i)
+            folder->writeNative(prefix + names[i].toStdString(),
+                                LogWithUnusedBank(static_cast<int>(i)));
+        openWindow();
+        if (!subfolder.isEmpty()) {
+            const QList<QListWidgetItem*> entries = dir->findItems(subfolderText, Qt::MatchExactly);
+            QCOMPARE(entries.size(), 1);
+            dir->setCurrentItem(entries[0]);
+            dir->setFocus();
+            QTest::keyClick(dir, Qt::Key_Return);
+            QCOMPARE(dir->nativePath(), directory);
+            QCOMPARE(dir->path(), folder->path() + QLatin1Char('/') + subfolderText);
+        }
+        QStringList shown = ComboEntries(logs);
+        shown.sort();
+        QStringList expected = texts;
+        expected.sort();
+        QCOMPARE(shown, expected);
+
+        for (int entry = 0; entry < logs->count(); ++entry) {
+            logs->setCurrentIndex(entry);
+            presenter.reports.clear();
+            click();
+            QTRY_COMPARE(presenter.reports.size(), 1);
+            const auto written = static_cast<int>(texts.indexOf(logs->itemText(entry)));
+            QVERIFY2(presenter.reports[0].text.startsWith(UnusedLine(written)),
+                     qPrintable(logs->itemText(entry) + QStringLiteral(": ") +
+                                presenter.reports[0].text));
+        }
+        QVERIFY(presenter.errors.isEmpty());
+    }
+
+    void failedScanShowsThePathAsListed() {
+        const std::string path = folder->writeNative("caf\xe9.cdl", LogWithUnusedBank(0));
+        openWindow();
+        QCOMPARE(::unlink(path.c_str()), 0);
+        click();
+        QTRY_COMPARE(
+            presenter.errors,
+            QStringList{QStringLiteral("Cannot open %1/caf\\xE9.cdl: No such file or directory")
+                            .arg(folder->path())});
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::RawNameTest)
+#include "RawNameTest.moc"

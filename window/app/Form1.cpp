@@ -1,0 +1,222 @@
+#include "window/app/Form1.h"
+
+#include "window/navigation/DirectoryList.h"
+#include "window/navigation/DriveSelector.h"
+#include "window/navigation/FileList.h"
+#include "window/navigation/LogName.h"
+#include "window/navigation/NativeName.h"
+#include "window/report/ReportModel.h"
+#include "window/app/StartFolder.h"
+
+#include "scan/PathJoin.h"
+#include "scan/ScanError.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+
+#include <limits>
+#include <new>
+
+namespace banksift {
+
+namespace {
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// The installed theme icon when there is one, else the copies built into the program.
+QIcon AppIcon() {
+    QIcon builtIn;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        builtIn.addFile(QStringLiteral(":/icons/banksift-%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("org.banksift.BankSift"), builtIn);
+}
+
+// What a user does with mouse, keys or touch; a close or a paint is none of it.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Form1::Form1(MessagePresenter* presenter, QWidget* parent)
+    : Form1(presenter, ScanBanks, ProgressDialogDelay, parent) {}
+
+Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
+             QWidget* parent)
+    : QWidget(parent), presenter_(presenter ? presenter : &dialogs_),
+      runner_(this, std::move(scan), dialogDelay) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("BankSift"));
+    setWindowIcon(AppIcon());
+    setFixedSize(320, 346);
+
+    label1 = Place(new QLabel(QStringLiteral("CDL File"), this), "label1", 16, 200, 97, 17);
+    cmbCDL = Place(new QComboBox(this), "cmbCDL", 24, 224, 273, 21);
+    Label2 = Place(new QLabel(QStringLiteral("NSF File"), this), "Label2", 16, 248, 97, 17);
+    cmbNSF = Place(new QComboBox(this), "cmbNSF", 24, 272, 273, 21);
+    const std::string start = StartFolder();
+    Drive1 = Place(new DriveSelector(start, this), "Drive1", 24, 8, 273, 21);
+    Dir1 = Place(new DirectoryList(this), "Dir1", 24, 40, 273, 156);
+    File1 = Place(new FileList(this), "File1", 280, 304, 17, 19);
+    cmdGetUnused = Place(new QPushButton(QStringLiteral("Get Unused Banks"), this), "cmdGetUnused",
+                         96, 312, 121, 25);
+
+    label1->setBuddy(cmbCDL);
+    Label2->setBuddy(cmbNSF);
+    Label2->hide();
+    cmbNSF->hide();
+    File1->hide();
+    Drive1->setAccessibleName(QStringLiteral("Drive"));
+    Dir1->setAccessibleName(QStringLiteral("Folder"));
+    setTabOrder(cmbCDL, Drive1);
+    setTabOrder(Drive1, Dir1);
+    setTabOrder(Dir1, cmdGetUnused);
+
+    connect(Drive1, &DriveSelector::change, this, &Form1::Drive1Change);
+    connect(Dir1, &DirectoryList::change, this,
+            [this] { Drive1->followDirectory(Dir1->nativePath()); });
+    connect(Dir1, &DirectoryList::change, this, &Form1::Dir1Change);
+    connect(Dir1, &DirectoryList::error, this, &Form1::showError);
+    connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
+    connect(&runner_, &ScanRunner::cancelled, this, [this] { setBusy(false); });
+
+    // Dir1 shows the start directory without a Change or an error box: Load lists its logs, once.
+    const QSignalBlocker quiet(Dir1);
+    Dir1->setPath(start);
+    Load();
+}
+
+void Form1::Load() { RefreshLogList(); }
+
+void Form1::Drive1Change() {
+    if (!Dir1->setPath(Drive1->currentDirectory()))
+        Drive1->followDirectory(Dir1->nativePath()); // stay on the volume still shown
+}
+
+void Form1::Dir1Change() { RefreshLogList(); }
+
+void Form1::cmdGetUnusedClick() {
+    // A press by any way in, an accessibility action too, while a scan runs or its report is up.
+    if (busy() || cmbCDL->count() == 0)
+        return;
+    const QString path = displayLogPath();
+    setBusy(true);
+    runner_.start({nativeDirectory(), nativeLogName(), path, displayLogName()},
+                  [this, path](ScanOutcome outcome) { showOutcome(std::move(outcome), path); });
+}
+
+std::string Form1::nativeDirectory() const { return Dir1->nativePath(); }
+
+std::string Form1::nativeLogName() const {
+    return cmbCDL->itemData(cmbCDL->currentIndex(), NativeNameRole).toByteArray().toStdString();
+}
+
+QString Form1::displayLogName() const { return cmbCDL->itemText(cmbCDL->currentIndex()); }
+
+// The log's path as a failed scan's message shows it.
+QString Form1::displayLogPath() const {
+    try {
+        return ShownText(JoinPath(nativeDirectory(), nativeLogName()));
+    } catch (const ScanError& error) {
+        return ShownText(error.path());
+    }
+}
+
+void Form1::showOutcome(ScanOutcome outcome, const QString& path) {
+    presenting_ = true;
+    if (!outcome.banks) {
+        if (!outcome.error.isEmpty())
+            showError(outcome.error);
+    } else if (ReportModel::LineCount(*outcome.banks) > std::numeric_limits<int>::max()) {
+        showError(QStringLiteral("The report of %1 has %2 lines, more than can be shown")
+                      .arg(path)
+                      .arg(ReportModel::LineCount(*outcome.banks)));
+    } else {
+        try {
+            presenter_->showReport(this, *outcome.banks);
+        } catch (const std::bad_alloc&) {
+            outcome.banks.reset();
+            showError(QStringLiteral("Not enough memory to show the report of %1").arg(path));
+        }
+    }
+    presenting_ = false;
+    setBusy(false);
+}
+
+// While busy, input meant for this window's controls is swallowed, so that nothing changes the
+// folder or the log under a running scan before its modal progress dialog is up.
+void Form1::setBusy(bool busy) {
+    if (busy == filtering_)
+        return;
+    filtering_ = busy;
+    if (busy)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (busy() && IsUserInput(event->type()) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == this || isAncestorOf(widget))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    runner_.cancel();
+    QWidget::closeEvent(event);
+}
+
+// File1 takes the files of the listing that moved Dir1, so both always show the same folder.
+void Form1::RefreshLogList() {
+    File1->setPath(Dir1->nativePath(), Dir1->files());
+    cmbCDL->clear();
+    cmbNSF->clear();
+    QList<QStandardItem*> logs;
+    for (int i = 0; i < File1->count(); ++i) {
+        const std::string name = File1->nativeEntry(i);
+        if (!IsLogName(name))
+            continue;
+        auto* log = new QStandardItem(File1->entry(i));
+        log->setData(QByteArray::fromStdString(name), NativeNameRole);
+        logs.append(log);
+    }
+    // One insertion for the whole list, however many logs the folder holds.
+    qobject_cast<QStandardItemModel*>(cmbCDL->model())->invisibleRootItem()->appendRows(logs);
+    if (cmbCDL->count() > 0)
+        cmbCDL->setCurrentIndex(0);
+    cmbNSF->setEnabled(false);
+}
+
+void Form1::showError(const QString& message) { presenter_->showError(this, message); }
+
+} // namespace banksift

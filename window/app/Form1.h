@@ -1,0 +1,72 @@
+#pragma once
+
+#include "window/messages/DialogPresenter.h"
+#include "window/scanning/ScanRunner.h"
+
+#include <QWidget>
+
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace banksift {
+
+class DirectoryList;
+class DriveSelector;
+class FileList;
+class ScanError;
+
+// The main window: pick a folder and a log, press the button, read the report.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Messages go to presenter when given, else to real modal boxes; the window starts in the
+    // process's current directory, or in the home folder when that cannot be used.
+    explicit Form1(MessagePresenter* presenter = nullptr, QWidget* parent = nullptr);
+
+    // As above, scanning with scan and showing the progress dialog dialogDelay after the click.
+    Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
+          QWidget* parent = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Load();
+    void Drive1Change();
+    void Dir1Change();
+    void cmdGetUnusedClick();
+    void RefreshLogList();
+    void showError(const QString& message);
+
+    // The folder shown by Dir1 and the log chosen in cmbCDL, as the file system holds them.
+    std::string nativeDirectory() const;
+    std::string nativeLogName() const;
+    QString displayLogName() const;
+    QString displayLogPath() const;
+    void showOutcome(ScanOutcome outcome, const QString& path);
+    // From the click until its report or error is dismissed, or the scan cancelled.
+    bool busy() const { return runner_.busy() || presenting_; }
+    void setBusy(bool busy);
+
+    DialogPresenter dialogs_;
+    MessagePresenter* presenter_;
+    ScanRunner runner_;
+    bool presenting_ = false;
+    bool filtering_ = false;
+
+    QLabel* label1;
+    QComboBox* cmbCDL;
+    QLabel* Label2;
+    QComboBox* cmbNSF;
+    DriveSelector* Drive1;
+    DirectoryList* Dir1;
+    FileList* File1;
+    QPushButton* cmdGetUnused;
+};
+
+} // namespace banksift

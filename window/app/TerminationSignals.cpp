@@ -1,0 +1,50 @@
+#include "window/app/TerminationSignals.h"
+
+#include <QApplication>
+
+#ifndef _WIN32
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace banksift {
+
+#ifdef _WIN32
+void CloseWindowsOnTerminationSignals() {}
+#else
+namespace {
+
+int wakeUp[2] = {-1, -1};
+
+// A signal handler may only do async-signal-safe work: it wakes the event loop and leaves.
+void OnSignal(int /*signal*/) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(wakeUp[0], &byte, 1);
+}
+
+} // namespace
+
+void CloseWindowsOnTerminationSignals() {
+    if (wakeUp[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakeUp) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(wakeUp[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t ignored = ::read(wakeUp[1], &byte, 1);
+        QApplication::closeAllWindows();
+        // A window opened after this one, behind a message shown at start, must not keep it alive.
+        QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+#endif
+
+} // namespace banksift

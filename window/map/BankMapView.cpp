@@ -1,0 +1,288 @@
+#include "window/map/BankMapView.h"
+
+#include "scan/BankMap.h"
+#include "scan/BankScan.h"
+#include "window/map/BankSummary.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <algorithm>
+
+namespace banksift {
+
+namespace {
+
+constexpr int LineSpacing = 6; // between the summary line and the column headings
+constexpr int LabelGap = 4;    // between a label and the cells it names
+constexpr int LegendGap = 16;  // between the summary and the legend, and between its entries
+constexpr int SwatchTextGap = 4;
+
+QString Label(qint64 bank) {
+    return QString::fromStdString(BankLabel(bank));
+}
+
+QString Hex(qint64 value) {
+    return QString::number(value, 16).toUpper();
+}
+
+// The smallest power of two of steps that gives each label at least room pixels.
+int StepFor(int room, int pitch) {
+    int step = 1;
+    while (step * pitch < room)
+        step *= 2;
+    return step;
+}
+
+// Unused cells in the highlight and used ones in the base colour keep apart in light and dark
+// palettes alike; the active group, so that they do not fade when the window loses focus.
+QRgb UsedColour(const QPalette& palette) {
+    return palette.color(QPalette::Active, QPalette::Base).rgb();
+}
+QRgb UnusedColour(const QPalette& palette) {
+    return palette.color(QPalette::Active, QPalette::Highlight).rgb();
+}
+QColor LineColour(const QPalette& palette) {
+    return palette.color(QPalette::Active, QPalette::Mid);
+}
+
+QString CellNote(qint64 banksPerCell) {
+    return QStringLiteral("Each cell: %1 banks").arg(banksPerCell);
+}
+
+} // namespace
+
+BankMapView::BankMapView(const BankMap& banks, QWidget* parent)
+    : QWidget(parent), banks_(banks), summary_(DescribeBanks(banks.size(), banks.countUnused())) {
+    setObjectName(QStringLiteral("bankMap"));
+    setAccessibleName(QStringLiteral("Bank map"));
+    setAccessibleDescription(summary_);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    grid_ = ChooseGrid(banks_.size(), limit_);
+    placeParts();
+}
+
+void BankMapView::setGridLimit(QSize limit) {
+    limit_ = limit;
+    grid_ = ChooseGrid(banks_.size(), limit_);
+    placeParts();
+    updateGeometry();
+    update();
+}
+
+void BankMapView::placeParts() {
+    const QFontMetrics metrics(font());
+    const int line = metrics.height();
+    int legendWidth = metrics.horizontalAdvance(summary_);
+    if (banks_.empty()) {
+        size_ = {legendWidth, line};
+        return;
+    }
+    const int swatch = line * 2 / 3;
+    legendWidth += LegendGap + swatch + SwatchTextGap +
+                   metrics.horizontalAdvance(QStringLiteral("Used")) + LegendGap + swatch +
+                   SwatchTextGap + metrics.horizontalAdvance(QStringLiteral("Unused"));
+    if (grid_.banksPerCell > 1)
+        legendWidth += LegendGap + metrics.horizontalAdvance(CellNote(grid_.banksPerCell));
+
+    const int widestHeading =
+        metrics.horizontalAdvance(Hex((grid_.columns - 1) * grid_.banksPerCell));
+    columnStep_ = StepFor(widestHeading + LabelGap, grid_.pitch);
+    rowStep_ = StepFor(line, grid_.pitch);
+    labelWidth_ = 0;
+    const qint64 banksPerRow = qint64{grid_.columns} * grid_.banksPerCell;
+    for (int row = 0; row < grid_.rows; row += rowStep_)
+        labelWidth_ = std::max(labelWidth_, metrics.horizontalAdvance(Label(row * banksPerRow)));
+
+    gridOrigin_ = {labelWidth_ + LabelGap, line + LineSpacing + line + LabelGap / 2};
+    // Sparse headings start at their column or row and may reach past the cells.
+    const int lastHeading = (grid_.columns - 1) / columnStep_ * columnStep_;
+    const int headingsRight =
+        columnStep_ == 1 ? 0
+                         : gridOrigin_.x() + 1 + lastHeading * grid_.pitch +
+                               metrics.horizontalAdvance(Hex(lastHeading * grid_.banksPerCell));
+    const int lastLabel = (grid_.rows - 1) / rowStep_ * rowStep_;
+    const int labelsBottom =
+        rowStep_ == 1 ? 0 : gridOrigin_.y() + 1 + lastLabel * grid_.pitch + line;
+    const QSize gridSize = grid_.size();
+    size_ = {std::max({legendWidth, gridOrigin_.x() + gridSize.width(), headingsRight}),
+             std::max(gridOrigin_.y() + gridSize.height(), labelsBottom)};
+}
+
+QSize BankMapView::sizeHint() const {
+    return size_;
+}
+
+qint64 BankMapView::cellAt(QPoint position) const {
+    if (banks_.empty())
+        return -1;
+    return grid_.cellAt(position - gridOrigin_);
+}
+
+QRect BankMapView::cellRect(qint64 bank) const {
+    if (bank < 0 || bank >= banks_.size())
+        return {};
+    return grid_.cellRect(grid_.cellOf(bank)).translated(gridOrigin_);
+}
+
+QString BankMapView::toolTipAt(QPoint position) const {
+    const qint64 cell = cellAt(position);
+    if (cell < 0)
+        return {};
+    const qint64 first = grid_.firstBank(cell);
+    const qint64 count = grid_.bankCount(cell);
+    const qint64 unused = count - banks_.countUsed(first, count);
+    if (count == 1)
+        return QStringLiteral("Bank %1: %2")
+            .arg(Label(first), unused ? QStringLiteral("unused") : QStringLiteral("used"));
+    return QStringLiteral("Banks %1\u2013%2: %3 unused of %4")
+        .arg(Label(first), Label(first + count - 1))
+        .arg(unused)
+        .arg(count);
+}
+
+bool BankMapView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            const qint64 cell = cellAt(help->pos());
+            QToolTip::showText(help->globalPos(), text, this,
+                               grid_.cellRect(cell).translated(gridOrigin_));
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void BankMapView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        placeParts();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
+void BankMapView::mousePressEvent(QMouseEvent* event) {
+    pressedCell_ = event->button() == Qt::LeftButton ? cellAt(event->position().toPoint()) : -1;
+    QWidget::mousePressEvent(event);
+}
+
+void BankMapView::mouseReleaseEvent(QMouseEvent* event) {
+    const qint64 cell = cellAt(event->position().toPoint());
+    const bool clicked = event->button() == Qt::LeftButton && cell >= 0 && cell == pressedCell_;
+    pressedCell_ = -1;
+    if (clicked)
+        Q_EMIT bankClicked(grid_.firstBank(cell));
+    QWidget::mouseReleaseEvent(event);
+}
+
+void BankMapView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    paintLegend(painter);
+    if (banks_.empty())
+        return;
+    paintHeadings(painter);
+    const QRect exposed = event->rect() & gridRect();
+    if (!exposed.isEmpty())
+        paintCells(painter, exposed);
+}
+
+void BankMapView::paintLegend(QPainter& painter) const {
+    const QFontMetrics metrics(font());
+    const int line = metrics.height();
+    const auto text = [&](int x, const QString& words) {
+        const int width = metrics.horizontalAdvance(words);
+        painter.drawText(QRect(x, 0, width, line), Qt::AlignLeft | Qt::AlignVCenter, words);
+        return x + width;
+    };
+    int x = text(0, summary_);
+    if (banks_.empty())
+        return;
+    const int swatch = line * 2 / 3;
+    const QColor outline = LineColour(palette());
+    for (const auto& [colour, name] :
+         {std::pair{UsedColour(palette()), QStringLiteral("Used")},
+          std::pair{UnusedColour(palette()), QStringLiteral("Unused")}}) {
+        x += LegendGap;
+        const QRect box(x, (line - swatch) / 2, swatch, swatch);
+        painter.fillRect(box, outline);
+        painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(colour));
+        x = text(x + swatch + SwatchTextGap, name);
+    }
+    if (grid_.banksPerCell > 1)
+        text(x + LegendGap, CellNote(grid_.banksPerCell));
+}
+
+void BankMapView::paintHeadings(QPainter& painter) const {
+    const QFontMetrics metrics(font());
+    const int line = metrics.height();
+    const int top = line + LineSpacing;
+    for (int column = 0; column < grid_.columns; column += columnStep_) {
+        const int left = gridOrigin_.x() + 1 + column * grid_.pitch;
+        const QString heading = Hex(column * grid_.banksPerCell);
+        // One heading a column sits over its middle; sparser ones mark where their column starts.
+        if (columnStep_ == 1)
+            painter.drawText(QRect(left, top, grid_.pitch, line),
+                             Qt::AlignHCenter | Qt::AlignVCenter, heading);
+        else
+            painter.drawText(QRect(left, top, metrics.horizontalAdvance(heading), line),
+                             Qt::AlignLeft | Qt::AlignVCenter, heading);
+    }
+    const qint64 banksPerRow = qint64{grid_.columns} * grid_.banksPerCell;
+    for (int row = 0; row < grid_.rows; row += rowStep_) {
+        const int rowTop = gridOrigin_.y() + 1 + row * grid_.pitch;
+        const QRect room = rowStep_ == 1
+                               ? QRect(0, rowTop + (grid_.pitch - line) / 2, labelWidth_, line)
+                               : QRect(0, rowTop, labelWidth_, line);
+        painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter, Label(row * banksPerRow));
+    }
+}
+
+void BankMapView::paintCells(QPainter& painter, const QRect& exposed) const {
+    const QRgb used = UsedColour(palette());
+    const QRgb unused = UnusedColour(palette());
+    const QColor lines = LineColour(palette());
+    const QRect area = exposed.translated(-gridOrigin_);
+    const int pitch = grid_.pitch;
+    // A line between two cells is painted with either of them; the one before it is taken.
+    const int firstRow = std::max(0, (area.top() - 1) / pitch);
+    const int lastRow = std::min(grid_.rows - 1, (area.bottom() - 1) / pitch);
+    const int firstColumn = std::max(0, (area.left() - 1) / pitch);
+    const int lastColumn = std::min(grid_.columns - 1, (area.right() - 1) / pitch);
+    const qint64 cells = grid_.cells();
+
+    painter.save();
+    painter.setClipRect(exposed);
+    painter.translate(gridOrigin_);
+    if (!grid_.separated()) {
+        painter.setPen(lines);
+        painter.drawRect(QRect(QPoint(0, 0), grid_.size()).adjusted(0, 0, -1, -1));
+    }
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const qint64 rowStart = qint64{row} * grid_.columns;
+        const int columnEnd = static_cast<int>(std::min<qint64>(lastColumn + 1, cells - rowStart));
+        if (columnEnd <= firstColumn)
+            break;
+        if (grid_.separated())
+            painter.fillRect(QRect(firstColumn * pitch, row * pitch,
+                                   (columnEnd - firstColumn) * pitch + 1, pitch + 1),
+                             lines);
+        for (int column = firstColumn; column < columnEnd; ++column) {
+            const qint64 cell = rowStart + column;
+            const qint64 first = grid_.firstBank(cell);
+            const qint64 count = grid_.bankCount(cell);
+            const qint64 unusedBanks = count - banks_.countUsed(first, count);
+            painter.fillRect(grid_.cellRect(cell),
+                             QColor(CellShade(used, unused, unusedBanks, count)));
+        }
+    }
+    painter.restore();
+}
+
+} // namespace banksift

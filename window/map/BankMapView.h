@@ -1,0 +1,66 @@
+#pragma once
+
+#include "window/map/BankMapLayout.h"
+
+#include <QWidget>
+
+namespace banksift {
+
+class BankMap;
+
+// A picture of a log's verdicts: a summary line with a legend, then one cell a bank (or a run of
+// banks, shaded by the share that is unused) under column headings and beside row labels.
+class BankMapView : public QWidget {
+    Q_OBJECT
+
+public:
+    // The map is read, never copied, and must outlive the view; the view never reads it after the
+    // owner's destructor has begun.
+    explicit BankMapView(const BankMap& banks, QWidget* parent = nullptr);
+
+    // The most room the cells may take; a smaller limit makes them smaller or stand for more banks.
+    void setGridLimit(QSize limit);
+
+    const BankGrid& grid() const { return grid_; }
+    QString summary() const { return summary_; }
+
+    // The coloured square that shows bank, in the view's coordinates; empty past the last bank.
+    QRect cellRect(qint64 bank) const;
+    // What hovering at position shows; empty off the cells.
+    QString toolTipAt(QPoint position) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    // The first bank of the cell clicked.
+    void bankClicked(qint64 firstBank);
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void placeParts();
+    qint64 cellAt(QPoint position) const;
+    QRect gridRect() const { return {gridOrigin_, grid_.size()}; }
+    void paintLegend(QPainter& painter) const;
+    void paintHeadings(QPainter& painter) const;
+    void paintCells(QPainter& painter, const QRect& exposed) const;
+
+    const BankMap& banks_;
+    QString summary_;
+    QSize limit_ = DefaultGridLimit;
+    BankGrid grid_;
+    QPoint gridOrigin_;
+    int labelWidth_ = 0;
+    int columnStep_ = 1;
+    int rowStep_ = 1;
+    QSize size_;
+    qint64 pressedCell_ = -1;
+};
+
+} // namespace banksift

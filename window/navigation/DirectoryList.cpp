@@ -1,0 +1,146 @@
+#include "window/navigation/DirectoryList.h"
+
+#include "window/navigation/NativeName.h"
+
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+#include <filesystem>
+
+namespace banksift {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int LevelRole = NativeNameRole + 1;
+constexpr int IndentPerLevel = 8;
+
+// Moves each entry right by its depth in the tree.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem indented = option;
+        indented.rect.setLeft(option.rect.left() + indent(index));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indent(index), 0);
+    }
+
+private:
+    static int indent(const QModelIndex& index) { return index.data(LevelRole).toInt() * IndentPerLevel; }
+};
+
+// Absolute when it can be made so, without "." or ".." and without a trailing separator.
+fs::path Cleaned(const fs::path& path) {
+    std::error_code ignored; // a path that cannot be made absolute stays as it is
+    fs::path cleaned = path.is_absolute() ? path : fs::absolute(path, ignored);
+    if (cleaned.empty())
+        cleaned = path;
+    cleaned = cleaned.lexically_normal();
+    if (cleaned.has_relative_path() && !cleaned.has_filename())
+        cleaned = cleaned.parent_path();
+    return cleaned;
+}
+
+// The folders from the root down to path, the root first; ends for every path, relative too.
+std::vector<fs::path> Chain(fs::path path) {
+    std::vector<fs::path> chain{path};
+    for (fs::path parent = path.parent_path(); !parent.empty() && parent != path;
+         parent = path.parent_path()) {
+        chain.insert(chain.begin(), parent);
+        path = parent;
+    }
+    return chain;
+}
+
+QString EntryText(const fs::path& path) {
+    const fs::path name = path.filename();
+    fs::path shown = name.empty() ? path : name;
+    return ShownText(NativeString(shown.make_preferred()));
+}
+
+} // namespace
+
+DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent), listing_(&ReadFolder) {
+    setItemDelegate(new IndentDelegate(this));
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryList::openItem);
+}
+
+QString DirectoryList::path() const { return ShownText(path_); }
+
+void DirectoryList::setListingFunction(FolderReader listing) { listing_ = std::move(listing); }
+
+bool DirectoryList::setPath(const std::string& path) {
+    const std::string absolute = NativeString(Cleaned(FileSystemPath(path)));
+    if (listed_ && absolute == path_) {
+        highlightShown();
+        return true;
+    }
+    FolderContents listing = listing_(absolute);
+    if (!listing.error.isEmpty()) {
+        // With nothing shown yet, the chain alone still leads to the folders above.
+        if (path_.empty()) {
+            showDirectory(absolute, {});
+            listed_ = false;
+        } else {
+            highlightShown();
+        }
+        Q_EMIT error(listing.error);
+        return false;
+    }
+    showDirectory(absolute, listing.directories);
+    files_ = std::move(listing.files);
+    listed_ = true;
+    Q_EMIT change();
+    return true;
+}
+
+void DirectoryList::showDirectory(const std::string& absolute,
+                                  const std::vector<ListedName>& subdirectories) {
+    clear();
+    const std::vector<fs::path> chain = Chain(FileSystemPath(absolute));
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const auto add = [this](const QIcon& icon, const QString& text, const fs::path& entryPath,
+                            std::size_t level) {
+        auto* item = new QListWidgetItem(icon, text, this);
+        item->setData(NativeNameRole, QByteArray::fromStdString(NativeString(entryPath)));
+        item->setData(LevelRole, static_cast<int>(level));
+        return item;
+    };
+    for (std::size_t level = 0; level < chain.size(); ++level)
+        shownItem_ = add(openIcon, EntryText(chain[level]), chain[level], level);
+    const fs::path& directory = chain.back();
+    for (const ListedName& name : subdirectories)
+        add(closedIcon, name.text, directory / FileSystemPath(name.native), chain.size());
+    path_ = absolute;
+    files_.clear();
+    highlightShown();
+}
+
+void DirectoryList::highlightShown() {
+    setCurrentItem(shownItem_);
+    scrollToItem(shownItem_);
+}
+
+void DirectoryList::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+        openItem(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void DirectoryList::openItem(const QListWidgetItem* item) {
+    if (item)
+        setPath(item->data(NativeNameRole).toByteArray().toStdString());
+}
+
+} // namespace banksift

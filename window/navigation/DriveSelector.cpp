@@ -1,0 +1,153 @@
+#include "window/navigation/DriveSelector.h"
+
+#include "window/navigation/NativeName.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+namespace banksift {
+
+namespace {
+
+#ifdef _WIN32
+constexpr Qt::CaseSensitivity PathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity PathCase = Qt::CaseSensitive;
+#endif
+
+bool IsWithin(const QString& path, const QString& root) {
+    if (!path.startsWith(root, PathCase))
+        return false;
+    return path.size() == root.size() || root.endsWith(QLatin1Char('/')) ||
+           path.at(root.size()) == QLatin1Char('/');
+}
+
+QString Cleaned(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+std::vector<DriveSelector::Mount> MountedVolumes() {
+    std::vector<DriveSelector::Mount> mounts;
+    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
+        if (storage.isValid() && storage.isReady())
+            mounts.push_back({storage.rootPath(), storage.name()});
+    }
+    return mounts;
+}
+
+DriveSelector::MountSource& Source() {
+    static DriveSelector::MountSource source;
+    return source;
+}
+
+} // namespace
+
+void DriveSelector::setMountSource(MountSource source) { Source() = std::move(source); }
+
+DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
+    : QComboBox(parent) {
+    readVolumes();
+    const QString start = Cleaned(ShownText(startDirectory));
+    // The start directory's volume is offered even when it is not one a user would browse.
+    if (volumeHolding(start) < 0) {
+        const QStorageInfo storage(start);
+        volumes_.push_back({Cleaned(storage.isValid() ? storage.rootPath() : QDir::rootPath()),
+                            storage.name(), {}});
+        volumes_.back().currentDirectory = NativeFromText(volumes_.back().root);
+    }
+    fillEntries();
+    followDirectory(startDirectory);
+    connect(this, &QComboBox::activated, this, &DriveSelector::chooseVolume);
+}
+
+void DriveSelector::chooseVolume() {
+    if (drive() == chosen_)
+        return;
+    chosen_ = drive();
+    Q_EMIT change();
+}
+
+QString DriveSelector::drive() const {
+    const int index = currentIndex();
+    return index >= 0 ? volumes_[static_cast<std::size_t>(index)].root : QString();
+}
+
+std::string DriveSelector::currentDirectory() const {
+    const int index = currentIndex();
+    return index >= 0 ? volumes_[static_cast<std::size_t>(index)].currentDirectory : std::string();
+}
+
+// Volumes are matched by the shown path: their roots are only known as text.
+void DriveSelector::followDirectory(const std::string& path) {
+    const int index = volumeHolding(Cleaned(ShownText(path)));
+    if (index < 0)
+        return;
+    volumes_[static_cast<std::size_t>(index)].currentDirectory = path;
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(index);
+    chosen_ = drive();
+}
+
+// Volumes come and go while the program runs; the list is read again whenever it opens.
+void DriveSelector::showPopup() {
+    const QString chosen = drive();
+    const std::vector<Volume> known = std::move(volumes_);
+    readVolumes();
+    for (Volume& volume : volumes_) {
+        const auto same = std::find_if(known.begin(), known.end(),
+                                       [&](const Volume& old) { return old.root == volume.root; });
+        if (same != known.end())
+            volume.currentDirectory = same->currentDirectory;
+    }
+    if (std::none_of(volumes_.begin(), volumes_.end(), [&](const Volume& v) { return v.root == chosen; })) {
+        const auto same = std::find_if(known.begin(), known.end(),
+                                       [&](const Volume& old) { return old.root == chosen; });
+        if (same != known.end())
+            volumes_.push_back(*same);
+    }
+    fillEntries();
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(volumeHolding(chosen));
+    QComboBox::showPopup();
+}
+
+void DriveSelector::readVolumes() {
+    volumes_.clear();
+    for (const Mount& mount : Source() ? Source()() : MountedVolumes()) {
+        const QFileInfo root(mount.root);
+        // Bind-mounted single files and volumes the user may not enter are no place to browse.
+        if (!root.isDir() || !root.isExecutable())
+            continue;
+        const QString rootPath = Cleaned(mount.root);
+        volumes_.push_back({rootPath, mount.label, NativeFromText(rootPath)});
+    }
+    std::sort(volumes_.begin(), volumes_.end(),
+              [](const Volume& a, const Volume& b) { return a.root < b.root; });
+    // A folder mounted over twice is still one place to go.
+    const auto sameRoot = [](const Volume& a, const Volume& b) { return a.root == b.root; };
+    volumes_.erase(std::unique(volumes_.begin(), volumes_.end(), sameRoot), volumes_.end());
+}
+
+void DriveSelector::fillEntries() {
+    const QSignalBlocker blocker(this);
+    clear();
+    for (const Volume& volume : volumes_) {
+        const QString root = QDir::toNativeSeparators(volume.root);
+        addItem(volume.label.isEmpty() ? root : QStringLiteral("%1  [%2]").arg(root, volume.label));
+    }
+}
+
+// The volume whose root is the longest one to hold path.
+int DriveSelector::volumeHolding(const QString& path) const {
+    int best = -1;
+    for (std::size_t i = 0; i < volumes_.size(); ++i) {
+        const QString& root = volumes_[i].root;
+        if (IsWithin(path, root) && (best < 0 || root.size() > volumes_[static_cast<std::size_t>(best)].root.size()))
+            best = static_cast<int>(i);
+    }
+    return best;
+}
+
+} // namespace banksift

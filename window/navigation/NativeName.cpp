@@ -1,0 +1,106 @@
+#include "window/navigation/NativeName.h"
+
+#include <QFile>
+
+namespace banksift {
+
+#ifndef _WIN32
+namespace {
+
+// Length of the well-formed UTF-8 sequence that starts text, or 0 when none does.
+std::size_t SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // overlong
+        if (lead == 0xED)
+            high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90; // overlong
+        if (lead == 0xF4)
+            high = 0x8F; // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    if (byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+} // namespace
+#endif
+
+QString ShownText(std::string_view native) {
+#ifdef _WIN32
+    return QString::fromUtf8(native.data(), static_cast<qsizetype>(native.size()));
+#else
+    QString shown;
+    shown.reserve(static_cast<qsizetype>(native.size()));
+    std::size_t validStart = 0;
+    std::size_t at = 0;
+    const auto flushValid = [&] {
+        shown +=
+            QString::fromUtf8(native.data() + validStart, static_cast<qsizetype>(at - validStart));
+    };
+    while (at < native.size()) {
+        const std::size_t length = SequenceLength(native.substr(at));
+        if (length > 0) {
+            at += length;
+            continue;
+        }
+        flushValid();
+        constexpr std::string_view Hex = "0123456789ABCDEF";
+        const auto stray = static_cast<unsigned char>(native[at]);
+        shown += QLatin1String("\\x");
+        shown += QLatin1Char(Hex[stray >> 4]);
+        shown += QLatin1Char(Hex[stray & 0x0F]);
+        validStart = ++at;
+    }
+    flushValid();
+    return shown;
+#endif
+}
+
+std::filesystem::path FileSystemPath(std::string_view native) {
+#ifdef _WIN32
+    return {ShownText(native).toStdWString()};
+#else
+    return {std::string(native)};
+#endif
+}
+
+std::string NativeString(const std::filesystem::path& path) {
+#ifdef _WIN32
+    // Qt's conversion, unlike the standard one, does not throw on an unpaired surrogate.
+    return QString::fromStdWString(path.native()).toStdString();
+#else
+    return path.native();
+#endif
+}
+
+std::string NativeFromText(const QString& text) {
+#ifdef _WIN32
+    return text.toStdString();
+#else
+    return QFile::encodeName(text).toStdString();
+#endif
+}
+
+} // namespace banksift

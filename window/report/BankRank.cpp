@@ -1,0 +1,77 @@
+#include "window/report/BankRank.h"
+
+#include <bit>
+
+namespace banksift {
+
+namespace {
+
+constexpr std::size_t WordsPerBlock = 8;
+constexpr std::int64_t BanksPerBlock = WordsPerBlock * BankMap::BanksPerWord;
+
+// The position of the set bit that is number n (from 0) of word; word has more than n set bits.
+int SelectBit(std::uint64_t word, std::int64_t n) {
+    for (; n > 0; --n)
+        word &= word - 1;
+    return std::countr_zero(word);
+}
+
+} // namespace
+
+BankRank::BankRank(std::shared_ptr<const BankMap> banks) : banks_(std::move(banks)) {
+    const std::vector<std::uint64_t>& words = banks_->words();
+    usedBefore_.reserve(words.size() / WordsPerBlock + 2);
+    std::int64_t used = 0;
+    for (std::size_t word = 0; word < words.size(); ++word) {
+        if (word % WordsPerBlock == 0)
+            usedBefore_.push_back(used);
+        used += std::popcount(words[word]);
+    }
+    usedBefore_.push_back(used);
+}
+
+std::int64_t BankRank::usedBefore(std::int64_t bank) const noexcept {
+    const std::vector<std::uint64_t>& words = banks_->words();
+    const auto word = static_cast<std::size_t>(bank / BankMap::BanksPerWord);
+    const std::size_t block = word / WordsPerBlock;
+    std::int64_t used = usedBefore_[block];
+    for (std::size_t w = block * WordsPerBlock; w < word; ++w)
+        used += std::popcount(words[w]);
+    const auto bit = static_cast<int>(bank % BankMap::BanksPerWord);
+    return used + std::popcount(words[word] & ((std::uint64_t{1} << bit) - 1));
+}
+
+std::int64_t BankRank::rankOf(std::int64_t bank) const noexcept {
+    const std::int64_t used = usedBefore(bank);
+    return banks_->isUsed(bank) ? used : bank - used;
+}
+
+std::int64_t BankRank::select(bool used, std::int64_t n) const noexcept {
+    // Banks of the wanted verdict before block b; the zero bits past the map's end come last of
+    // all.
+    const auto before = [&](std::size_t block) {
+        return used ? usedBefore_[block]
+                    : static_cast<std::int64_t>(block) * BanksPerBlock - usedBefore_[block];
+    };
+    const std::size_t blocks = usedBefore_.size() - 1;
+    std::size_t low = 0;
+    std::size_t high = blocks; // the answer lies in the last block whose count before is at most n
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (before(middle) <= n)
+            low = middle;
+        else
+            high = middle;
+    }
+    std::int64_t left = n - before(low);
+    const std::vector<std::uint64_t>& words = banks_->words();
+    for (std::size_t word = low * WordsPerBlock;; ++word) {
+        const std::uint64_t bits = used ? words[word] : ~words[word];
+        const int count = std::popcount(bits);
+        if (left < count)
+            return static_cast<std::int64_t>(word) * BankMap::BanksPerWord + SelectBit(bits, left);
+        left -= count;
+    }
+}
+
+} // namespace banksift
