@@ -8,17 +8,16 @@
 #include "window/messages/MessagePresenter.h"
 #include "window/report/ReportDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QAbstractItemView>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +30,9 @@
 
 namespace {
 
-double ElapsedMs(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+double ElapsedMs(const QElapsedTimer& clock) {
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
 
 const QString LogName = QStringLiteral("timing.cdl");
 
@@ -52,7 +53,7 @@ int PlainRead(const char* path) {
     QElapsedTimer clock;
     clock.start();
     constexpr std::size_t Size = 1 << 20;
-    auto* buffer = static_cast<char*>(::operator new(Size, std::align_val_t{4096}));
+    auto* buffer = static_cast<char*>(::operator new (Size, std::align_val_t{4096}));
 #ifdef O_BINARY
     const int fd = ::open(path, O_RDONLY | O_BINARY);
 #else
@@ -63,7 +64,7 @@ int PlainRead(const char* path) {
     while (::read(fd, buffer, Size) > 0) {
     }
     ::close(fd);
-    ::operator delete(buffer, std::align_val_t{4096});
+    ::operator delete (buffer, std::align_val_t{4096});
     std::printf("%.3f %ld\n", ElapsedMs(clock), PeakKiB());
     return 0;
 }
@@ -148,8 +149,8 @@ int ClickToReport(int argc, char* argv[], const char* folder) {
     while (!presenter.done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("%.3f %ld %d %.3f %.3f %.2f\n", presenter.shownAfter, presenter.peakKiB,
-                presenter.lines, presenter.scrolledIn, presenter.shownAfter - presenter.scannedAfter,
-                presenter.mapPaintMs);
+                presenter.lines, presenter.scrolledIn,
+                presenter.shownAfter - presenter.scannedAfter, presenter.mapPaintMs);
     return 0;
 }
 

@@ -6,9 +6,13 @@ namespace banksift {
 
 namespace {
 
-std::size_t WordOf(std::int64_t bank) { return static_cast<std::size_t>(bank / BankMap::BanksPerWord); }
+std::size_t WordOf(std::int64_t bank) {
+    return static_cast<std::size_t>(bank / BankMap::BanksPerWord);
+}
 
-std::uint64_t BitOf(std::int64_t bank) { return std::uint64_t{1} << (bank % BankMap::BanksPerWord); }
+std::uint64_t BitOf(std::int64_t bank) {
+    return std::uint64_t{1} << (bank % BankMap::BanksPerWord);
+}
 
 // The bits from bit `from` up to, not including, bit `to` of one word (0 <= from < to <= 64).
 std::uint64_t BitsBetween(std::int64_t from, std::int64_t to) {
@@ -19,11 +23,16 @@ std::uint64_t BitsBetween(std::int64_t from, std::int64_t to) {
 } // namespace
 
 BankMap::BankMap(std::int64_t banks)
-    : banks_(banks), words_(static_cast<std::size_t>((banks + BanksPerWord - 1) / BanksPerWord), 0) {}
+    : banks_(banks),
+      words_(static_cast<std::size_t>((banks + BanksPerWord - 1) / BanksPerWord), 0) {}
 
-bool BankMap::isUsed(std::int64_t bank) const noexcept { return (words_[WordOf(bank)] & BitOf(bank)) != 0; }
+bool BankMap::isUsed(std::int64_t bank) const noexcept {
+    return (words_[WordOf(bank)] & BitOf(bank)) != 0;
+}
 
-void BankMap::markUsed(std::int64_t bank) noexcept { words_[WordOf(bank)] |= BitOf(bank); }
+void BankMap::markUsed(std::int64_t bank) noexcept {
+    words_[WordOf(bank)] |= BitOf(bank);
+}
 
 std::int64_t BankMap::countUsed(std::int64_t first, std::int64_t count) const noexcept {
     if (count <= 0)

@@ -33,20 +33,24 @@ bool IsBlockZero(const unsigned char* block) noexcept {
     const auto load = [block](int at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
     };
-    const __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
 }
 #else
 bool IsBlockZero(const unsigned char* block) noexcept {
-    const Word low = (LoadWord(block) | LoadWord(block + 8)) | (LoadWord(block + 16) | LoadWord(block + 24));
-    const Word high = (LoadWord(block + 32) | LoadWord(block + 40)) | (LoadWord(block + 48) | LoadWord(block + 56));
+    const Word low =
+        (LoadWord(block) | LoadWord(block + 8)) | (LoadWord(block + 16) | LoadWord(block + 24));
+    const Word high = (LoadWord(block + 32) | LoadWord(block + 40)) |
+                      (LoadWord(block + 48) | LoadWord(block + 56));
     return (low | high) == 0;
 }
 #endif
 
 // The seven words between the last full block and the tail.
 bool IsHeadOfLastBlockZero(const unsigned char* from) noexcept {
-    const Word low = LoadWord(from) | LoadWord(from + 8) | LoadWord(from + 16) | LoadWord(from + 24);
+    const Word low =
+        LoadWord(from) | LoadWord(from + 8) | LoadWord(from + 16) | LoadWord(from + 24);
     const Word high = LoadWord(from + 32) | LoadWord(from + 40) | LoadWord(from + 48);
     return (low | high) == 0;
 }
@@ -81,7 +85,8 @@ bool IsBankUsed(std::span<const unsigned char> bank) noexcept {
 
 bool IsBankUsed(const LogFile& file, std::int64_t start) {
     const std::int64_t offset = start - 1;
-    const auto size = static_cast<std::size_t>(std::clamp<std::int64_t>(file.length() - offset, 0, BankSize));
+    const auto size =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(file.length() - offset, 0, BankSize));
     const AlignedBuffer bank(FullBank);
     file.read(offset, bank.first(size));
     return IsBankUsed(std::span<const unsigned char>(bank.data(), size));

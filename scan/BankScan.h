@@ -43,7 +43,8 @@ using ScanProgress = std::function<bool(std::int64_t bytesDone, std::int64_t byt
 std::optional<BankMap> ScanBanks(std::string_view directory, std::string_view name,
                                  const ScanProgress& progress = {});
 
-// The report of the banks' verdicts: their labels in two lists, or the statement that none is unused.
+// The report of the banks' verdicts: their labels in two lists, or the statement that none is
+// unused.
 Report ComposeReport(const BankMap& banks);
 
 // Throws ScanError when the log cannot be opened or read.

@@ -1,5 +1,4 @@
 #include "scan/LogFile.h"
-
 #include "scan/ScanError.h"
 
 #include <cerrno>
@@ -34,7 +33,9 @@ LogFile::LogFile(std::string path) : path_(std::move(path)) {
 #endif
 }
 
-LogFile::~LogFile() { ::close(descriptor_); }
+LogFile::~LogFile() {
+    ::close(descriptor_);
+}
 
 bool LogFile::isCached(std::int64_t offset, std::span<unsigned char> scratch) const noexcept {
 #ifdef RWF_NOWAIT

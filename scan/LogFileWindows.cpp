@@ -1,19 +1,17 @@
 #include "scan/LogFile.h"
-
 #include "scan/ScanError.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <windows.h>
 
 namespace banksift {
 
@@ -110,9 +108,12 @@ LogFile::LogFile(std::string path) : path_(std::move(path)) {
     handle_ = handle.release();
 }
 
-LogFile::~LogFile() { ::CloseHandle(static_cast<HANDLE>(handle_)); }
+LogFile::~LogFile() {
+    ::CloseHandle(static_cast<HANDLE>(handle_));
+}
 
-bool LogFile::isCached(std::int64_t /*offset*/, std::span<unsigned char> /*scratch*/) const noexcept {
+bool LogFile::isCached(std::int64_t /*offset*/,
+                       std::span<unsigned char> /*scratch*/) const noexcept {
     return true;
 }
 

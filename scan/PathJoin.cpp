@@ -16,7 +16,9 @@ constexpr char Separator = '/';
 constexpr std::string_view Separators{"/", 1};
 #endif
 
-bool IsSeparator(char c) { return Separators.find(c) != std::string_view::npos; }
+bool IsSeparator(char c) {
+    return Separators.find(c) != std::string_view::npos;
+}
 
 // A separator, "." or ".." would let the name lead out of the folder shown.
 bool IsPlainName(std::string_view name) {

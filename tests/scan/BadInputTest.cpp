@@ -2,9 +2,8 @@
 #include "scan/BankScan.h"
 #include "scan/ScanError.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +23,9 @@ std::string ScanFailure(const std::string& directory, const std::string& name) {
 }
 
 std::size_t OpenDescriptors() {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                  std::filesystem::directory_iterator{}));
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                      std::filesystem::directory_iterator{}));
 }
 
 class BadInputTest : public testing::Test {
@@ -49,8 +49,10 @@ TEST_F(BadInputTest, EachFailureNamesFileAndReason) {
         {dir, "sub.cdl", "Cannot open " + dir + "/sub.cdl: Is a directory"},
         {dir, "pipe.cdl", "Cannot open " + dir + "/pipe.cdl: Not a regular file"},
         {"/dev", "null", "Cannot open /dev/null: Not a regular file"},
-        {dir + "/missing", "game.cdl", "Cannot open " + dir + "/missing/game.cdl: No such file or directory"},
-        {dir, "../game.cdl", "Cannot open " + dir + "/../game.cdl: Not the name of a file in the folder"},
+        {dir + "/missing", "game.cdl",
+         "Cannot open " + dir + "/missing/game.cdl: No such file or directory"},
+        {dir, "../game.cdl",
+         "Cannot open " + dir + "/../game.cdl: Not the name of a file in the folder"},
         {dir, "", "Cannot open " + dir + "/: Not the name of a file in the folder"},
     };
     for (const auto& [directory, name, message] : cases)
@@ -87,7 +89,8 @@ TEST_F(BadInputTest, FileThatShrinksDuringScanIsAReadFailure) {
         EXPECT_EQ(error.operation(), ScanError::Operation::Read);
         EXPECT_EQ(error.path(), path.string());
         EXPECT_STREQ(error.what(), ("Cannot read " + path.string() +
-                                    ": The file became shorter while it was read").c_str());
+                                    ": The file became shorter while it was read")
+                                       .c_str());
     }
     EXPECT_EQ(OpenDescriptors(), before);
 }

@@ -1,7 +1,6 @@
 #include "scan/BankScan.h"
 
 #include <gtest/gtest.h>
-
 #include <utility>
 #include <vector>
 
@@ -15,7 +14,9 @@ struct BankCase {
     bool used;
 };
 
-void PrintTo(const BankCase& bankCase, std::ostream* out) { *out << bankCase.name; }
+void PrintTo(const BankCase& bankCase, std::ostream* out) {
+    *out << bankCase.name;
+}
 
 std::vector<unsigned char> MakeBank(const BankCase& bankCase) {
     std::vector<unsigned char> bank(bankCase.size, 0);
@@ -42,8 +43,10 @@ const BankCase FullBanks[] = {
     {"StopValueAt4089", 4096, {{4089, 0x0E}}, true},
     {"StopValueAt4090", 4096, {{4090, 0x0E}}, false},
     {"StopValueAt4093", 4096, {{4093, 0x0E}}, false},
-    {"SixTailStopValues", 4096,
-     {{4090, 0x0E}, {4091, 0x0E}, {4092, 0x0E}, {4093, 0x0E}, {4094, 0x0E}, {4095, 0x0E}}, false},
+    {"SixTailStopValues",
+     4096,
+     {{4090, 0x0E}, {4091, 0x0E}, {4092, 0x0E}, {4093, 0x0E}, {4094, 0x0E}, {4095, 0x0E}},
+     false},
     {"OtherFlagBeforeStopValue", 4096, {{4090, 0x05}, {4091, 0x0E}}, false},
     {"StopValueWithFlagsAfter", 4096, {{4092, 0x0E}, {4093, 0x07}, {4095, 0xFF}}, false},
     {"StopValueAt4094", 4096, {{4094, 0x0E}}, true},

@@ -1,8 +1,7 @@
 #include "scan/BankScan.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
@@ -66,13 +65,14 @@ std::vector<unsigned char> RandomBank(std::mt19937& random) {
     std::vector<unsigned char> bank(size, 0);
     const int flags = std::uniform_int_distribution<int>(0, 3)(random);
     for (int i = 0; i < flags; ++i) {
-        const std::size_t offset = percent(random) < 80
-                                       ? std::uniform_int_distribution<std::size_t>(4084, 4095)(random)
-                                       : std::uniform_int_distribution<std::size_t>(0, 4095)(random);
+        const std::size_t offset =
+            percent(random) < 80 ? std::uniform_int_distribution<std::size_t>(4084, 4095)(random)
+                                 : std::uniform_int_distribution<std::size_t>(0, 4095)(random);
         const int valueRoll = percent(random);
         const unsigned char value =
-            valueRoll < 50 ? 0x0E
-                           : static_cast<unsigned char>(std::uniform_int_distribution<int>(1, 255)(random));
+            valueRoll < 50
+                ? 0x0E
+                : static_cast<unsigned char>(std::uniform_int_distribution<int>(1, 255)(random));
         if (offset < size)
             bank[offset] = value;
     }

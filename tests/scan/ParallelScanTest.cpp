@@ -206,7 +206,8 @@ TEST(ParallelScanTest, StopFromProgressEndsEveryWorker) {
 #ifdef __linux__
     // Each worker finishes the stretch it holds and takes no other; besides, the two cache probes
     // and a little for /proc itself.
-    EXPECT_LE(BytesReadSoFar() - readBefore, ScanWorkerCount(length) * Stretch + 2 * CacheProbeSize + 4096);
+    EXPECT_LE(BytesReadSoFar() - readBefore,
+              ScanWorkerCount(length) * Stretch + 2 * CacheProbeSize + 4096);
     EXPECT_EQ(SettledThreadCount(threads), threads);
 #endif
 }
@@ -217,15 +218,16 @@ bool Evict(const std::filesystem::path& path) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    const bool evicted = ::fsync(descriptor) == 0 &&
-                         ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    const bool evicted =
+        ::fsync(descriptor) == 0 && ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED) == 0;
     ::close(descriptor);
     return evicted;
 }
 
 TEST(ParallelScanTest, LogOffTheCacheIsReadAsOneStream) {
     const TempFolder folder;
-    const std::vector<unsigned char> log = RandomLog(static_cast<std::size_t>(2 * ParallelScanAbove), 7);
+    const std::vector<unsigned char> log =
+        RandomLog(static_cast<std::size_t>(2 * ParallelScanAbove), 7);
     const auto path = folder.write("cold.cdl", log);
     ASSERT_TRUE(Evict(path));
     {

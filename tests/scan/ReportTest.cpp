@@ -4,10 +4,9 @@
 #include "scan/PathJoin.h"
 #include "scan/ScanError.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace banksift {
 namespace {
@@ -16,7 +15,8 @@ using test::TempFolder;
 using test::ZeroLog;
 
 // A log of the given banks, each either used (a flag at offset 0) or empty.
-std::vector<unsigned char> LogOfBanks(std::initializer_list<bool> used, std::size_t lastSize = 4096) {
+std::vector<unsigned char> LogOfBanks(std::initializer_list<bool> used,
+                                      std::size_t lastSize = 4096) {
     std::vector<unsigned char> log;
     for (const bool isUsed : used) {
         const std::size_t start = log.size();
@@ -34,7 +34,9 @@ struct ReportCase {
     Report report;
 };
 
-void PrintTo(const ReportCase& reportCase, std::ostream* out) { *out << reportCase.name; }
+void PrintTo(const ReportCase& reportCase, std::ostream* out) {
+    *out << reportCase.name;
+}
 
 class ReportTextTest : public testing::TestWithParam<ReportCase> {};
 
@@ -55,16 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
     Logs, ReportTextTest,
     testing::Values(
         ReportCase{"Empty", {}, NoneUnused},
-        ReportCase{"OneEmptyBank", ZeroLog(4096),
+        ReportCase{"OneEmptyBank",
+                   ZeroLog(4096),
                    {"Unused Banks", "Unused banks detected:\r\n00\r\nUsed banks:\r\n"}},
         ReportCase{"AllUsed", LogOfBanks({true, true, true}), NoneUnused},
-        ReportCase{"MiddleUnused", LogOfBanks({true, false, true}),
+        ReportCase{"MiddleUnused",
+                   LogOfBanks({true, false, true}),
                    {"Unused Banks", "Unused banks detected:\r\n01\r\nUsed banks:\r\n00\r\n02\r\n"}},
         ReportCase{"OneByteShortOfABank", WithFlag(ZeroLog(4095), 4094), NoneUnused},
         ReportCase{"ExactlyABank", WithFlag(ZeroLog(4096), 4095), NoneUnused},
-        ReportCase{"OneByteOverABank", WithFlag(ZeroLog(4097), 0),
+        ReportCase{"OneByteOverABank",
+                   WithFlag(ZeroLog(4097), 0),
                    {"Unused Banks", "Unused banks detected:\r\n01\r\nUsed banks:\r\n00\r\n"}},
-        ReportCase{"ShortLastBankUsed", LogOfBanks({false, true}, 1),
+        ReportCase{"ShortLastBankUsed",
+                   LogOfBanks({false, true}, 1),
                    {"Unused Banks", "Unused banks detected:\r\n00\r\nUsed banks:\r\n01\r\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -111,19 +117,19 @@ TEST(ProgressTest, ReportsEachStretchAndCanStop) {
     const TempFolder folder;
     folder.write("long.cdl", ZeroLog(3 * 1024 * 1024 + 5));
     std::vector<std::int64_t> seen;
-    const auto all = GetUnusedBanks(folder.str(), "long.cdl", [&](std::int64_t done, std::int64_t total) {
-        EXPECT_EQ(total, 3 * 1024 * 1024 + 5);
-        seen.push_back(done);
-        return true;
-    });
+    const auto all =
+        GetUnusedBanks(folder.str(), "long.cdl", [&](std::int64_t done, std::int64_t total) {
+            EXPECT_EQ(total, 3 * 1024 * 1024 + 5);
+            seen.push_back(done);
+            return true;
+        });
     ASSERT_TRUE(all.has_value());
     EXPECT_EQ(*all, GetUnusedBanks(folder.str(), "long.cdl"));
     EXPECT_EQ(seen, (std::vector<std::int64_t>{1 << 20, 2 << 20, 3 << 20, (3 << 20) + 5}));
 
     int calls = 0;
-    const auto stopped = GetUnusedBanks(folder.str(), "long.cdl", [&](std::int64_t, std::int64_t) {
-        return ++calls < 2;
-    });
+    const auto stopped = GetUnusedBanks(folder.str(), "long.cdl",
+                                        [&](std::int64_t, std::int64_t) { return ++calls < 2; });
     EXPECT_FALSE(stopped.has_value());
     EXPECT_EQ(calls, 2);
 }
@@ -147,7 +153,8 @@ TEST(LargeFileTest, ScansPastTwoGibibytes) {
     }
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(banks * 4096));
     const Report report = GetUnusedBanks(folder.str(), "huge.cdl");
-    EXPECT_TRUE(report.text.ends_with("Used banks:\r\n80001\r\n")) << report.text.substr(report.text.size() - 40);
+    EXPECT_TRUE(report.text.ends_with("Used banks:\r\n80001\r\n"))
+        << report.text.substr(report.text.size() - 40);
     EXPECT_NE(report.text.find("\r\n80000\r\nUsed banks:"), std::string::npos);
 }
 

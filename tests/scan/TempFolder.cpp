@@ -29,12 +29,15 @@ std::filesystem::path TempFolder::write(const std::string& name,
                                         const std::vector<unsigned char>& bytes) const {
     const auto file = path_ / name;
     std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + file.string());
     return file;
 }
 
-std::vector<unsigned char> ZeroLog(std::size_t size) { return std::vector<unsigned char>(size, 0); }
+std::vector<unsigned char> ZeroLog(std::size_t size) {
+    return std::vector<unsigned char>(size, 0);
+}
 
 } // namespace banksift::test

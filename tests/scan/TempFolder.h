@@ -19,7 +19,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string str() const { return path_.string(); }
 
-    std::filesystem::path write(const std::string& name, const std::vector<unsigned char>& bytes) const;
+    std::filesystem::path write(const std::string& name,
+                                const std::vector<unsigned char>& bytes) const;
 
 private:
     std::filesystem::path path_;

@@ -9,12 +9,11 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
-
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <windows.h>
 
 namespace banksift {
 namespace {
@@ -118,7 +117,8 @@ TEST(WindowsPathTest, ScansLogAtDriveRoot) {
 }
 
 // Names come in as UTF-8 and reach the system as UTF-16; each log differs, so a wrong file shows.
-// The fixtures are named through char8_t: std::filesystem takes a std::string in the ANSI code page.
+// The fixtures are named through char8_t: std::filesystem takes a std::string in the ANSI code
+// page.
 TEST(WindowsPathTest, NonAsciiNamesOpenTheirOwnFile) {
     const TempFolder folder;
     const std::u8string_view names[] = {u8"caf\u00e9.cdl", u8"\u65e5\u672c.cdl",

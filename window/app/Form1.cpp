@@ -1,15 +1,14 @@
 #include "window/app/Form1.h"
 
+#include "scan/PathJoin.h"
+#include "scan/ScanError.h"
+#include "window/app/StartFolder.h"
 #include "window/navigation/DirectoryList.h"
 #include "window/navigation/DriveSelector.h"
 #include "window/navigation/FileList.h"
 #include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
 #include "window/report/ReportModel.h"
-#include "window/app/StartFolder.h"
-
-#include "scan/PathJoin.h"
-#include "scan/ScanError.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
-
 #include <limits>
 #include <new>
 
@@ -113,14 +111,18 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     Load();
 }
 
-void Form1::Load() { RefreshLogList(); }
+void Form1::Load() {
+    RefreshLogList();
+}
 
 void Form1::Drive1Change() {
     if (!Dir1->setPath(Drive1->currentDirectory()))
         Drive1->followDirectory(Dir1->nativePath()); // stay on the volume still shown
 }
 
-void Form1::Dir1Change() { RefreshLogList(); }
+void Form1::Dir1Change() {
+    RefreshLogList();
+}
 
 void Form1::cmdGetUnusedClick() {
     // A press by any way in, an accessibility action too, while a scan runs or its report is up.
@@ -132,13 +134,17 @@ void Form1::cmdGetUnusedClick() {
                   [this, path](ScanOutcome outcome) { showOutcome(std::move(outcome), path); });
 }
 
-std::string Form1::nativeDirectory() const { return Dir1->nativePath(); }
+std::string Form1::nativeDirectory() const {
+    return Dir1->nativePath();
+}
 
 std::string Form1::nativeLogName() const {
     return cmbCDL->itemData(cmbCDL->currentIndex(), NativeNameRole).toByteArray().toStdString();
 }
 
-QString Form1::displayLogName() const { return cmbCDL->itemText(cmbCDL->currentIndex()); }
+QString Form1::displayLogName() const {
+    return cmbCDL->itemText(cmbCDL->currentIndex());
+}
 
 // The log's path as a failed scan's message shows it.
 QString Form1::displayLogPath() const {
@@ -217,6 +223,8 @@ void Form1::RefreshLogList() {
     cmbNSF->setEnabled(false);
 }
 
-void Form1::showError(const QString& message) { presenter_->showError(this, message); }
+void Form1::showError(const QString& message) {
+    presenter_->showError(this, message);
+}
 
 } // namespace banksift

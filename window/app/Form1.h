@@ -4,7 +4,6 @@
 #include "window/scanning/ScanRunner.h"
 
 #include <QWidget>
-
 #include <string>
 
 class QComboBox;

@@ -3,7 +3,6 @@
 #include "window/navigation/NativeName.h"
 
 #include <QDir>
-
 #include <filesystem>
 #include <system_error>
 

@@ -4,7 +4,6 @@
 
 #ifndef _WIN32
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>

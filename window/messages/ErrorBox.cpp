@@ -9,7 +9,6 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QTextEdit>
-
 #include <algorithm>
 #include <cmath>
 

@@ -4,7 +4,6 @@
 
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
-
 #include <filesystem>
 
 namespace banksift {
@@ -33,7 +32,9 @@ public:
     }
 
 private:
-    static int indent(const QModelIndex& index) { return index.data(LevelRole).toInt() * IndentPerLevel; }
+    static int indent(const QModelIndex& index) {
+        return index.data(LevelRole).toInt() * IndentPerLevel;
+    }
 };
 
 // Absolute when it can be made so, without "." or ".." and without a trailing separator.
@@ -73,9 +74,13 @@ DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent), listing_(&R
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryList::openItem);
 }
 
-QString DirectoryList::path() const { return ShownText(path_); }
+QString DirectoryList::path() const {
+    return ShownText(path_);
+}
 
-void DirectoryList::setListingFunction(FolderReader listing) { listing_ = std::move(listing); }
+void DirectoryList::setListingFunction(FolderReader listing) {
+    listing_ = std::move(listing);
+}
 
 bool DirectoryList::setPath(const std::string& path) {
     const std::string absolute = NativeString(Cleaned(FileSystemPath(path)));

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QStorageInfo>
-
 #include <algorithm>
 
 namespace banksift {
@@ -26,7 +25,9 @@ bool IsWithin(const QString& path, const QString& root) {
            path.at(root.size()) == QLatin1Char('/');
 }
 
-QString Cleaned(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString Cleaned(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 std::vector<DriveSelector::Mount> MountedVolumes() {
     std::vector<DriveSelector::Mount> mounts;
@@ -44,7 +45,9 @@ DriveSelector::MountSource& Source() {
 
 } // namespace
 
-void DriveSelector::setMountSource(MountSource source) { Source() = std::move(source); }
+void DriveSelector::setMountSource(MountSource source) {
+    Source() = std::move(source);
+}
 
 DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
     : QComboBox(parent) {
@@ -54,7 +57,8 @@ DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
     if (volumeHolding(start) < 0) {
         const QStorageInfo storage(start);
         volumes_.push_back({Cleaned(storage.isValid() ? storage.rootPath() : QDir::rootPath()),
-                            storage.name(), {}});
+                            storage.name(),
+                            {}});
         volumes_.back().currentDirectory = NativeFromText(volumes_.back().root);
     }
     fillEntries();
@@ -101,7 +105,8 @@ void DriveSelector::showPopup() {
         if (same != known.end())
             volume.currentDirectory = same->currentDirectory;
     }
-    if (std::none_of(volumes_.begin(), volumes_.end(), [&](const Volume& v) { return v.root == chosen; })) {
+    if (std::none_of(volumes_.begin(), volumes_.end(),
+                     [&](const Volume& v) { return v.root == chosen; })) {
         const auto same = std::find_if(known.begin(), known.end(),
                                        [&](const Volume& old) { return old.root == chosen; });
         if (same != known.end())
@@ -144,7 +149,8 @@ int DriveSelector::volumeHolding(const QString& path) const {
     int best = -1;
     for (std::size_t i = 0; i < volumes_.size(); ++i) {
         const QString& root = volumes_[i].root;
-        if (IsWithin(path, root) && (best < 0 || root.size() > volumes_[static_cast<std::size_t>(best)].root.size()))
+        if (IsWithin(path, root) &&
+            (best < 0 || root.size() > volumes_[static_cast<std::size_t>(best)].root.size()))
             best = static_cast<int>(i);
     }
     return best;

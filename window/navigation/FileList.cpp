@@ -4,7 +4,9 @@
 
 namespace banksift {
 
-FileList::FileList(QWidget* parent) : QListWidget(parent) { setUniformItemSizes(true); }
+FileList::FileList(QWidget* parent) : QListWidget(parent) {
+    setUniformItemSizes(true);
+}
 
 void FileList::setPath(std::string path, const std::vector<ListedName>& files) {
     clear();

@@ -3,7 +3,6 @@
 #include "window/navigation/FolderContents.h"
 
 #include <QListWidget>
-
 #include <string>
 
 namespace banksift {

@@ -3,7 +3,6 @@
 #include "window/navigation/NativeName.h"
 
 #include <QCollator>
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>

@@ -1,7 +1,6 @@
 #include "window/navigation/LogName.h"
 
 #include <QString>
-
 #include <algorithm>
 
 namespace banksift {

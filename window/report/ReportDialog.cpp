@@ -16,14 +16,14 @@
 #include <QStringListModel>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <vector>
 
 namespace banksift {
 
 // A one-column table without headers or grid reads as a list. Its rows of one fixed height are
-// laid out as a count, where a list view walks and stores every row: millions of lines show at once.
+// laid out as a count, where a list view walks and stores every row: millions of lines show at
+// once.
 class ReportView : public QTableView {
 public:
     explicit ReportView(ReportDialog* dialog) : QTableView(dialog), dialog_(dialog) {
@@ -48,7 +48,8 @@ public:
         QStringListModel probe({sample});
         QTableView::setModel(&probe);
         verticalHeader()->setMinimumSectionSize(1);
-        verticalHeader()->setDefaultSectionSize(std::max(sizeHintForRow(0), fontMetrics().height()));
+        verticalHeader()->setDefaultSectionSize(
+            std::max(sizeHintForRow(0), fontMetrics().height()));
         QTableView::setModel(model);
     }
 

@@ -3,9 +3,7 @@
 #include "scan/BankMap.h"
 
 #include <QDialog>
-
 #include <memory>
-
 
 namespace banksift {
 

@@ -1,8 +1,7 @@
 #include "window/scanning/ScanErrorMessage.h"
 
-#include "window/navigation/NativeName.h"
-
 #include "scan/ScanError.h"
+#include "window/navigation/NativeName.h"
 
 namespace banksift {
 

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QProgressDialog>
-
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -157,7 +156,8 @@ void ScanRunner::openDialog() {
     auto* dialog = new QProgressDialog(window_);
     dialog->setObjectName(QStringLiteral("scanProgress"));
     dialog->setWindowTitle(QStringLiteral("BankSift"));
-    dialog->setLabel(MakePlainLabel(QStringLiteral("Scanning %1…").arg(current_->request.displayName)));
+    dialog->setLabel(
+        MakePlainLabel(QStringLiteral("Scanning %1…").arg(current_->request.displayName)));
     dialog->setCancelButtonText(QStringLiteral("Cancel"));
     bar_ = new QProgressBar(dialog);
     dialog->setBar(bar_);

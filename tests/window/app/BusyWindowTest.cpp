@@ -2,8 +2,8 @@
 #include "GatedScan.h"
 #include "LogFolder.h"
 #include "RecordingPresenter.h"
-#include "window/navigation/DirectoryList.h"
 #include "window/app/Form1.h"
+#include "window/navigation/DirectoryList.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <memory>
 
 namespace banksift::test {

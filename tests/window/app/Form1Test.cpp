@@ -1,8 +1,9 @@
+#include "window/app/Form1.h"
+
 #include "ComboEntries.h"
 #include "LogFolder.h"
 #include "RecordingPresenter.h"
 #include "window/navigation/DirectoryList.h"
-#include "window/app/Form1.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
 #include <limits>
 #include <memory>
 
@@ -43,8 +43,7 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    template <typename Widget = QWidget>
-    Widget* child(const char* name) const {
+    template <typename Widget = QWidget> Widget* child(const char* name) const {
         return form->findChild<Widget*>(QLatin1String(name));
     }
 
@@ -75,15 +74,23 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("place");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("visible");
-        QTest::newRow("label1") << "label1" << "QLabel" << QRect(16, 200, 97, 17) << "CDL File" << true;
-        QTest::newRow("cmbCDL") << "cmbCDL" << "QComboBox" << QRect(24, 224, 273, 21) << "" << true;
-        QTest::newRow("Label2") << "Label2" << "QLabel" << QRect(16, 248, 97, 17) << "NSF File" << false;
-        QTest::newRow("cmbNSF") << "cmbNSF" << "QComboBox" << QRect(24, 272, 273, 21) << "" << false;
-        QTest::newRow("Drive1") << "Drive1" << "banksift::DriveSelector" << QRect(24, 8, 273, 21) << "" << true;
-        QTest::newRow("Dir1") << "Dir1" << "banksift::DirectoryList" << QRect(24, 40, 273, 156) << "" << true;
-        QTest::newRow("File1") << "File1" << "banksift::FileList" << QRect(280, 304, 17, 19) << "" << false;
-        QTest::newRow("cmdGetUnused") << "cmdGetUnused" << "QPushButton" << QRect(96, 312, 121, 25)
-                                      << "Get Unused Banks" << true;
+        QTest::newRow("label1") << "label1"
+                                << "QLabel" << QRect(16, 200, 97, 17) << "CDL File" << true;
+        QTest::newRow("cmbCDL") << "cmbCDL"
+                                << "QComboBox" << QRect(24, 224, 273, 21) << "" << true;
+        QTest::newRow("Label2") << "Label2"
+                                << "QLabel" << QRect(16, 248, 97, 17) << "NSF File" << false;
+        QTest::newRow("cmbNSF") << "cmbNSF"
+                                << "QComboBox" << QRect(24, 272, 273, 21) << "" << false;
+        QTest::newRow("Drive1") << "Drive1"
+                                << "banksift::DriveSelector" << QRect(24, 8, 273, 21) << "" << true;
+        QTest::newRow("Dir1") << "Dir1"
+                              << "banksift::DirectoryList" << QRect(24, 40, 273, 156) << "" << true;
+        QTest::newRow("File1") << "File1"
+                               << "banksift::FileList" << QRect(280, 304, 17, 19) << "" << false;
+        QTest::newRow("cmdGetUnused")
+            << "cmdGetUnused"
+            << "QPushButton" << QRect(96, 312, 121, 25) << "Get Unused Banks" << true;
     }
 
     void controls() {
@@ -119,10 +126,14 @@ private Q_SLOTS:
     void visibleControlsHaveAccessibleNames_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("accessibleName");
-        QTest::newRow("folders") << "Dir1" << "Folder";
-        QTest::newRow("button") << "cmdGetUnused" << "Get Unused Banks";
-        QTest::newRow("volumes") << "Drive1" << "Drive";
-        QTest::newRow("log list") << "cmbCDL" << "CDL File";
+        QTest::newRow("folders") << "Dir1"
+                                 << "Folder";
+        QTest::newRow("button") << "cmdGetUnused"
+                                << "Get Unused Banks";
+        QTest::newRow("volumes") << "Drive1"
+                                 << "Drive";
+        QTest::newRow("log list") << "cmbCDL"
+                                  << "CDL File";
     }
 
     // Qt names a combo box on Unix by its current entry, and ties the list to its label.
@@ -185,10 +196,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("log");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one unused") << LogOfBanks({true, false, true}) << "Unused Banks"
-                                    << "Unused banks detected:\r\n01\r\nUsed banks:\r\n00\r\n02\r\n";
-        QTest::newRow("all used") << LogOfBanks({true}) << "No Unused Banks" << "No unused banks detected";
-        QTest::newRow("empty") << QByteArray() << "No Unused Banks" << "No unused banks detected";
+        QTest::newRow("one unused")
+            << LogOfBanks({true, false, true}) << "Unused Banks"
+            << "Unused banks detected:\r\n01\r\nUsed banks:\r\n00\r\n02\r\n";
+        QTest::newRow("all used") << LogOfBanks({true}) << "No Unused Banks"
+                                  << "No unused banks detected";
+        QTest::newRow("empty") << QByteArray() << "No Unused Banks"
+                               << "No unused banks detected";
     }
 
     void buttonShowsReport() {
@@ -277,7 +291,8 @@ private Q_SLOTS:
     void listsEveryLogOfAHugeFolder() {
         constexpr int Files = 100000;
         for (int i = 0; i < Files; ++i) {
-            QFile file(folder->filePath(QStringLiteral("f%1.%2").arg(i).arg(i % 5 < 2 ? "txt" : "cdl")));
+            QFile file(
+                folder->filePath(QStringLiteral("f%1.%2").arg(i).arg(i % 5 < 2 ? "txt" : "cdl")));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         openWindow();

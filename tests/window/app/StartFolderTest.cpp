@@ -1,19 +1,18 @@
 #include "window/app/StartFolder.h"
+
 #include "ComboEntries.h"
 #include "LogFolder.h"
 #include "RecordingPresenter.h"
-#include "window/navigation/DirectoryList.h"
 #include "window/app/Form1.h"
+#include "window/navigation/DirectoryList.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QScopeGuard>
 #include <QTest>
-
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <memory>
 
 namespace banksift::test {
 

@@ -1,10 +1,10 @@
 #include "window/navigation/FolderContents.h"
+
 #include "LogFolder.h"
 #include "window/navigation/NativeName.h"
 
 #include <QFile>
 #include <QTest>
-
 #include <sys/stat.h>
 
 namespace banksift::test {
@@ -29,10 +29,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sorted");
         QTest::newRow("case ignored") << QStringList{"b.cdl", "A.cdl", "a2.cdl", "B1.cdl"}
                                       << QStringList{"A.cdl", "a2.cdl", "b.cdl", "B1.cdl"};
-        QTest::newRow("numbers by value") << QStringList{"log10.cdl", "log9.cdl", "Log1.cdl", "log100.cdl"}
-                                          << QStringList{"Log1.cdl", "log9.cdl", "log10.cdl", "log100.cdl"};
-        QTest::newRow("same but for case") << QStringList{"x.cdl", "X.cdl", "x.cdl"}
-                                           << QStringList{"X.cdl", "x.cdl", "x.cdl"};
+        QTest::newRow("numbers by value")
+            << QStringList{"log10.cdl", "log9.cdl", "Log1.cdl", "log100.cdl"}
+            << QStringList{"Log1.cdl", "log9.cdl", "log10.cdl", "log100.cdl"};
+        QTest::newRow("same but for case")
+            << QStringList{"x.cdl", "X.cdl", "x.cdl"} << QStringList{"X.cdl", "x.cdl", "x.cdl"};
     }
 
     void order() {
@@ -51,9 +52,14 @@ private Q_SLOTS:
             folder.write(QLatin1String(name));
         for (const char* name : {"sub", "Sub2", ".git"})
             folder.makeFolder(QLatin1String(name));
-        QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.cdl"))).constData(), 0600), 0);
-        QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone")), folder.filePath(QStringLiteral("broken.cdl"))));
-        QVERIFY(QFile::link(folder.filePath(QStringLiteral("b9.cdl")), folder.filePath(QStringLiteral("link.cdl"))));
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.cdl"))).constData(),
+                     0600),
+            0);
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone")),
+                            folder.filePath(QStringLiteral("broken.cdl"))));
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("b9.cdl")),
+                            folder.filePath(QStringLiteral("link.cdl"))));
 
         const FolderContents listing = ReadFolder(NativeFromText(folder.path()));
         QCOMPARE(listing.error, QString());
@@ -66,7 +72,9 @@ private Q_SLOTS:
         const LogFolder folder;
         const QString missing = folder.filePath(QStringLiteral("missing"));
         const FolderContents listing = ReadFolder(NativeFromText(missing));
-        QCOMPARE(listing.error, QStringLiteral("Cannot open the folder %1: No such file or directory").arg(missing));
+        QCOMPARE(
+            listing.error,
+            QStringLiteral("Cannot open the folder %1: No such file or directory").arg(missing));
         QVERIFY(listing.files.empty());
         QVERIFY(listing.directories.empty());
     }

@@ -1,10 +1,10 @@
 #include "ComboEntries.h"
 #include "LogFolder.h"
 #include "RecordingPresenter.h"
+#include "window/app/Form1.h"
 #include "window/navigation/DirectoryList.h"
 #include "window/navigation/DriveSelector.h"
 #include "window/navigation/FileList.h"
-#include "window/app/Form1.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
 #include <memory>
 
 namespace banksift::test {
@@ -26,7 +25,9 @@ public:
         ++reports;
         real.showReport(parent, banks);
     }
-    void showError(QWidget* parent, const QString& message) override { real.showError(parent, message); }
+    void showError(QWidget* parent, const QString& message) override {
+        real.showError(parent, message);
+    }
 
     DialogPresenter real;
     int reports = 0;
@@ -44,8 +45,9 @@ private:
         drive = form->findChild<DriveSelector*>(QStringLiteral("Drive1"));
         dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
         logs = form->findChild<QComboBox*>(QStringLiteral("cmbCDL"));
-        refreshes = std::make_unique<QSignalSpy>(form->findChild<FileList*>(QStringLiteral("File1"))->model(),
-                                                 &QAbstractItemModel::modelReset);
+        refreshes = std::make_unique<QSignalSpy>(
+            form->findChild<FileList*>(QStringLiteral("File1"))->model(),
+            &QAbstractItemModel::modelReset);
     }
 
     QStringList logNames() const { return ComboEntries(logs); }
@@ -63,8 +65,9 @@ private:
         const QPoint centre = dir->visualItemRect(item).center();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, centre);
         QTest::mousePress(viewport, Qt::LeftButton, {}, centre);
-        QMouseEvent doubleClickEvent(QEvent::MouseButtonDblClick, centre, viewport->mapToGlobal(centre),
-                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent doubleClickEvent(QEvent::MouseButtonDblClick, centre,
+                                     viewport->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                                     Qt::NoModifier);
         QApplication::sendEvent(viewport, &doubleClickEvent);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre);
     }
@@ -124,14 +127,15 @@ private Q_SLOTS:
         for (int i = 0; i < dir->count(); ++i)
             texts.append(dir->item(i)->text());
         QStringList chain;
-        for (QDir up(alpha); ; up.cdUp()) {
+        for (QDir up(alpha);; up.cdUp()) {
             chain.prepend(up.isRoot() ? QDir::toNativeSeparators(up.absolutePath()) : up.dirName());
             if (up.isRoot())
                 break;
         }
         QCOMPARE(texts, chain + QStringList({"sub", "Sub9", "sub10"}));
         QCOMPARE(dir->currentItem()->text(), QStringLiteral("alpha"));
-        QCOMPARE(drive->currentText(), QStringLiteral("%1  [Alpha]").arg(QDir::toNativeSeparators(alpha)));
+        QCOMPARE(drive->currentText(),
+                 QStringLiteral("%1  [Alpha]").arg(QDir::toNativeSeparators(alpha)));
     }
 
     void openSubfolderAndReturn() {
@@ -174,8 +178,10 @@ private Q_SLOTS:
         QVERIFY(QDir(beta).removeRecursively());
         refreshes->clear();
         chooseVolume(Qt::Key_Down);
-        QCOMPARE(presenter.errors,
-                 QStringList{QStringLiteral("Cannot open the folder %1: No such file or directory").arg(beta)});
+        QCOMPARE(
+            presenter.errors,
+            QStringList{
+                QStringLiteral("Cannot open the folder %1: No such file or directory").arg(beta)});
         QCOMPARE(dir->path(), alpha);
         QCOMPARE(drive->drive(), alpha);
         QCOMPARE(logNames(), QStringList{"top.cdl"});
@@ -213,7 +219,9 @@ private Q_SLOTS:
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
-        const auto key = [](Qt::Key pressed) { QTest::keyClick(QApplication::focusWidget(), pressed); };
+        const auto key = [](Qt::Key pressed) {
+            QTest::keyClick(QApplication::focusWidget(), pressed);
+        };
 
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmbCDL"));
         key(Qt::Key_Tab);

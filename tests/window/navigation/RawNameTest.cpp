@@ -1,17 +1,15 @@
 #include "ComboEntries.h"
 #include "LogFolder.h"
 #include "RecordingPresenter.h"
-#include "window/navigation/DirectoryList.h"
 #include "window/app/Form1.h"
+#include "window/navigation/DirectoryList.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
-
-#include <unistd.h>
-
 #include <memory>
+#include <unistd.h>
 
 namespace banksift::test {
 

@@ -4,15 +4,15 @@
 #include "window/map/BankMapView.h"
 #include "window/report/ReportModel.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
-#include <QTableView>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 namespace banksift::test {
@@ -131,8 +131,9 @@ private Q_SLOTS:
         QVERIFY(view->verticalScrollBar()->isVisible());
         QCOMPARE(view->model()->rowCount(), 524288 + 2);
         view->scrollToBottom();
-        QCOMPARE(view->indexAt(view->viewport()->rect().bottomLeft() - QPoint(0, 2)).data().toString(),
-                 QStringLiteral("Used banks:"));
+        QCOMPARE(
+            view->indexAt(view->viewport()->rect().bottomLeft() - QPoint(0, 2)).data().toString(),
+            QStringLiteral("Used banks:"));
         // The widest line, the last bank's label, is not cut off.
         QVERIFY(view->viewport()->width() >=
                 view->fontMetrics().horizontalAdvance(QStringLiteral("7FFFF")));

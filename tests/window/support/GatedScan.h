@@ -53,7 +53,8 @@ private:
         } const closer{closed_};
         for (int done = 1; done <= reads_; ++done) {
             ++waiting_;
-            // A test that fails before it lets the reads go must end, not hang in the runner's join.
+            // A test that fails before it lets the reads go must end, not hang in the runner's
+            // join.
             if (!changed_.wait_for(lock, std::chrono::seconds(60),
                                    [this] { return open_ || permits_ > 0; }))
                 open_ = true;

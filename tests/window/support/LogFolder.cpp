@@ -3,14 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace banksift::test {
 
@@ -78,6 +76,8 @@ CurrentDirectory::CurrentDirectory(const QString& path) : previous_(QDir::curren
     QDir::setCurrent(path);
 }
 
-CurrentDirectory::~CurrentDirectory() { QDir::setCurrent(previous_); }
+CurrentDirectory::~CurrentDirectory() {
+    QDir::setCurrent(previous_);
+}
 
 } // namespace banksift::test
