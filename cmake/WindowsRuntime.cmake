@@ -12,9 +12,6 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 
 if(BANKSIFT_WINE)
-    # A prefix of the build's own, made on the first start; quiet, and with no prompt to install
-    # Mono or Gecko, so that nothing waits for a user or a display. Wine stores names on the host
-    # in the host's character set, which holds no accented letter in the C locale: UTF-8 it is.
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/run-under-wine.sh)
 endif()
 
@@ -33,13 +30,7 @@ function(banksift_write_wine_runner)
     endif()
     list(REMOVE_DUPLICATES folders)
     list(JOIN folders ";" winePath)
-    file(WRITE ${CMAKE_BINARY_DIR}/run-under-wine.sh
-"#!/bin/sh
-# Written by CMake: starts a program of this build under wine.
-export WINEPREFIX='${CMAKE_BINARY_DIR}/wine-prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
-export LC_CTYPE=C.UTF-8 WINEPATH='${winePath}'
-exec '${BANKSIFT_WINE}' \"$@\"
-")
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/run-under-wine.sh.in ${CMAKE_BINARY_DIR}/run-under-wine.sh @ONLY)
     file(CHMOD ${CMAKE_BINARY_DIR}/run-under-wine.sh
          PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endfunction()

@@ -27,6 +27,17 @@ ScanError SystemError(ScanError::Operation operation, const std::string& path, D
 // ERROR_DIRECTORY_NOT_SUPPORTED, which mingw-w64's headers lack.
 constexpr DWORD DirectoryNotSupported = 336;
 
+// The system's words for a folder where a file was wanted: "not supported on a directory" where
+// the system has that text (wine has not), else "the directory name is invalid".
+std::string FolderReason() {
+    wchar_t probe[2];
+    const bool known =
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                         DirectoryNotSupported, 0, probe, 2, nullptr) != 0 ||
+        ::GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+    return SystemMessage(known ? DirectoryNotSupported : ERROR_DIRECTORY);
+}
+
 bool IsFolder(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -47,7 +58,7 @@ LogFile::LogFile(std::string path) : path_(std::move(path)) {
         const DWORD code = ::GetLastError();
         // A folder is refused as "access denied"; say what it is, in the system's words.
         if (code == ERROR_ACCESS_DENIED && IsFolder(widePath))
-            throw SystemError(ScanError::Operation::Open, path_, DirectoryNotSupported);
+            throw ScanError(ScanError::Operation::Open, path_, FolderReason());
         throw SystemError(ScanError::Operation::Open, path_, code);
     }
     UniqueHandle handle(opened);

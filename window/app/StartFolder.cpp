@@ -1,5 +1,6 @@
 #include "window/app/StartFolder.h"
 
+#include "window/navigation/FolderPath.h"
 #include "window/navigation/NativeName.h"
 
 #include <QDir>
@@ -8,23 +9,13 @@
 
 namespace banksift {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-bool IsUsableFolder(const std::string& path) {
-    std::error_code error;
-    const fs::path folder = FileSystemPath(path);
-    return !path.empty() && folder.is_absolute() && fs::is_directory(folder, error);
-}
-
-} // namespace
 
 std::string StartFolder(const std::string& current, const std::string& home,
                         const std::string& root) {
-    if (IsUsableFolder(current))
+    if (IsExistingFolder(current))
         return current;
-    if (IsUsableFolder(home))
+    if (IsExistingFolder(home))
         return home;
     return root;
 }

@@ -1,11 +1,11 @@
 #include "window/navigation/DriveSelector.h"
 
+#include "window/navigation/MountedVolumes.h"
 #include "window/navigation/NativeName.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
-#include <QStorageInfo>
 #include <algorithm>
 
 namespace banksift {
@@ -30,15 +30,6 @@ QString NormalizeShownPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-std::vector<DriveSelector::Mount> MountedVolumes() {
-    std::vector<DriveSelector::Mount> mounts;
-    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-        if (storage.isValid() && storage.isReady())
-            mounts.push_back({storage.rootPath(), storage.name()});
-    }
-    return mounts;
-}
-
 DriveSelector::MountSource& Source() {
     static DriveSelector::MountSource source;
     return source;
@@ -56,11 +47,8 @@ DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
     const QString start = NormalizeShownPath(ShownText(startDirectory));
     // The start directory's volume is offered even when it is not one a user would browse.
     if (volumeHolding(start) < 0) {
-        const QStorageInfo storage(start);
-        volumes_.push_back(
-            {NormalizeShownPath(storage.isValid() ? storage.rootPath() : QDir::rootPath()),
-             storage.name(),
-             {}});
+        const Mount volume = FindVolumeOf(start);
+        volumes_.push_back({NormalizeShownPath(volume.root), volume.label, {}});
         volumes_.back().currentDirectory = NativeFromText(volumes_.back().root);
     }
     fillEntries();
@@ -122,11 +110,7 @@ void DriveSelector::showPopup() {
 
 void DriveSelector::readVolumes() {
     volumes_.clear();
-    for (const Mount& mount : Source() ? Source()() : MountedVolumes()) {
-        const QFileInfo root(mount.root);
-        // Bind-mounted single files and volumes the user may not enter are no place to browse.
-        if (!root.isDir() || !root.isExecutable())
-            continue;
+    for (const Mount& mount : Source() ? Source()() : ListMountedVolumes()) {
         const QString rootPath = NormalizeShownPath(mount.root);
         volumes_.push_back({rootPath, mount.label, NativeFromText(rootPath)});
     }

@@ -1,0 +1,55 @@
+#include "scan/SystemPath.h"
+#include "window/navigation/MountedVolumes.h"
+
+#include <QDir>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace banksift {
+
+namespace {
+
+// Only a fixed disk is asked for its name: asking a drive without a medium, or a network drive
+// whose server is gone, can wait for seconds.
+QString FixedDriveLabel(const std::wstring& root) {
+    if (::GetDriveTypeW(root.c_str()) != DRIVE_FIXED)
+        return {};
+    wchar_t label[MAX_PATH + 1] = {};
+    if (!::GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr,
+                                 nullptr, 0))
+        return {};
+    return QString::fromWCharArray(label);
+}
+
+} // namespace
+
+std::vector<Mount> ListMountedVolumes() {
+    std::vector<Mount> mounts;
+    const DWORD drives = ::GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+        if ((drives & (DWORD{1} << letter)) == 0)
+            continue;
+        const std::wstring root{static_cast<wchar_t>(L'A' + letter), L':', L'\\'};
+        mounts.push_back(
+            {QDir::fromNativeSeparators(QString::fromStdWString(root)), FixedDriveLabel(root)});
+    }
+    return mounts;
+}
+
+// By the path's text alone: a drive's root, or a network share's (\\server\share).
+Mount FindVolumeOf(const QString& path) {
+    const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+    const std::wstring plain = PlainPath(wide);
+    const std::wstring root = plain.substr(0, RootLength(plain));
+    if (root.empty())
+        return {QDir::rootPath(), {}};
+    return {QDir::fromNativeSeparators(QString::fromStdWString(root)), {}};
+}
+
+} // namespace banksift
