@@ -1,5 +1,6 @@
 #include "ComboEntries.h"
 #include "LogFolder.h"
+#include "ScanReadingHoles.h"
 #include "window/app/Form1.h"
 #include "window/scanning/ScanRunner.h"
 
@@ -173,7 +174,7 @@ private Q_SLOTS:
 
         QString shown;
         Qt::TextFormat format = Qt::AutoText;
-        ScanRunner runner(nullptr, ScanBanks, 0ms);
+        ScanRunner runner(nullptr, ScanReadingHoles, 0ms);
         bool finished = false;
         QVERIFY(runner.start({folder->nativePath(), QFile::encodeName(name).toStdString(),
                               folder->filePath(name), name},

@@ -1,5 +1,6 @@
 #include "GatedScan.h"
 #include "LogFolder.h"
+#include "ScanReadingHoles.h"
 #include "window/scanning/ScanRunner.h"
 
 #include <QApplication>
@@ -186,7 +187,7 @@ private Q_SLOTS:
             }
         });
         canceller.start(5);
-        ScanRunner runner(nullptr, ScanBanks, 0ms);
+        ScanRunner runner(nullptr, ScanReadingHoles, 0ms);
         QVERIFY(start(runner, QStringLiteral("long.cdl")));
         QTRY_VERIFY(percentSeen >= 0);
         QVERIFY(!runner.busy());
