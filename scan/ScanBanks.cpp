@@ -254,7 +254,7 @@ int ScanWorkerCount(std::int64_t length) noexcept {
 
 std::optional<BankMap> ScanLog(const LogFile& file, const ScanProgress& progress,
                                const ScanSeams& givenSeams) {
-    BankMap banks((file.length() + BankSize - 1) / BankSize);
+    BankMap banks = BankMap::ForLog(file.length());
     if (file.length() == 0)
         return banks;
     const ScanSeams seams = WithDefaults(givenSeams);

@@ -1,5 +1,6 @@
 #include "window/map/BankMapView.h"
 
+#include "WindowTest.h"
 #include "scan/BankMap.h"
 #include "window/map/BankMapLayout.h"
 #include "window/map/BankSummary.h"
@@ -63,15 +64,12 @@ QImage Picture(BankMapView& view) {
     return view.grab().toImage();
 }
 
-class BankMapViewTest : public QObject {
+class BankMapViewTest : public WindowTest {
     Q_OBJECT
 
-private Q_SLOTS:
-    void cleanup() {
-        QToolTip::hideText();
-        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
+    void release() override { QToolTip::hideText(); }
 
+private Q_SLOTS:
     void gridFitsLimit_data() {
         QTest::addColumn<qint64>("banks");
         QTest::addColumn<QSize>("limit");
@@ -198,6 +196,28 @@ private Q_SLOTS:
         QVERIFY(shareAt(8) > shareAt(12));
         QVERIFY(shareAt(12) > 0.1); // one unused bank of four can still be seen
         QCOMPARE(view.cellRect(1), view.cellRect(3));
+    }
+
+    // One unused bank shows at least a fifth of the way to unused, however many banks a cell holds.
+    void oneUnusedBankShowsInEveryCellSize_data() {
+        QTest::addColumn<qint64>("banksPerCell");
+        for (const qint64 banksPerCell : {4, 64, 512, 4096})
+            QTest::addRow("%lld banks a cell", static_cast<long long>(banksPerCell))
+                << banksPerCell;
+    }
+
+    void oneUnusedBankShowsInEveryCellSize() {
+        QFETCH(qint64, banksPerCell);
+        const qint64 lonely = 5 * banksPerCell + banksPerCell - 1; // the last bank of cell 5
+        const BankMap map = MapOf(banksPerCell * 8192, {lonely});
+        BankMapView view(map);
+        QCOMPARE(view.grid().banksPerCell, banksPerCell);
+        const QImage image = Picture(view);
+        const QRgb shade = image.pixel(view.cellRect(lonely).center());
+        QVERIFY(shade != Used(view));
+        QVERIFY2(ShareOfWay(shade, Used(view), Unused(view)) > 0.19,
+                 qPrintable(QString::number(ShareOfWay(shade, Used(view), Unused(view)))));
+        QCOMPARE(image.pixel(view.cellRect(lonely + 1).center()), Used(view));
     }
 
     void showsSummaryOnlyForEmptyLog() {
