@@ -15,14 +15,22 @@ public:
         QString text;
     };
 
-    void showReport(QWidget*, const BankMap& banks) override {
+    void showReport(QWidget*, const BankMap& banks, const ShownLog& log) override {
+        logs.append(log);
         const Report report = ComposeReport(banks);
         reports.append({QString::fromStdString(report.title), QString::fromStdString(report.text)});
     }
     void showError(QWidget*, const QString& message) override { errors.append(message); }
+    bool askQuestion(QWidget*, const QString& question) override {
+        questions.append(question);
+        return answer;
+    }
 
     QList<Message> reports;
+    QList<ShownLog> logs;
     QStringList errors;
+    QStringList questions;
+    bool answer = true; // to every question
 };
 
 } // namespace banksift::test
