@@ -50,18 +50,6 @@ private:
 
 } // namespace
 
-TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "banksift-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw SystemError("cannot create", pattern, errno);
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 std::int64_t FreeBytes(const fs::path& folder) {
     struct statvfs status {};
     if (::statvfs(folder.c_str(), &status) != 0)

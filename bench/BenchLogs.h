@@ -6,21 +6,6 @@
 
 namespace bench {
 
-// A fresh folder in the temporary folder, removed with everything in it by the destructor.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // Bytes free to an unprivileged writer in folder.
 std::int64_t FreeBytes(const std::filesystem::path& folder);
 

@@ -5,6 +5,7 @@
 // [--benchmark_...]
 #include "BenchLogs.h"
 #include "ChildProcess.h"
+#include "TempFolder.h"
 
 #include <algorithm>
 #include <array>
@@ -490,7 +491,7 @@ int Run(const Options& options) {
         "process ms: from spawning to reaping. The ways take turns for %d rounds (logs up to\n"
         "64 MiB %d times as many).\n",
         BANKSIFT_BUILD_TYPE, options.rounds, SmallLogRoundsFactor);
-    const bench::TempFolder folder;
+    const banksift::test::TempFolder folder;
     CheckRoom(folder.path(), options);
     if (!fs::exists(ScanOnceProgram()))
         throw std::runtime_error("scan_once is missing beside scan_benchmark");

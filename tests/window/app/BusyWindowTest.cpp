@@ -1,8 +1,6 @@
 #include "ComboEntries.h"
 #include "GatedScan.h"
-#include "LogFolder.h"
-#include "RecordingPresenter.h"
-#include "window/app/Form1.h"
+#include "WindowTest.h"
 #include "window/navigation/DirectoryList.h"
 
 #include <QAccessible>
@@ -21,14 +19,6 @@ using namespace std::chrono_literals;
 
 // Long enough that the progress dialog never shows during a test.
 constexpr std::chrono::milliseconds NeverShown = 1h;
-
-QProgressDialog* ProgressDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
 
 // Presses the button by accessibility while the report is up, as a screen reader may.
 class PressingPresenter final : public MessagePresenter {
@@ -51,7 +41,7 @@ public:
 
 // A window whose scans wait on a gate: what it does while one runs, both before its progress
 // dialog is up and under it.
-class BusyWindowTest : public QObject {
+class BusyWindowTest : public WindowTest {
     Q_OBJECT
 
 private:
@@ -73,33 +63,24 @@ private:
             QTRY_VERIFY(ProgressDialog());
     }
 
-    std::unique_ptr<LogFolder> folder;
-    std::unique_ptr<CurrentDirectory> current;
+    void prepare() override {
+        folder->write(QStringLiteral("top.cdl"), LogOfBanks({false}));
+        folder->write(QStringLiteral("sub/inner.cdl"), LogOfBanks({true}));
+        enterFolder(folder->path());
+        scan = std::make_unique<GatedScan>();
+    }
+
+    void release() override {
+        scan->open(); // the window joins its scan threads when it goes
+        form.reset();
+        scan.reset();
+    }
+
     std::unique_ptr<GatedScan> scan;
-    RecordingPresenter presenter;
-    std::unique_ptr<Form1> form;
     QPushButton* button = nullptr;
     DirectoryList* dir = nullptr;
 
 private Q_SLOTS:
-    void init() {
-        folder = std::make_unique<LogFolder>();
-        folder->write(QStringLiteral("top.cdl"), LogOfBanks({false}));
-        folder->write(QStringLiteral("sub/inner.cdl"), LogOfBanks({true}));
-        current = std::make_unique<CurrentDirectory>(folder->path());
-        scan = std::make_unique<GatedScan>();
-        presenter = {};
-    }
-
-    void cleanup() {
-        scan->open(); // the window joins its scan threads when it goes
-        form.reset();
-        scan.reset();
-        current.reset();
-        folder.reset();
-        QVERIFY(!QApplication::overrideCursor());
-        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     void secondPressStartsNothing_data() {
         QTest::addColumn<QString>("way");

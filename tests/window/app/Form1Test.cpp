@@ -1,8 +1,7 @@
 #include "window/app/Form1.h"
 
 #include "ComboEntries.h"
-#include "LogFolder.h"
-#include "RecordingPresenter.h"
+#include "WindowTest.h"
 #include "window/navigation/DirectoryList.h"
 
 #include <QAccessible>
@@ -31,16 +30,13 @@ public:
     QStringList errors;
 };
 
-class Form1Test : public QObject {
+class Form1Test : public WindowTest {
     Q_OBJECT
 
 private:
     // The window opens on the folder's contents as they are at this moment.
     void openWindow(MessagePresenter* boxes = nullptr, ScanFunction scan = ScanBanks) {
-        form = std::make_unique<Form1>(boxes ? boxes : &presenter, std::move(scan),
-                                       ProgressDialogDelay);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        openForm(boxes, std::move(scan));
     }
 
     template <typename Widget = QWidget> Widget* child(const char* name) const {
@@ -49,24 +45,9 @@ private:
 
     void click() { QTest::mouseClick(child<QPushButton>("cmdGetUnused"), Qt::LeftButton); }
 
-    std::unique_ptr<LogFolder> folder;
-    std::unique_ptr<CurrentDirectory> current;
-    RecordingPresenter presenter;
-    std::unique_ptr<Form1> form;
+    void prepare() override { enterFolder(folder->path()); }
 
 private Q_SLOTS:
-    void init() {
-        folder = std::make_unique<LogFolder>();
-        current = std::make_unique<CurrentDirectory>(folder->path());
-        presenter = {};
-    }
-
-    void cleanup() {
-        form.reset();
-        current.reset();
-        folder.reset();
-        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     void controls_data() {
         QTest::addColumn<QString>("name");

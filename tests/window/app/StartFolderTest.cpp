@@ -1,9 +1,7 @@
 #include "window/app/StartFolder.h"
 
 #include "ComboEntries.h"
-#include "LogFolder.h"
-#include "RecordingPresenter.h"
-#include "window/app/Form1.h"
+#include "WindowTest.h"
 #include "window/navigation/DirectoryList.h"
 
 #include <QApplication>
@@ -25,14 +23,12 @@ std::string Native(const QString& path) {
 } // namespace
 
 // Where the window starts when the process's current folder is not a usable place.
-class StartFolderTest : public QObject {
+class StartFolderTest : public WindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<LogFolder> folder;
     QString home;
     QByteArray savedHome;
-    RecordingPresenter presenter;
 
     // Opens the window and checks that it shows expected with a chain no longer than the path.
     void expectStartIn(const QString& expected, const QStringList& expectedLogs) {
@@ -47,21 +43,16 @@ private:
         QVERIFY(presenter.errors.isEmpty());
     }
 
-private Q_SLOTS:
-    void init() {
-        folder = std::make_unique<LogFolder>();
+    void prepare() override {
         home = folder->makeFolder(QStringLiteral("home"));
         folder->write(QStringLiteral("home/home.cdl"));
         savedHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home));
-        presenter = {};
     }
 
-    void cleanup() {
-        qputenv("HOME", savedHome);
-        folder.reset();
-        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
+    void release() override { qputenv("HOME", savedHome); }
+
+private Q_SLOTS:
 
     void choice_data() {
         QTest::addColumn<QString>("current");

@@ -1,5 +1,6 @@
 #include "window/map/BankMapView.h"
 
+#include "WindowTest.h"
 #include "scan/BankMap.h"
 #include "window/map/BankMapLayout.h"
 #include "window/map/BankSummary.h"
@@ -63,15 +64,12 @@ QImage Picture(BankMapView& view) {
     return view.grab().toImage();
 }
 
-class BankMapViewTest : public QObject {
+class BankMapViewTest : public WindowTest {
     Q_OBJECT
 
-private Q_SLOTS:
-    void cleanup() {
-        QToolTip::hideText();
-        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
+    void release() override { QToolTip::hideText(); }
 
+private Q_SLOTS:
     void gridFitsLimit_data() {
         QTest::addColumn<qint64>("banks");
         QTest::addColumn<QSize>("limit");

@@ -1,5 +1,7 @@
 #include "window/messages/ErrorBox.h"
 
+#include "WindowTest.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
@@ -10,12 +12,10 @@
 
 namespace banksift::test {
 
-class ErrorBoxTest : public QObject {
+class ErrorBoxTest : public WindowTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()); }
-
     // A path with parts wider than the box breaks inside them; nothing is cut off or scrolled.
     void longPathWrapsWhole_data() {
         QTest::addColumn<QString>("message");

@@ -1,6 +1,5 @@
 #include "ComboEntries.h"
-#include "LogFolder.h"
-#include "window/app/Form1.h"
+#include "WindowTest.h"
 #include "window/scanning/ScanRunner.h"
 
 #include <QApplication>
@@ -58,14 +57,6 @@ private:
     std::thread watcher_;
 };
 
-QProgressDialog* ProgressDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
 // The name as the file system holds it: the placeholder FIFO stands for the FIFO's path, written
 // as a URL so that the name holds no slash.
 QString LogName(const QString& pattern, const LogFolder& folder) {
@@ -77,11 +68,10 @@ QString LogName(const QString& pattern, const LogFolder& folder) {
 } // namespace
 
 // Names that look like markup are shown as they stand, and never make the program read a file.
-class PlainTextTest : public QObject {
+class PlainTextTest : public WindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<LogFolder> folder;
     std::unique_ptr<FifoWatch> fifo;
     QString name;
 
@@ -92,9 +82,7 @@ private:
         QTest::newRow("entity") << QStringLiteral("&amp;.cdl");
     }
 
-private Q_SLOTS:
-    void init() {
-        folder = std::make_unique<LogFolder>();
+    void prepare() override {
         QCOMPARE(
             ::mkfifo(QFile::encodeName(folder->filePath(QStringLiteral("ff"))).constData(), 0600),
             0);
@@ -104,12 +92,12 @@ private Q_SLOTS:
         name = LogName(pattern, *folder);
     }
 
-    void cleanup() {
+    void release() override {
         QVERIFY(!fifo->readerSeen());
         fifo.reset();
-        folder.reset();
-        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
     }
+
+private Q_SLOTS:
 
     void logList_data() { addNames(); }
 

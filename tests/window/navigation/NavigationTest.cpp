@@ -1,7 +1,5 @@
 #include "ComboEntries.h"
-#include "LogFolder.h"
-#include "RecordingPresenter.h"
-#include "window/app/Form1.h"
+#include "WindowTest.h"
 #include "window/navigation/DirectoryList.h"
 #include "window/navigation/DriveSelector.h"
 #include "window/navigation/FileList.h"
@@ -34,14 +32,12 @@ public:
 };
 
 // Two folders stand in for two volumes: alpha holds logs and a subfolder, beta one log.
-class NavigationTest : public QObject {
+class NavigationTest : public WindowTest {
     Q_OBJECT
 
 private:
     void openWindow() {
-        form = std::make_unique<Form1>(&presenter);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        openForm();
         drive = form->findChild<DriveSelector*>(QStringLiteral("Drive1"));
         dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
         logs = form->findChild<QComboBox*>(QStringLiteral("cmbCDL"));
@@ -82,20 +78,14 @@ private:
         QTest::keyClick(drive, key);
     }
 
-    std::unique_ptr<LogFolder> folder;
     QString alpha;
     QString beta;
-    std::unique_ptr<CurrentDirectory> current;
-    RecordingPresenter presenter;
-    std::unique_ptr<Form1> form;
     DriveSelector* drive = nullptr;
     DirectoryList* dir = nullptr;
     QComboBox* logs = nullptr;
     std::unique_ptr<QSignalSpy> refreshes;
 
-private Q_SLOTS:
-    void init() {
-        folder = std::make_unique<LogFolder>();
+    void prepare() override {
         alpha = folder->makeFolder(QStringLiteral("alpha"));
         beta = folder->makeFolder(QStringLiteral("beta"));
         folder->write(QStringLiteral("alpha/top.cdl"));
@@ -105,18 +95,16 @@ private Q_SLOTS:
         DriveSelector::setMountSource([this] {
             return std::vector<DriveSelector::Mount>{{alpha, QStringLiteral("Alpha")}, {beta, {}}};
         });
-        current = std::make_unique<CurrentDirectory>(alpha);
-        presenter = {};
+        enterFolder(alpha);
     }
 
-    void cleanup() {
+    void release() override {
         refreshes.reset();
         form.reset();
         DriveSelector::setMountSource({});
-        current.reset();
-        folder.reset();
-        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
     }
+
+private Q_SLOTS:
 
     void listShowsChainThenSubfolders() {
         folder->makeFolder(QStringLiteral("alpha/sub10"));

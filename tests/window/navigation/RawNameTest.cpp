@@ -1,7 +1,5 @@
 #include "ComboEntries.h"
-#include "LogFolder.h"
-#include "RecordingPresenter.h"
-#include "window/app/Form1.h"
+#include "WindowTest.h"
 #include "window/navigation/DirectoryList.h"
 
 #include <QApplication>
@@ -30,14 +28,12 @@ QString UnusedLine(int unused) {
 } // namespace
 
 // On Linux a name is bytes: every name is listed, shown readably, and scans its own file.
-class RawNameTest : public QObject {
+class RawNameTest : public WindowTest {
     Q_OBJECT
 
 private:
     void openWindow() {
-        form = std::make_unique<Form1>(&presenter);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        openForm();
         dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
         logs = form->findChild<QComboBox*>(QStringLiteral("cmbCDL"));
     }
@@ -47,26 +43,12 @@ private:
                           Qt::LeftButton);
     }
 
-    std::unique_ptr<LogFolder> folder;
-    std::unique_ptr<CurrentDirectory> current;
-    RecordingPresenter presenter;
-    std::unique_ptr<Form1> form;
+    void prepare() override { enterFolder(folder->path()); }
+
     DirectoryList* dir = nullptr;
     QComboBox* logs = nullptr;
 
 private Q_SLOTS:
-    void init() {
-        folder = std::make_unique<LogFolder>();
-        current = std::make_unique<CurrentDirectory>(folder->path());
-        presenter = {};
-    }
-
-    void cleanup() {
-        form.reset();
-        current.reset();
-        folder.reset();
-        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     void eachNameScansItsOwnFile_data() {
         QTest::addColumn<QByteArray>("subfolder");

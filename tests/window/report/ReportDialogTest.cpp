@@ -1,5 +1,6 @@
 #include "window/report/ReportDialog.h"
 
+#include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
 #include "window/report/ReportModel.h"
@@ -54,12 +55,10 @@ BankMap MakeMap(qint64 banks, Fill fill, double usedShare = 0.5) {
     return map;
 }
 
-class ReportDialogTest : public QObject {
+class ReportDialogTest : public WindowTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()); }
-
     // Lines made on demand read as the composed report, across word and index-block boundaries.
     void linesMatchComposedReport_data() {
         QTest::addColumn<qint64>("banks");

@@ -1,5 +1,5 @@
 #include "GatedScan.h"
-#include "LogFolder.h"
+#include "WindowTest.h"
 #include "window/scanning/ScanRunner.h"
 
 #include <QApplication>
@@ -15,20 +15,12 @@ namespace banksift::test {
 
 using namespace std::chrono_literals;
 
-QProgressDialog* ProgressDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
 bool BusyCursorShown() {
     return QApplication::overrideCursor() &&
            QApplication::overrideCursor()->shape() == Qt::WaitCursor;
 }
 
-class ScanFeedbackTest : public QObject {
+class ScanFeedbackTest : public WindowTest {
     Q_OBJECT
 
 private:
@@ -40,20 +32,11 @@ private:
             [this](ScanOutcome outcome) { outcomes.push_back(std::move(outcome)); });
     }
 
-    std::unique_ptr<LogFolder> folder;
+    void prepare() override { outcomes.clear(); }
+
     std::vector<ScanOutcome> outcomes;
 
 private Q_SLOTS:
-    void init() {
-        folder = std::make_unique<LogFolder>();
-        outcomes.clear();
-    }
-
-    void cleanup() {
-        folder.reset();
-        QVERIFY(!QApplication::overrideCursor());
-        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
 
     void quickScanShowsNoDialog() {
         folder->write(QStringLiteral("small.cdl"), LogOfBanks({true, false}));

@@ -4,24 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
-#include <filesystem>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace banksift::test {
-
-LogFolder::LogFolder() {
-    if (!dir_.isValid())
-        throw std::runtime_error("cannot make a temporary folder");
-}
-
-// Removed by bytes: QTemporaryDir cannot remove names that are not UTF-8.
-LogFolder::~LogFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(nativePath()), ignored);
-}
 
 std::string LogFolder::writeNative(const std::string& name, const QByteArray& bytes) const {
     const std::string path = nativePath() + '/' + name;
@@ -43,12 +30,12 @@ std::string LogFolder::makeFolderNative(const std::string& name) const {
     return path;
 }
 
-std::string LogFolder::nativePath() const {
-    return QFile::encodeName(dir_.path()).toStdString();
+QString LogFolder::path() const {
+    return QFile::decodeName(QByteArray::fromStdString(folder_.str()));
 }
 
 QString LogFolder::write(const QString& name, const QByteArray& bytes) const {
-    const QString path = dir_.filePath(name);
+    const QString path = filePath(name);
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -57,7 +44,7 @@ QString LogFolder::write(const QString& name, const QByteArray& bytes) const {
 }
 
 QString LogFolder::makeFolder(const QString& name) const {
-    const QString path = dir_.filePath(name);
+    const QString path = filePath(name);
     QDir().mkpath(path);
     return path;
 }

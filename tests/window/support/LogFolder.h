@@ -1,23 +1,20 @@
 #pragma once
 
+#include "TempFolder.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 #include <string>
 
 namespace banksift::test {
 
-// A fresh temporary folder that tests fill with logs, other files and subfolders.
+// A fresh temporary folder that tests fill with logs, other files and subfolders, by text or by
+// the file system's bytes.
 class LogFolder {
 public:
-    LogFolder();
-    ~LogFolder();
-    LogFolder(const LogFolder&) = delete;
-    LogFolder& operator=(const LogFolder&) = delete;
-
-    QString path() const { return dir_.path(); }
-    std::string nativePath() const;
-    QString filePath(const QString& name) const { return dir_.filePath(name); }
+    QString path() const;
+    std::string nativePath() const { return folder_.str(); }
+    QString filePath(const QString& name) const { return path() + QLatin1Char('/') + name; }
 
     // Writes name (slashes make subfolders) with the given bytes and returns its path.
     QString write(const QString& name, const QByteArray& bytes = {}) const;
@@ -28,7 +25,7 @@ public:
     std::string makeFolderNative(const std::string& name) const;
 
 private:
-    QTemporaryDir dir_;
+    TempFolder folder_;
 };
 
 // A log of banks whose first byte is 1 when used.

@@ -10,7 +10,7 @@ TempFolder::TempFolder() {
     std::random_device seed;
     const auto base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = base / ("banksift-test-" + std::to_string(seed()));
+        auto candidate = base / ("banksift-" + std::to_string(seed()));
         if (std::filesystem::create_directory(candidate)) {
             path_ = std::move(candidate);
             return;
