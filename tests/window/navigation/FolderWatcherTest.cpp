@@ -1,9 +1,7 @@
 #include "window/navigation/FolderWatcher.h"
 
 #include "ComboEntries.h"
-#include "LogFolder.h"
-#include "RecordingPresenter.h"
-#include "window/app/Form1.h"
+#include "WindowTest.h"
 #include "window/navigation/DirectoryList.h"
 
 #include <QApplication>
@@ -12,44 +10,26 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-#include <memory>
 #include <mutex>
 
 Q_DECLARE_METATYPE(std::vector<banksift::ListedName>)
 
 namespace banksift::test {
 
-class FolderWatcherTest : public QObject {
+class FolderWatcherTest : public WindowTest {
     Q_OBJECT
 
 private:
     void openWindow() {
-        form = std::make_unique<Form1>(&presenter);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        openForm();
         logs = form->findChild<QComboBox*>(QStringLiteral("cmbCDL"));
     }
 
-    std::unique_ptr<LogFolder> folder;
-    std::unique_ptr<CurrentDirectory> current;
-    RecordingPresenter presenter;
-    std::unique_ptr<Form1> form;
+    void prepare() override { enterFolder(folder->path()); }
+
     QComboBox* logs = nullptr;
 
 private Q_SLOTS:
-    void init() {
-        folder = std::make_unique<LogFolder>();
-        current = std::make_unique<CurrentDirectory>(folder->path());
-        presenter = {};
-    }
-
-    void cleanup() {
-        form.reset();
-        current.reset();
-        folder.reset();
-        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
-
     // The chosen log stays chosen through others coming, going and being renamed; when it goes
     // itself, the first log is chosen.
     void logListFollowsTheFolder() {
