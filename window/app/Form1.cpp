@@ -2,6 +2,7 @@
 
 #include "scan/PathJoin.h"
 #include "scan/ScanError.h"
+#include "window/app/OpenedPath.h"
 #include "window/app/StartFolder.h"
 #include "window/navigation/DirectoryList.h"
 #include "window/navigation/DriveSelector.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -94,6 +97,7 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     cmbNSF->hide();
     File1->hide();
     Drive1->setAccessibleName(QStringLiteral("Drive"));
+    setAcceptDrops(true);
     Dir1->setAccessibleName(QStringLiteral("Folder"));
     setTabOrder(cmbCDL, Drive1);
     setTabOrder(Drive1, Dir1);
@@ -258,6 +262,45 @@ void Form1::takeFolderChange(const std::string& folder, const std::vector<Listed
     fillLogList();
     if (cmbCDL->count() > 0)
         cmbCDL->setCurrentIndex(std::max(0, cmbCDL->findData(chosen, NativeNameRole)));
+}
+
+void Form1::openPath(const std::string& path) {
+    if (busy())
+        return;
+    const OpenedPath opened = ResolveOpenedPath(path);
+    if (!opened.error.isEmpty()) {
+        showError(opened.error);
+        return;
+    }
+    if (!Dir1->setPath(opened.folder) || opened.log.empty())
+        return; // Dir1 has said why it cannot show the folder
+    const QByteArray log = QByteArray::fromStdString(opened.log);
+    int row = cmbCDL->findData(log, NativeNameRole);
+    if (row < 0) { // the folder was shown already, and the log is newer than its list
+        const FolderContents listing = ReadFolder(opened.folder);
+        if (listing.error.isEmpty())
+            takeFolderChange(opened.folder, listing.files);
+        row = cmbCDL->findData(log, NativeNameRole);
+    }
+    if (row < 0) {
+        showError(QStringLiteral("Cannot choose %1: it is not among the logs of its folder")
+                      .arg(ShownText(JoinPath(opened.folder, opened.log))));
+        return;
+    }
+    cmbCDL->setCurrentIndex(row);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!busy() && DroppedPath(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    const std::optional<std::string> path = DroppedPath(*event->mimeData());
+    if (!path)
+        return;
+    event->acceptProposedAction();
+    openPath(*path);
 }
 
 void Form1::showError(const QString& message) {

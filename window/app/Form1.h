@@ -33,8 +33,14 @@ public:
     Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
           QWidget* parent = nullptr);
 
+    // Shows the native folder, or the folder of the native log with that log chosen, as the
+    // program's argument or a drop asks; an error box says why when the path leads nowhere.
+    void openPath(const std::string& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
