@@ -1,5 +1,7 @@
 #include "scan/BankMap.h"
 
+#include "scan/BankScan.h"
+
 #include <bit>
 
 namespace banksift {
@@ -23,8 +25,14 @@ std::uint64_t BitsBetween(std::int64_t from, std::int64_t to) {
 } // namespace
 
 BankMap::BankMap(std::int64_t banks)
-    : banks_(banks),
+    : banks_(banks), length_(banks * BankSize),
       words_(static_cast<std::size_t>((banks + BanksPerWord - 1) / BanksPerWord), 0) {}
+
+BankMap BankMap::ForLog(std::int64_t length) {
+    BankMap map((length + BankSize - 1) / BankSize);
+    map.length_ = length;
+    return map;
+}
 
 bool BankMap::isUsed(std::int64_t bank) const noexcept {
     return (words_[WordOf(bank)] & BitOf(bank)) != 0;

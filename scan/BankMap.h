@@ -13,10 +13,15 @@ public:
 
     BankMap() = default;
 
-    // banks banks, all unused until marked.
+    // banks whole banks, all unused until marked.
     explicit BankMap(std::int64_t banks);
 
+    // The banks of a log of length bytes, all unused until marked; the last one may be short.
+    static BankMap ForLog(std::int64_t length);
+
     std::int64_t size() const noexcept { return banks_; }
+    // The log's length in bytes: whole banks unless made for a log.
+    std::int64_t length() const noexcept { return length_; }
     bool empty() const noexcept { return banks_ == 0; }
 
     bool isUsed(std::int64_t bank) const noexcept;
@@ -34,6 +39,7 @@ public:
 
 private:
     std::int64_t banks_ = 0;
+    std::int64_t length_ = 0;
     std::vector<std::uint64_t> words_;
 };
 

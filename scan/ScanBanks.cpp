@@ -157,7 +157,7 @@ int ScanWorkerCount(std::int64_t length) noexcept {
 std::optional<BankMap> ScanBanks(std::string_view directory, std::string_view name,
                                  const ScanProgress& progress) {
     const LogFile file(JoinPath(directory, name));
-    BankMap banks((file.length() + BankSize - 1) / BankSize);
+    BankMap banks = BankMap::ForLog(file.length());
     if (file.length() == 0)
         return banks;
     SharedScan scan(file, banks, progress);

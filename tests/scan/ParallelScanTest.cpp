@@ -54,7 +54,7 @@ std::vector<unsigned char> RandomLog(std::size_t length, std::uint32_t seed) {
 
 // Each bank decided on its own by the single-threaded rule.
 BankMap BankByBank(const std::vector<unsigned char>& log) {
-    BankMap map((static_cast<std::int64_t>(log.size()) + BankSize - 1) / BankSize);
+    BankMap map = BankMap::ForLog(static_cast<std::int64_t>(log.size()));
     for (std::int64_t bank = 0; bank < map.size(); ++bank) {
         const auto from = static_cast<std::size_t>(bank * BankSize);
         if (IsBankUsed(

@@ -1,6 +1,7 @@
 #include "window/app/Form1.h"
 
 #include "scan/PathJoin.h"
+#include "scan/ReportLines.h"
 #include "scan/ScanError.h"
 #include "window/app/OpenedPath.h"
 #include "window/app/StartFolder.h"
@@ -10,7 +11,6 @@
 #include "window/navigation/FolderWatcher.h"
 #include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
-#include "window/report/ReportModel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -169,10 +169,10 @@ void Form1::showOutcome(ScanOutcome outcome, const QString& path) {
     if (!outcome.banks) {
         if (!outcome.error.isEmpty())
             showError(outcome.error);
-    } else if (ReportModel::LineCount(*outcome.banks) > std::numeric_limits<int>::max()) {
+    } else if (ReportLines::CountLines(*outcome.banks) > std::numeric_limits<int>::max()) {
         showError(QStringLiteral("The report of %1 has %2 lines, more than can be shown")
                       .arg(path)
-                      .arg(ReportModel::LineCount(*outcome.banks)));
+                      .arg(ReportLines::CountLines(*outcome.banks)));
     } else {
         try {
             presenter_->showReport(this, *outcome.banks);

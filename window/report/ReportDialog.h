@@ -24,6 +24,9 @@ public:
     // The report's lines joined by line feeds.
     QString text() const;
 
+    // The report's lines as its text gives them: each line of the lists closed by CR LF.
+    QString reportText() const;
+
     // The selected lines in order when there are any, else the whole report.
     void copyToClipboard() const;
 

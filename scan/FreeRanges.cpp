@@ -1,0 +1,175 @@
+#include "scan/FreeRanges.h"
+
+#include "scan/BankLabel.h"
+#include "scan/BankScan.h"
+#include "scan/ByteSize.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <string_view>
+
+namespace banksift {
+
+namespace {
+
+constexpr std::size_t WordsPerBlock = 8;
+constexpr std::int64_t BanksPerBlock = WordsPerBlock * BankMap::BanksPerWord;
+constexpr std::string_view EnDash = "\u2013";
+constexpr std::string_view Separator = ", ";
+
+// The position of the set bit that is number n (from 0) of word; word has more than n set bits.
+int SelectBit(std::uint64_t word, std::int64_t n) {
+    for (; n > 0; --n)
+        word &= word - 1;
+    return std::countr_zero(word);
+}
+
+int HexDigits(std::uint64_t value) {
+    return std::max(1, static_cast<int>((std::bit_width(value) + 3) / 4));
+}
+
+void AppendOffset(std::string& text, std::int64_t offset, int digits) {
+    constexpr std::string_view Digits = "0123456789ABCDEF";
+    std::array<char, 18> buffer{};
+    auto value = static_cast<std::uint64_t>(offset);
+    for (int i = digits; i-- > 0; value /= 16)
+        buffer.at(static_cast<std::size_t>(i)) = Digits[value % 16];
+    text += "0x";
+    text.append(buffer.data(), static_cast<std::size_t>(digits));
+}
+
+// The first block whose count before it is more than n, less one: the block where item n lies.
+template <typename Before>
+std::size_t FindBlock(std::size_t blocks, std::int64_t n, Before before) {
+    std::size_t low = 0;
+    std::size_t high = blocks;
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (before(middle) <= n)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+} // namespace
+
+FreeRanges::FreeRanges(std::shared_ptr<const BankMap> banks)
+    : banks_(std::move(banks)),
+      offsetDigits_(std::max(6, HexDigits(static_cast<std::uint64_t>(
+                                    std::max<std::int64_t>(banks_->length() - 1, 0))))) {
+    const std::size_t words = banks_->words().size();
+    startsBefore_.reserve(words / WordsPerBlock + 2);
+    std::int64_t starts = 0;
+    for (std::size_t word = 0; word < words; ++word) {
+        if (word % WordsPerBlock == 0)
+            startsBefore_.push_back(starts);
+        starts += std::popcount(startBits(word));
+    }
+    startsBefore_.push_back(starts);
+}
+
+// The unused banks of a word; the bits past the map's end count as used.
+std::uint64_t FreeRanges::unusedBits(std::size_t word) const noexcept {
+    const std::vector<std::uint64_t>& words = banks_->words();
+    std::uint64_t bits = ~words[word];
+    const auto tail = static_cast<unsigned>(banks_->size() % BankMap::BanksPerWord);
+    if (word + 1 == words.size() && tail != 0)
+        bits &= (std::uint64_t{1} << tail) - 1;
+    return bits;
+}
+
+// Unused banks whose bank before is used or before bank 0.
+std::uint64_t FreeRanges::startBits(std::size_t word) const noexcept {
+    const std::uint64_t unused = unusedBits(word);
+    const std::uint64_t carry = word > 0 ? unusedBits(word - 1) >> 63 : 0;
+    return unused & ~((unused << 1) | carry);
+}
+
+// Unused banks whose bank after is used or past the map's end.
+std::uint64_t FreeRanges::endBits(std::size_t word) const noexcept {
+    const std::uint64_t unused = unusedBits(word);
+    const std::uint64_t carry =
+        word + 1 < banks_->words().size() ? (unusedBits(word + 1) & 1) << 63 : 0;
+    return unused & ~((unused >> 1) | carry);
+}
+
+// Runs end in the order they start: one fewer has ended where a run crosses into the block.
+std::int64_t FreeRanges::endsBefore(std::size_t block) const noexcept {
+    const auto firstBank = static_cast<std::int64_t>(block) * BanksPerBlock;
+    const bool open = firstBank > 0 && firstBank < banks_->size() &&
+                      !banks_->isUsed(firstBank - 1) && !banks_->isUsed(firstBank);
+    return startsBefore_[block] - (open ? 1 : 0);
+}
+
+FreeRanges::Run FreeRanges::run(std::int64_t r) const noexcept {
+    const std::size_t blocks = startsBefore_.size() - 1;
+    const auto find = [&](std::size_t block, std::int64_t before, auto bitsOf) {
+        std::int64_t left = r - before;
+        for (std::size_t word = block * WordsPerBlock;; ++word) {
+            const std::uint64_t bits = bitsOf(word);
+            const int count = std::popcount(bits);
+            if (left < count)
+                return static_cast<std::int64_t>(word) * BankMap::BanksPerWord +
+                       SelectBit(bits, left);
+            left -= count;
+        }
+    };
+    const std::size_t startBlock =
+        FindBlock(blocks, r, [&](std::size_t block) { return startsBefore_[block]; });
+    const std::size_t endBlock =
+        FindBlock(blocks, r, [&](std::size_t block) { return endsBefore(block); });
+    return {find(startBlock, startsBefore_[startBlock],
+                 [&](std::size_t word) { return startBits(word); }),
+            find(endBlock, endsBefore(endBlock), [&](std::size_t word) { return endBits(word); })};
+}
+
+std::int64_t FreeRanges::runAtOrAfter(std::int64_t bank) const noexcept {
+    if (bank < 0)
+        return 0;
+    if (bank >= banks_->size())
+        return count();
+    // Runs that start at or before bank; one that holds bank is the last of them.
+    const auto word = static_cast<std::size_t>(bank / BankMap::BanksPerWord);
+    const std::size_t block = word / WordsPerBlock;
+    std::int64_t starts = startsBefore_[block];
+    for (std::size_t w = block * WordsPerBlock; w < word; ++w)
+        starts += std::popcount(startBits(w));
+    const auto bit = static_cast<unsigned>(bank % BankMap::BanksPerWord);
+    const std::uint64_t upTo = bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << bit) - 1;
+    starts += std::popcount(startBits(word) & upTo);
+    return banks_->isUsed(bank) ? starts : starts - 1;
+}
+
+std::int64_t FreeRanges::firstByte(const Run& run) const noexcept {
+    return run.first * BankSize;
+}
+
+std::int64_t FreeRanges::lastByte(const Run& run) const noexcept {
+    return std::min((run.last + 1) * BankSize, banks_->length()) - 1;
+}
+
+void FreeRanges::appendLine(std::string& text, std::int64_t r) const {
+    const Run at = run(r);
+    AppendBankLabel(text, at.first);
+    if (at.last != at.first) {
+        text += EnDash;
+        AppendBankLabel(text, at.last);
+    }
+    text += Separator;
+    AppendOffset(text, firstByte(at), offsetDigits_);
+    text += EnDash;
+    AppendOffset(text, lastByte(at), offsetDigits_);
+    text += Separator;
+    text += FormatByteSize(lastByte(at) - firstByte(at) + 1);
+}
+
+std::string FreeRanges::line(std::int64_t r) const {
+    std::string text;
+    appendLine(text, r);
+    return text;
+}
+
+} // namespace banksift

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "scan/BankMap.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace banksift {
+
+// The unused banks of a map as runs in bank order, each found when it is asked for from a count of
+// run starts kept for every block of words: one eighth of the map's own size.
+class FreeRanges {
+public:
+    struct Run {
+        std::int64_t first; // banks, both included
+        std::int64_t last;
+    };
+
+    explicit FreeRanges(std::shared_ptr<const BankMap> banks);
+
+    const BankMap& banks() const noexcept { return *banks_; }
+    std::int64_t count() const noexcept { return startsBefore_.back(); }
+
+    // Run r (from 0); r is below count().
+    Run run(std::int64_t r) const noexcept;
+
+    // The run that holds bank or, for a used bank, the first run after it; count() when none
+    // follows.
+    std::int64_t runAtOrAfter(std::int64_t bank) const noexcept;
+
+    // The offsets of the run's first and last byte in the log; a short last bank ends at the log's
+    // last byte.
+    std::int64_t firstByte(const Run& run) const noexcept;
+    std::int64_t lastByte(const Run& run) const noexcept;
+
+    // Hexadecimal digits of every offset: as many as the log's last byte needs, at least six.
+    int offsetDigits() const noexcept { return offsetDigits_; }
+
+    // "12C–17B, 0x12C000–0x17BFFF, 320 KiB"; one label for a run of one bank.
+    std::string line(std::int64_t r) const;
+    void appendLine(std::string& text, std::int64_t r) const;
+
+private:
+    std::uint64_t unusedBits(std::size_t word) const noexcept;
+    std::uint64_t startBits(std::size_t word) const noexcept;
+    std::uint64_t endBits(std::size_t word) const noexcept;
+    std::int64_t endsBefore(std::size_t block) const noexcept;
+
+    std::shared_ptr<const BankMap> banks_;
+    std::vector<std::int64_t> startsBefore_; // at the start of every block, then the total
+    int offsetDigits_;
+};
+
+} // namespace banksift
