@@ -2,8 +2,9 @@
 // process (the first scan after start), beside the bare scan and a plain read of the same log.
 //   report_timing [ROUNDS]     the table; the ways take turns, medians with their spread
 // The processes it starts run one way once and print "milliseconds peak-KiB [lines ...]":
-//   report_timing --read LOG | --scan FOLDER NAME | --click FOLDER
+//   report_timing --read LOG | --scan FOLDER NAME | --rows FOLDER NAME | --click FOLDER
 #include "scan/BankScan.h"
+#include "scan/ReportLines.h"
 #include "window/app/Form1.h"
 #include "window/messages/MessagePresenter.h"
 #include "window/report/ReportDialog.h"
@@ -75,6 +76,26 @@ int BareScan(const char* folder, const char* name) {
     const std::optional<banksift::BankMap> banks = banksift::ScanBanks(folder, name);
     std::printf("%.3f %ld %lld\n", ElapsedMs(clock), PeakKiB(),
                 static_cast<long long>(banks ? banks->size() : -1));
+    return 0;
+}
+
+// The window's path without the window: the scan into a bank map, then the report's rows of a
+// screenful at its top and at its end.
+int ScanAndRows(const char* folder, const char* name) {
+    constexpr std::int64_t Screenful = 40;
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<banksift::BankMap> banks = banksift::ScanBanks(folder, name);
+    if (!banks)
+        return 1;
+    const banksift::ReportLines lines(std::make_shared<const banksift::BankMap>(std::move(*banks)));
+    std::size_t characters = lines.title().size();
+    for (std::int64_t row = 0; row < std::min(Screenful, lines.count()); ++row)
+        characters += lines.line(row).size();
+    const std::int64_t last = lines.count() - 1;
+    characters += lines.text(std::max<std::int64_t>(0, last - Screenful), last, "\n").size();
+    std::printf("%.3f %ld %lld %zu\n", ElapsedMs(clock), PeakKiB(),
+                static_cast<long long>(lines.count()), characters);
     return 0;
 }
 
@@ -210,7 +231,8 @@ int Table(int rounds) {
                                    {QStringLiteral("2 GiB"), 2048, false},
                                    {QStringLiteral("16 GiB sparse"), 16384, true}};
     const QStringList ways = {QStringLiteral("plain read"), QStringLiteral("bare scan"),
-                              QStringLiteral("click to report")};
+                              QStringLiteral("scan and rows"), QStringLiteral("click to report")};
+    constexpr qsizetype Click = 3;
     std::printf(
         "%d fresh processes a way and size, taking turns; milliseconds and peak resident memory\n",
         rounds);
@@ -226,6 +248,7 @@ int Table(int rounds) {
         std::vector<Samples> samples(ways.size());
         const QStringList arguments[] = {{QStringLiteral("--read"), path},
                                          {QStringLiteral("--scan"), folder.path(), LogName},
+                                         {QStringLiteral("--rows"), folder.path(), LogName},
                                          {QStringLiteral("--click"), folder.path()}};
         (void)RunOnce(arguments[0]); // the first read after writing is not a user's first scan
         for (int round = 0; round < rounds; ++round) {
@@ -235,7 +258,7 @@ int Table(int rounds) {
                     continue;
                 samples[way].ms.push_back(figures[0]);
                 samples[way].peakMiB.push_back(figures[1] / 1024);
-                if (way == 2 && figures.size() > 5) {
+                if (way == Click && figures.size() > 5) {
                     samples[way].lines = figures[2];
                     samples[way].scrollMs.push_back(figures[3]);
                     samples[way].showMs.push_back(figures[4]);
@@ -254,8 +277,8 @@ int Table(int rounds) {
         }
         std::printf("%-14s %.0f report lines; map to report on screen %.1f ms, scroll to its end "
                     "%.1f ms, bank map paint %.2f ms\n",
-                    qPrintable(log.label), samples[2].lines, Median(samples[2].showMs),
-                    Median(samples[2].scrollMs), Median(samples[2].mapPaintMs));
+                    qPrintable(log.label), samples[Click].lines, Median(samples[Click].showMs),
+                    Median(samples[Click].scrollMs), Median(samples[Click].mapPaintMs));
     }
     return 0;
 }
@@ -268,6 +291,8 @@ int main(int argc, char* argv[]) {
         return PlainRead(argv[2]);
     if (mode == "--scan" && argc == 4)
         return BareScan(argv[2], argv[3]);
+    if (mode == "--rows" && argc == 4)
+        return ScanAndRows(argv[2], argv[3]);
     if (mode == "--click" && argc == 3)
         return ClickToReport(argc, argv, argv[2]);
     const QCoreApplication app(argc, argv);

@@ -1,5 +1,6 @@
 #include "window/report/ReportDialog.h"
 
+#include "scan/ReportText.h"
 #include "window/map/BankMapLayout.h"
 #include "window/map/BankMapView.h"
 #include "window/messages/DialogPresenter.h"
@@ -236,6 +237,10 @@ void ReportDialog::fitToScreen() {
 
 QString ReportDialog::text() const {
     return model_->joinedLines(0, model_->rowCount() - 1);
+}
+
+QString ReportDialog::reportText() const {
+    return QString::fromStdString(model_->lines().reportText(ReportText::LineBreak));
 }
 
 qint64 ReportDialog::shownLineCount() const {

@@ -45,6 +45,9 @@ public:
     // The lines of the view shown, joined by line feeds.
     QString shownText() const;
 
+    // The report's lines as its text gives them: each line of the lists closed by CR LF.
+    QString reportText() const;
+
     // The selected lines of the view shown, in order, when there are any, else all its lines.
     void copyToClipboard();
     // The log's path and the summary on a line each, then every line of the view shown.

@@ -1,4 +1,5 @@
 #include "RecordingPresenter.h"
+#include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
 #include "window/report/ReportDialog.h"
 

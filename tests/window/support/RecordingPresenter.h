@@ -1,13 +1,13 @@
 #pragma once
 
-#include "scan/BankScan.h"
 #include "window/messages/MessagePresenter.h"
+#include "window/report/ReportDialog.h"
 
 #include <QList>
 
 namespace banksift::test {
 
-// Keeps what the window would have shown in its modal boxes.
+// Keeps what the window would have shown in its modal boxes, without showing them.
 class RecordingPresenter final : public MessagePresenter {
 public:
     struct Message {
@@ -15,10 +15,11 @@ public:
         QString text;
     };
 
-    void showReport(QWidget*, const BankMap& banks, const ShownLog& log) override {
+    // What the report dialog would show: its title and the text of its lines.
+    void showReport(QWidget* parent, const BankMap& banks, const ShownLog& log) override {
         logs.append(log);
-        const Report report = ComposeReport(banks);
-        reports.append({QString::fromStdString(report.title), QString::fromStdString(report.text)});
+        const ReportDialog dialog(banks, parent);
+        reports.append({dialog.windowTitle(), dialog.reportText()});
     }
     void showError(QWidget*, const QString& message) override { errors.append(message); }
     bool askQuestion(QWidget*, const QString& question) override {

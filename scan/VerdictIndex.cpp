@@ -1,4 +1,4 @@
-#include "window/report/BankRank.h"
+#include "scan/VerdictIndex.h"
 
 #include <bit>
 
@@ -18,7 +18,7 @@ int SelectBit(std::uint64_t word, std::int64_t n) {
 
 } // namespace
 
-BankRank::BankRank(std::shared_ptr<const BankMap> banks) : banks_(std::move(banks)) {
+VerdictIndex::VerdictIndex(std::shared_ptr<const BankMap> banks) : banks_(std::move(banks)) {
     const std::vector<std::uint64_t>& words = banks_->words();
     usedBefore_.reserve(words.size() / WordsPerBlock + 2);
     std::int64_t used = 0;
@@ -30,7 +30,9 @@ BankRank::BankRank(std::shared_ptr<const BankMap> banks) : banks_(std::move(bank
     usedBefore_.push_back(used);
 }
 
-std::int64_t BankRank::usedBefore(std::int64_t bank) const noexcept {
+std::int64_t VerdictIndex::usedBefore(std::int64_t bank) const noexcept {
+    if (bank >= banks_->size())
+        return used();
     const std::vector<std::uint64_t>& words = banks_->words();
     const auto word = static_cast<std::size_t>(bank / BankMap::BanksPerWord);
     const std::size_t block = word / WordsPerBlock;
@@ -41,12 +43,12 @@ std::int64_t BankRank::usedBefore(std::int64_t bank) const noexcept {
     return used + std::popcount(words[word] & ((std::uint64_t{1} << bit) - 1));
 }
 
-std::int64_t BankRank::rankOf(std::int64_t bank) const noexcept {
+std::int64_t VerdictIndex::rankOf(std::int64_t bank) const noexcept {
     const std::int64_t used = usedBefore(bank);
     return banks_->isUsed(bank) ? used : bank - used;
 }
 
-std::int64_t BankRank::select(bool used, std::int64_t n) const noexcept {
+std::int64_t VerdictIndex::select(bool used, std::int64_t n) const noexcept {
     // Banks of the wanted verdict before block b; the zero bits past the map's end come last of
     // all.
     const auto before = [&](std::size_t block) {
