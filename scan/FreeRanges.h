@@ -47,7 +47,7 @@ public:
     std::string text(std::int64_t first, std::int64_t last, std::string_view lineBreak) const;
 
 private:
-    void appendLine(std::string& text, const Run& run) const;
+    void appendLine(std::string& text, const Run& at) const;
 
     // The first bank from bank on whose bit is set in bitsOf(word); bank lies within the map and
     // such a bank exists.

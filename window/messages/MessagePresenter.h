@@ -30,7 +30,7 @@ public:
     virtual bool askQuestion(QWidget* parent, const QString& question);
 };
 
-inline bool MessagePresenter::askQuestion(QWidget*, const QString&) {
+inline bool MessagePresenter::askQuestion(QWidget* /*parent*/, const QString& /*question*/) {
     return false;
 }
 

@@ -125,14 +125,14 @@ void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& 
                 job->failed = true;
             }
             job->done = true;
-            QMetaObject::invokeMethod(
-                this, [this, job] { finish(job); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "reapWorker", Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         showFailure(lines);
         Q_EMIT ended();
         return;
     }
+    running_ = job;
     job_ = job;
     progress_ =
         new QProgressDialog(QStringLiteral("Copying %1 lines\u2026").arg(QLocale().toString(lines)),
@@ -156,10 +156,12 @@ void ReportCopy::cancel() {
     Q_EMIT ended();
 }
 
-// On the window's thread, once the worker has written its outcome and is about to end.
-void ReportCopy::finish(const std::shared_ptr<Job>& job) {
-    if (worker_.joinable() && job->done)
-        worker_.join();
+// Once the worker has written its outcome and is about to end.
+void ReportCopy::reapWorker() {
+    if (!running_ || !running_->done)
+        return;
+    worker_.join();
+    const std::shared_ptr<Job> job = std::move(running_);
     if (job != job_)
         return; // cancelled before
     endJob();

@@ -56,16 +56,20 @@ Q_SIGNALS:
     // Once for each copy that was begun: put on the clipboard, declined, cancelled or failed.
     void ended();
 
+private Q_SLOTS:
+    // Called by the worker through the event queue.
+    void reapWorker();
+
 private:
     struct Job;
 
-    void finish(const std::shared_ptr<Job>& job);
     void endJob();
     void showFailure(qint64 lines);
 
     QWidget* dialog_;
     MessagePresenter* presenter_;
-    std::shared_ptr<Job> job_;
+    std::shared_ptr<Job> job_;     // the copy the user waits for, until it ends or is cancelled
+    std::shared_ptr<Job> running_; // the worker's, until it is joined
     std::thread worker_;
     QPointer<QProgressDialog> progress_;
     QTimer progressTimer_;

@@ -46,7 +46,7 @@ qint64 AddressSpace() {
 // of the address space, says so, and leaves the report open and able to copy a line.
 int CopyUnderMemoryLimit(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    ReportDialog dialog{BankMap(16 * 1024 * 1024)};
+    ReportDialog dialog{BankMap(std::int64_t{16} << 20)};
     RecordingPresenter presenter;
     dialog.setPresenter(&presenter);
     dialog.show();
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QVERIFY2(output.contains(
                      QStringLiteral(
                          "questions 1 errors 1: Not enough memory to copy %1 lines of the report")
-                         .arg(QLocale().toString(16 * 1024 * 1024 + 2))),
+                         .arg(QLocale().toString((qint64{16} << 20) + 2))),
                  qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("shown 1 copied 00")), qPrintable(output));
     }
