@@ -87,7 +87,8 @@ void DriveSelector::followDirectory(const std::string& path) {
 // Volumes come and go while the program runs; the list is read again whenever it opens.
 void DriveSelector::showPopup() {
     const QString chosen = drive();
-    const std::vector<Volume> known = std::move(volumes_);
+    std::vector<Volume> known;
+    known.swap(volumes_); // leaves volumes_ empty for readVolumes
     readVolumes();
     for (Volume& volume : volumes_) {
         const auto same = std::find_if(known.begin(), known.end(),

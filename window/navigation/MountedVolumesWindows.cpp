@@ -13,22 +13,6 @@
 
 namespace banksift {
 
-namespace {
-
-// Only a fixed disk is asked for its name: asking a drive without a medium, or a network drive
-// whose server is gone, can wait for seconds.
-QString FixedDriveLabel(const std::wstring& root) {
-    if (::GetDriveTypeW(root.c_str()) != DRIVE_FIXED)
-        return {};
-    wchar_t label[MAX_PATH + 1] = {};
-    if (!::GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr,
-                                 nullptr, 0))
-        return {};
-    return QString::fromWCharArray(label);
-}
-
-} // namespace
-
 std::vector<Mount> ListMountedVolumes() {
     std::vector<Mount> mounts;
     const DWORD drives = ::GetLogicalDrives();
@@ -36,8 +20,8 @@ std::vector<Mount> ListMountedVolumes() {
         if ((drives & (DWORD{1} << letter)) == 0)
             continue;
         const std::wstring root{static_cast<wchar_t>(L'A' + letter), L':', L'\\'};
-        mounts.push_back(
-            {QDir::fromNativeSeparators(QString::fromStdWString(root)), FixedDriveLabel(root)});
+        // No label: asking a drive without a medium, or a lost network drive, can take seconds.
+        mounts.push_back({QDir::fromNativeSeparators(QString::fromStdWString(root)), {}});
     }
     return mounts;
 }
