@@ -87,7 +87,9 @@ void FitMap(BankMapView& map, QSize room) {
         const QSize excess(gridRight - room.width(), map.sizeHint().height() - room.height());
         if (excess.width() <= 0 && excess.height() <= 0)
             return;
-        limit -= QSize(std::max(0, excess.width()), std::max(0, excess.height()));
+        // From the grid's own size, which may be well inside its limit: each pass then counts.
+        limit = limit.boundedTo(map.grid().size()) -
+                QSize(std::max(0, excess.width()), std::max(0, excess.height()));
         map.setGridLimit(limit.expandedTo(QSize(0, 0)));
     }
 }
