@@ -104,6 +104,9 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
       presenter_(ownPresenter_.get()), copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
     view_->setLines(model_, model_->line(0));
     rangesView_->setLines(ranges_, ranges_->line(0));
+    // Both lists are the report; the tab bar above says which view of it shows.
+    view_->setAccessibleName(QStringLiteral("Report"));
+    rangesView_->setAccessibleName(QStringLiteral("Report"));
     view_->setObjectName(QStringLiteral("bankLines"));
     rangesView_->setObjectName(QStringLiteral("rangeLines"));
     setWindowTitle(model_->title());
