@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/app/BusyInputFilter.h"
 #include "window/messages/DialogPresenter.h"
 #include "window/scanning/ScanRunner.h"
 
@@ -32,7 +33,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Load();
@@ -48,6 +48,7 @@ private:
     QString displayLogName() const;
     QString displayLogPath() const;
     void showOutcome(ScanOutcome outcome, const QString& path);
+    void showReport(BankMap banks, const QString& path);
     // From the click until its report or error is dismissed, or the scan cancelled.
     bool busy() const { return runner_.busy() || presenting_; }
     void setBusy(bool busy);
@@ -56,7 +57,7 @@ private:
     MessagePresenter* presenter_;
     ScanRunner runner_;
     bool presenting_ = false;
-    bool filtering_ = false;
+    BusyInputFilter inputFilter_;
 
     QLabel* label1;
     QComboBox* cmbCDL;
