@@ -42,6 +42,7 @@ QIcon AppIcon() {
 
 // The handlers of a std::visit, one for each alternative.
 template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 } // namespace
 

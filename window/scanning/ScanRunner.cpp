@@ -12,10 +12,11 @@ bool ScanRunner::start(ScanRequest request, Finished finished) {
     if (busy())
         return false;
     feedback_.begin(request.displayName);
-    return thread_.start(std::move(request), [this, finished](ScanOutcome outcome) {
-        feedback_.end();
-        finished(std::move(outcome));
-    });
+    return thread_.start(std::move(request),
+                         [this, finished = std::move(finished)](ScanOutcome outcome) {
+                             feedback_.end();
+                             finished(std::move(outcome));
+                         });
 }
 
 void ScanRunner::cancel() {

@@ -62,6 +62,10 @@ ScanThread::ScanThread(ScanFunction scan, std::chrono::milliseconds earlierReadW
     waitTimer_.setSingleShot(true);
     waitTimer_.setInterval(earlierReadWait);
     connect(&waitTimer_, &QTimer::timeout, this, &ScanThread::giveUpWaiting);
+    // The workers emit these on their own threads; the queue brings them to this one.
+    connect(this, &ScanThread::workerProgressed, this, &ScanThread::reportProgress,
+            Qt::QueuedConnection);
+    connect(this, &ScanThread::workerEnded, this, &ScanThread::reapEnded, Qt::QueuedConnection);
 }
 
 ScanThread::~ScanThread() {
@@ -125,11 +129,10 @@ void ScanThread::launch() {
     current_ = job;
 }
 
-void ScanThread::notify(Link& link, void (ScanThread::*method)()) {
+void ScanThread::notify(Link& link, void (ScanThread::*signal)(QPrivateSignal)) {
     const std::lock_guard lock(link.mutex);
     if (ScanThread* owner = link.owner)
-        QMetaObject::invokeMethod(
-            owner, [owner, method] { (owner->*method)(); }, Qt::QueuedConnection);
+        Q_EMIT(owner->*signal)(QPrivateSignal());
 }
 
 // On the worker's thread: it reads only its job and writes only its results; the owner hears of
@@ -145,7 +148,7 @@ void ScanThread::work(Job& job, Link& link) {
         if (percent != lastPercent) {
             lastPercent = percent;
             job.percent = percent;
-            notify(link, &ScanThread::reportProgress);
+            notify(link, &ScanThread::workerProgressed);
         }
         return true;
     };
@@ -159,7 +162,7 @@ void ScanThread::work(Job& job, Link& link) {
         job.ended = true;
     }
     job.endSignal.notify_all();
-    notify(link, &ScanThread::reapEnded);
+    notify(link, &ScanThread::workerEnded);
 }
 
 void ScanThread::reportProgress() {

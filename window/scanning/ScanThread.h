@@ -67,13 +67,16 @@ public:
 Q_SIGNALS:
     // The running scan's share done, at most once for each percent.
     void progressed(int percent);
+    // A worker's news, emitted on its own thread.
+    void workerProgressed(QPrivateSignal);
+    void workerEnded(QPrivateSignal);
 
 private:
     struct Job;
     struct Link;
 
     static void work(Job& job, Link& link);
-    static void notify(Link& link, void (ScanThread::*method)());
+    static void notify(Link& link, void (ScanThread::*signal)(QPrivateSignal));
     bool isBeingRead(const ScanRequest& request) const;
     void launch();
     void reportProgress();
