@@ -124,7 +124,8 @@ double MedianRepaintMs(QWidget* widget) {
 // and quits.
 class TimingPresenter final : public banksift::MessagePresenter {
 public:
-    void showReport(QWidget* parent, const banksift::BankMap& banks) override {
+    void showReport(QWidget* parent, const banksift::BankMap& banks,
+                    const banksift::ShownLog&) override {
         scannedAfter = ElapsedMs(clock);
         banksift::ReportDialog dialog(banks, parent);
         dialog.show();

@@ -151,8 +151,16 @@ std::int64_t FreeRanges::lastByte(const Run& run) const noexcept {
     return std::min((run.last + 1) * BankSize, banks_->length()) - 1;
 }
 
-void FreeRanges::appendLine(std::string& text, std::int64_t r) const {
-    const Run at = run(r);
+template <typename BitsOf>
+std::int64_t FreeRanges::nextBank(std::int64_t bank, BitsOf bitsOf) const noexcept {
+    auto word = static_cast<std::size_t>(bank / BankMap::BanksPerWord);
+    std::uint64_t bits = bitsOf(word) & (~std::uint64_t{0} << (bank % BankMap::BanksPerWord));
+    while (bits == 0)
+        bits = bitsOf(++word);
+    return static_cast<std::int64_t>(word) * BankMap::BanksPerWord + std::countr_zero(bits);
+}
+
+void FreeRanges::appendLine(std::string& text, const Run& at) const {
     AppendBankLabel(text, at.first);
     if (at.last != at.first) {
         text += EnDash;
@@ -168,8 +176,24 @@ void FreeRanges::appendLine(std::string& text, std::int64_t r) const {
 
 std::string FreeRanges::line(std::int64_t r) const {
     std::string text;
-    appendLine(text, r);
+    appendLine(text, run(r));
     return text;
+}
+
+std::string FreeRanges::text(std::int64_t first, std::int64_t last,
+                             std::string_view lineBreak) const {
+    std::string text;
+    if (last < first)
+        return text;
+    Run at = run(first);
+    for (std::int64_t r = first;; ++r) {
+        appendLine(text, at);
+        if (r == last)
+            return text;
+        text += lineBreak;
+        at.first = nextBank(at.last + 1, [this](std::size_t word) { return startBits(word); });
+        at.last = nextBank(at.first, [this](std::size_t word) { return endBits(word); });
+    }
 }
 
 } // namespace banksift

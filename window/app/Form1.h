@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -16,6 +17,8 @@ namespace banksift {
 class DirectoryList;
 class DriveSelector;
 class FileList;
+class FolderWatcher;
+struct ListedName;
 class ScanError;
 
 // The main window: pick a folder and a log, press the button, read the report.
@@ -31,8 +34,14 @@ public:
     Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
           QWidget* parent = nullptr);
 
+    // Shows the native folder, or the folder of the native log with that log chosen, as the
+    // program's argument or a drop asks; an error box says why when the path leads nowhere.
+    void openPath(const std::string& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void Load();
@@ -40,6 +49,8 @@ private:
     void Dir1Change();
     void cmdGetUnusedClick();
     void RefreshLogList();
+    void fillLogList();
+    void takeFolderChange(const std::string& folder, const std::vector<ListedName>& files);
     void showError(const QString& message);
 
     // The folder shown by Dir1 and the log chosen in cmbCDL, as the file system holds them.
@@ -47,8 +58,8 @@ private:
     std::string nativeLogName() const;
     QString displayLogName() const;
     QString displayLogPath() const;
-    void showOutcome(ScanOutcome outcome, const QString& path);
-    void showReport(BankMap banks, const QString& path);
+    void showOutcome(ScanOutcome outcome, const ShownLog& log);
+    void showReport(BankMap banks, const ShownLog& log);
     // From the click until its report or error is dismissed, or the scan cancelled.
     bool busy() const { return runner_.busy() || presenting_; }
     void setBusy(bool busy);
@@ -58,6 +69,7 @@ private:
     ScanRunner runner_;
     bool presenting_ = false;
     BusyInputFilter inputFilter_;
+    FolderWatcher* watcher_; // follows the folder shown, so its logs come and go in cmbCDL
 
     QLabel* label1;
     QComboBox* cmbCDL;

@@ -18,7 +18,7 @@ namespace banksift::test {
 // Notes the size of every map it is given to show, or runs out of memory showing it.
 class MapPresenter final : public MessagePresenter {
 public:
-    void showReport(QWidget*, const BankMap& banks) override {
+    void showReport(QWidget*, const BankMap& banks, const ShownLog&) override {
         if (outOfMemory)
             throw std::bad_alloc();
         shownSizes.append(banks.size());
