@@ -2,6 +2,7 @@
 
 #include "scan/BankLabel.h"
 #include "scan/BankScan.h"
+#include "scan/BlockIndex.h"
 #include "scan/ByteSize.h"
 
 #include <algorithm>
@@ -13,17 +14,11 @@ namespace banksift {
 
 namespace {
 
-constexpr std::size_t WordsPerBlock = 8;
-constexpr std::int64_t BanksPerBlock = WordsPerBlock * BankMap::BanksPerWord;
+using BlockIndex::BanksPerBlock;
+using BlockIndex::WordsPerBlock;
+
 constexpr std::string_view EnDash = "\u2013";
 constexpr std::string_view Separator = ", ";
-
-// The position of the set bit that is number n (from 0) of word; word has more than n set bits.
-int SelectBit(std::uint64_t word, std::int64_t n) {
-    for (; n > 0; --n)
-        word &= word - 1;
-    return std::countr_zero(word);
-}
 
 int HexDigits(std::uint64_t value) {
     return std::max(1, static_cast<int>((std::bit_width(value) + 3) / 4));
@@ -37,21 +32,6 @@ void AppendOffset(std::string& text, std::int64_t offset, int digits) {
         buffer.at(static_cast<std::size_t>(i)) = Digits[value % 16];
     text += "0x";
     text.append(buffer.data(), static_cast<std::size_t>(digits));
-}
-
-// The first block whose count before it is more than n, less one: the block where item n lies.
-template <typename Before>
-std::size_t FindBlock(std::size_t blocks, std::int64_t n, Before before) {
-    std::size_t low = 0;
-    std::size_t high = blocks;
-    while (high - low > 1) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (before(middle) <= n)
-            low = middle;
-        else
-            high = middle;
-    }
-    return low;
 }
 
 } // namespace
@@ -106,24 +86,12 @@ std::int64_t FreeRanges::endsBefore(std::size_t block) const noexcept {
 
 FreeRanges::Run FreeRanges::run(std::int64_t r) const noexcept {
     const std::size_t blocks = startsBefore_.size() - 1;
-    const auto find = [&](std::size_t block, std::int64_t before, auto bitsOf) {
-        std::int64_t left = r - before;
-        for (std::size_t word = block * WordsPerBlock;; ++word) {
-            const std::uint64_t bits = bitsOf(word);
-            const int count = std::popcount(bits);
-            if (left < count)
-                return static_cast<std::int64_t>(word) * BankMap::BanksPerWord +
-                       SelectBit(bits, left);
-            left -= count;
-        }
-    };
-    const std::size_t startBlock =
-        FindBlock(blocks, r, [&](std::size_t block) { return startsBefore_[block]; });
-    const std::size_t endBlock =
-        FindBlock(blocks, r, [&](std::size_t block) { return endsBefore(block); });
-    return {find(startBlock, startsBefore_[startBlock],
-                 [&](std::size_t word) { return startBits(word); }),
-            find(endBlock, endsBefore(endBlock), [&](std::size_t word) { return endBits(word); })};
+    return {BlockIndex::SelectBank(
+                blocks, r, [this](std::size_t block) { return startsBefore_[block]; },
+                [this](std::size_t word) { return startBits(word); }),
+            BlockIndex::SelectBank(
+                blocks, r, [this](std::size_t block) { return endsBefore(block); },
+                [this](std::size_t word) { return endBits(word); })};
 }
 
 std::int64_t FreeRanges::runAtOrAfter(std::int64_t bank) const noexcept {
