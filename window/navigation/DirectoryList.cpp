@@ -4,6 +4,7 @@
 #include "window/navigation/NativeName.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace banksift {
@@ -13,7 +14,11 @@ namespace {
 constexpr int LevelRole = NativeNameRole + 1;
 constexpr int IndentPerLevel = 8;
 
-// Moves each entry right by its depth in the tree.
+constexpr int FocusWidth = 2;
+
+// Moves each entry right by its depth in the tree, and frames the entry that has the focus plainly:
+// in the highlight colour, or in the highlighted text's colour on an entry that the highlight
+// fills.
 class IndentDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -22,7 +27,20 @@ public:
                const QModelIndex& index) const override {
         QStyleOptionViewItem indented = option;
         indented.rect.setLeft(option.rect.left() + indent(index));
+        indented.state &= ~QStyle::State_HasFocus; // the style's own faint frame gives way
         QStyledItemDelegate::paint(painter, indented, index);
+        if (!(option.state & QStyle::State_HasFocus))
+            return;
+        const QColor frame =
+            option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                       : QPalette::Highlight);
+        const QRect& r = option.rect;
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), FocusWidth), frame);
+        painter->fillRect(QRect(r.left(), r.bottom() - FocusWidth + 1, r.width(), FocusWidth),
+                          frame);
+        painter->fillRect(QRect(r.left(), r.top(), FocusWidth, r.height()), frame);
+        painter->fillRect(QRect(r.right() - FocusWidth + 1, r.top(), FocusWidth, r.height()),
+                          frame);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -34,6 +52,16 @@ private:
         return index.data(LevelRole).toInt() * IndentPerLevel;
     }
 };
+
+QString OpenFolderRole() {
+    return QStringLiteral("open folder");
+}
+QString FolderAboveRole() {
+    return QStringLiteral("folder above the open folder");
+}
+QString SubfolderRole() {
+    return QStringLiteral("subfolder");
+}
 
 } // namespace
 
@@ -82,18 +110,22 @@ void DirectoryList::showDirectory(const std::string& absolute,
     const std::vector<std::string> chain = ListFolderChain(absolute);
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    // Screen readers hear what the icons and the indent show: which entry is the open folder.
     const auto add = [this](const QIcon& icon, const QString& text, const std::string& entryPath,
-                            std::size_t level) {
+                            std::size_t level, const QString& role) {
         auto* item = new QListWidgetItem(icon, text, this);
         item->setData(NativeNameRole, QByteArray::fromStdString(entryPath));
         item->setData(LevelRole, static_cast<int>(level));
+        item->setData(Qt::AccessibleDescriptionRole, role);
         return item;
     };
     for (std::size_t level = 0; level < chain.size(); ++level)
-        shownItem_ = add(openIcon, ShownText(NameFolder(chain[level])), chain[level], level);
+        shownItem_ = add(openIcon, ShownText(NameFolder(chain[level])), chain[level], level,
+                         level + 1 == chain.size() ? OpenFolderRole() : FolderAboveRole());
     const std::string& directory = chain.back();
     for (const ListedName& name : subdirectories)
-        add(closedIcon, name.text, JoinFolderPath(directory, name.native), chain.size());
+        add(closedIcon, name.text, JoinFolderPath(directory, name.native), chain.size(),
+            SubfolderRole());
     path_ = absolute;
     files_.clear();
     highlightShown();

@@ -87,7 +87,9 @@ void FitMap(BankMapView& map, QSize room) {
         const QSize excess(gridRight - room.width(), map.sizeHint().height() - room.height());
         if (excess.width() <= 0 && excess.height() <= 0)
             return;
-        limit -= QSize(std::max(0, excess.width()), std::max(0, excess.height()));
+        // From the grid's own size, which may be well inside its limit: each pass then counts.
+        limit = limit.boundedTo(map.grid().size()) -
+                QSize(std::max(0, excess.width()), std::max(0, excess.height()));
         map.setGridLimit(limit.expandedTo(QSize(0, 0)));
     }
 }
@@ -102,6 +104,9 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
       presenter_(ownPresenter_.get()), copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
     view_->setLines(model_, model_->line(0));
     rangesView_->setLines(ranges_, ranges_->line(0));
+    // Both lists are the report; the tab bar above says which view of it shows.
+    view_->setAccessibleName(QStringLiteral("Report"));
+    rangesView_->setAccessibleName(QStringLiteral("Report"));
     view_->setObjectName(QStringLiteral("bankLines"));
     rangesView_->setObjectName(QStringLiteral("rangeLines"));
     setWindowTitle(model_->title());
