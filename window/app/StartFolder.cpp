@@ -1,5 +1,6 @@
 #include "window/app/StartFolder.h"
 
+#include "window/navigation/FolderEntries.h"
 #include "window/navigation/FolderPath.h"
 #include "window/navigation/NativeName.h"
 
@@ -11,11 +12,19 @@ namespace banksift {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool IsUsableFolder(const std::string& path) {
+    return IsAbsolutePath(path) && IsFolder(path);
+}
+
+} // namespace
+
 std::string StartFolder(const std::string& current, const std::string& home,
                         const std::string& root) {
-    if (IsExistingFolder(current))
+    if (IsUsableFolder(current))
         return current;
-    if (IsExistingFolder(home))
+    if (IsUsableFolder(home))
         return home;
     return root;
 }

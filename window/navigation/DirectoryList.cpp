@@ -65,7 +65,7 @@ QString SubfolderRole() {
 
 } // namespace
 
-DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent), listing_(&ReadFolder) {
+DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent) {
     setItemDelegate(new IndentDelegate(this));
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryList::openItem);
@@ -76,7 +76,7 @@ QString DirectoryList::path() const {
 }
 
 void DirectoryList::setListingFunction(FolderReader listing) {
-    listing_ = std::move(listing);
+    listing_.setReader(std::move(listing));
 }
 
 bool DirectoryList::setPath(const std::string& path) {
@@ -85,7 +85,7 @@ bool DirectoryList::setPath(const std::string& path) {
         highlightShown();
         return true;
     }
-    FolderContents listing = listing_(absolute);
+    FolderContents listing = listing_.read(absolute);
     if (!listing.error.isEmpty()) {
         // With nothing shown yet, the chain alone still leads to the folders above.
         if (path_.empty()) {

@@ -1,9 +1,25 @@
 #include "window/navigation/FolderContents.h"
 
+#include "window/navigation/BlockingCall.h"
+#include "window/navigation/FolderEntries.h"
+#include "window/navigation/NativeName.h"
+
 #include <QCollator>
 #include <algorithm>
+#include <system_error>
 
 namespace banksift {
+
+namespace {
+
+constexpr std::size_t KeysBetweenNotes = 1024;
+
+QString FailureMessage(std::string_view path, const std::error_code& error) {
+    return QStringLiteral("Cannot open the folder %1: %2")
+        .arg(ShownText(path), DescribeFolderError(error));
+}
+
+} // namespace
 
 void SortNames(std::vector<ListedName>& names) {
     // The C locale collates by code point and ignores numeric mode; any real language does not.
@@ -17,8 +33,11 @@ void SortNames(std::vector<ListedName>& names) {
     };
     std::vector<Keyed> keyed;
     keyed.reserve(names.size());
-    for (ListedName& name : names)
+    for (ListedName& name : names) {
         keyed.push_back({collator.sortKey(name.text), std::move(name)});
+        if (keyed.size() % KeysBetweenNotes == 0)
+            NoteBlockingCallProgress(); // a long sort is no folder that stopped answering
+    }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         const int order = a.key.compare(b.key);
         if (order != 0)
@@ -29,6 +48,21 @@ void SortNames(std::vector<ListedName>& names) {
     });
     for (std::size_t i = 0; i < names.size(); ++i)
         names[i] = std::move(keyed[i].name);
+}
+
+FolderContents ReadFolder(std::string_view path) {
+    FolderEntries entries = ListFolderEntries(path);
+    FolderContents listing;
+    if (entries.error) {
+        listing.error = FailureMessage(path, entries.error);
+        return listing;
+    }
+    NoteBlockingCallProgress();
+    listing.directories = std::move(entries.directories);
+    listing.files = std::move(entries.files);
+    SortNames(listing.directories);
+    SortNames(listing.files);
+    return listing;
 }
 
 } // namespace banksift

@@ -21,7 +21,7 @@ std::string NameFolder(std::string_view normalized);
 // The subfolder name of folder.
 std::string JoinFolderPath(std::string_view folder, std::string_view name);
 
-// Whether native is an absolute path to a folder that exists, listable or not.
-bool IsExistingFolder(std::string_view native);
+// Whether native is absolute: on Windows a drive's or a share's path, not C:logs or \logs.
+bool IsAbsolutePath(std::string_view native);
 
 } // namespace banksift

@@ -41,10 +41,8 @@ std::string JoinFolderPath(std::string_view folder, std::string_view name) {
     return (fs::path(std::string(folder)) / fs::path(std::string(name))).native();
 }
 
-bool IsExistingFolder(std::string_view native) {
-    std::error_code error;
-    const fs::path folder{std::string(native)};
-    return !native.empty() && folder.is_absolute() && fs::is_directory(folder, error);
+bool IsAbsolutePath(std::string_view native) {
+    return native.starts_with('/');
 }
 
 } // namespace banksift

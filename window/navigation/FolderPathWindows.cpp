@@ -93,14 +93,8 @@ std::string JoinFolderPath(std::string_view folder, std::string_view name) {
     return path + std::string(name);
 }
 
-bool IsExistingFolder(std::string_view native) {
-    if (!IsAbsolute(Wide(native)))
-        return false;
-    const SystemPath folder = ToSystemPath(native);
-    if (folder.error != 0)
-        return false;
-    const DWORD attributes = ::GetFileAttributesW(folder.path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+bool IsAbsolutePath(std::string_view native) {
+    return IsAbsolute(Wide(native));
 }
 
 } // namespace banksift
