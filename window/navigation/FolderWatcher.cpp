@@ -3,6 +3,10 @@
 #include "window/navigation/NativeName.h"
 
 #include <QFile>
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <algorithm>
 #include <system_error>
 
@@ -23,6 +27,7 @@ FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), listing_(&ReadF
 }
 
 FolderWatcher::~FolderWatcher() {
+    stop();
     joinListing();
 }
 
@@ -32,11 +37,25 @@ void FolderWatcher::setListingFunction(FolderReader listing) {
 
 bool FolderWatcher::watch(const std::string& folder) {
     stop();
-    // The watcher takes text; a folder whose name does not survive the way there is not watched.
-    const QString path = QFile::decodeName(QByteArray::fromStdString(folder));
-    if (folder.empty() || QFile::encodeName(path).toStdString() != folder ||
-        !watcher_.addPath(path))
+    if (folder.empty())
         return false;
+    // The watcher takes text. A folder whose name does not survive the way there is watched, on
+    // Linux, through a descriptor of its own, whose path is plain text.
+    QString path = QFile::decodeName(QByteArray::fromStdString(folder));
+    if (QFile::encodeName(path).toStdString() != folder) {
+#ifdef __linux__
+        descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor_ < 0)
+            return false;
+        path = QStringLiteral("/proc/self/fd/%1").arg(descriptor_);
+#else
+        return false;
+#endif
+    }
+    if (!watcher_.addPath(path)) {
+        stop();
+        return false;
+    }
     folder_ = folder;
     return true;
 }
@@ -44,6 +63,11 @@ bool FolderWatcher::watch(const std::string& folder) {
 void FolderWatcher::stop() {
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
+#ifdef __linux__
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
+#endif
     delay_.stop();
     folder_.clear();
     changedWhileListing_ = false;

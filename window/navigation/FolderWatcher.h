@@ -59,6 +59,7 @@ private:
     std::string folder_;
     std::shared_ptr<Listing> running_; // at most one; its thread is joined by this watcher
     bool changedWhileListing_ = false;
+    int descriptor_ = -1; // open while it stands for a folder whose name is not text
 };
 
 } // namespace banksift

@@ -13,6 +13,7 @@
 #include <mutex>
 
 Q_DECLARE_METATYPE(std::vector<banksift::ListedName>)
+Q_DECLARE_METATYPE(std::string)
 
 namespace banksift::test {
 
@@ -118,6 +119,24 @@ private Q_SLOTS:
             QVERIFY2(starts[i] - starts[i - 1] >= FolderWatcher::MinimumGap.count() * 9 / 10,
                      qPrintable(QStringLiteral("%1 ms apart").arg(starts[i] - starts[i - 1])));
     }
+
+#ifdef __linux__
+    // A folder whose name is not UTF-8 is followed too, and its logs keep their own bytes.
+    void folderThatIsNotTextIsFollowed() {
+        const std::string inner = folder->makeFolderNative("caf\xE9");
+        FolderWatcher watcher;
+        QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
+        QVERIFY(watcher.watch(inner));
+        folder->writeNative("caf\xE9/b\xE9.cdl");
+        QTRY_VERIFY(!found.isEmpty());
+        QCOMPARE(found.last().at(0).value<std::string>(), inner);
+        const auto files = found.last().at(1).value<std::vector<ListedName>>();
+        QCOMPARE(files.size(), std::size_t{1});
+        QCOMPARE(files[0].native, std::string("b\xE9.cdl"));
+        watcher.stop();
+        QVERIFY(watcher.folder().empty());
+    }
+#endif
 
     // A folder that cannot be watched leaves the list as a refresh made it.
     void unwatchableFolderIsNotFollowed() {
