@@ -8,27 +8,23 @@
 #include <unistd.h>
 #endif
 #include <algorithm>
+#include <exception>
 #include <system_error>
 
 namespace banksift {
-
-struct FolderWatcher::Listing {
-    std::string folder;
-    FolderContents contents; // written by the thread, read once it has been joined
-    std::thread thread;
-};
 
 FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), listing_(&ReadFolder) {
     delay_.setSingleShot(true);
     // A coarse timer may fire up to 5% early, which would list more often than the gap allows.
     delay_.setTimerType(Qt::PreciseTimer);
     connect(&delay_, &QTimer::timeout, this, &FolderWatcher::startListing);
+    poll_.setInterval(PollInterval);
+    connect(&poll_, &QTimer::timeout, this, &FolderWatcher::takeListing);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::noteChange);
 }
 
 FolderWatcher::~FolderWatcher() {
     stop();
-    joinListing();
 }
 
 void FolderWatcher::setListingFunction(FolderReader listing) {
@@ -69,6 +65,8 @@ void FolderWatcher::stop() {
     descriptor_ = -1;
 #endif
     delay_.stop();
+    poll_.stop();
+    running_.reset(); // joined when it has returned, else left to end alone
     folder_.clear();
     changedWhileListing_ = false;
 }
@@ -91,39 +89,34 @@ void FolderWatcher::noteChange() {
 void FolderWatcher::startListing() {
     if (folder_.empty() || running_)
         return;
-    auto listing = std::make_shared<Listing>();
-    listing->folder = folder_;
     sinceListing_.start();
     try {
-        listing->thread = std::thread([this, listing, read = listing_] {
-            listing->contents = read(listing->folder);
-            QMetaObject::invokeMethod(
-                this, [this, listing] { finishListing(listing); }, Qt::QueuedConnection);
-        });
+        running_ = std::make_unique<BlockingCall<FolderContents>>(
+            [read = listing_, folder = folder_] { return read(folder); });
     } catch (const std::system_error&) {
         return; // no thread to spare: the next change tries again
     }
-    running_ = std::move(listing);
+    runningFolder_ = folder_;
+    poll_.start();
 }
 
-void FolderWatcher::finishListing(const std::shared_ptr<Listing>& listing) {
-    if (listing != running_)
+void FolderWatcher::takeListing() {
+    if (!running_ || !running_->returned())
         return;
-    joinListing();
-    if (listing->folder == folder_ && listing->contents.error.isEmpty())
-        Q_EMIT filesChanged(listing->folder, listing->contents.files);
+    poll_.stop();
+    FolderContents contents;
+    try {
+        contents = running_->take();
+    } catch (const std::exception&) {
+        contents.error = QStringLiteral("not listed"); // out of memory, say: the next change tries
+    }
+    running_.reset();
+    if (runningFolder_ == folder_ && contents.error.isEmpty())
+        Q_EMIT filesChanged(runningFolder_, contents.files);
     if (changedWhileListing_) {
         changedWhileListing_ = false;
         noteChange();
     }
-}
-
-void FolderWatcher::joinListing() {
-    if (!running_)
-        return;
-    if (running_->thread.joinable())
-        running_->thread.join();
-    running_.reset();
 }
 
 } // namespace banksift

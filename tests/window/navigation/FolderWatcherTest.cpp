@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <future>
 #include <mutex>
 
 Q_DECLARE_METATYPE(std::vector<banksift::ListedName>)
@@ -137,6 +139,25 @@ private Q_SLOTS:
         QVERIFY(watcher.folder().empty());
     }
 #endif
+
+    // A listing that never returns holds neither the window nor the watcher's end.
+    void stuckListingHoldsNoOne() {
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        {
+            FolderWatcher watcher;
+            watcher.setListingFunction([released, started](std::string_view path) {
+                *started = true;
+                released.wait();
+                return ReadFolder(path);
+            });
+            QVERIFY(watcher.watch(folder->nativePath()));
+            folder->write(QStringLiteral("a.cdl"));
+            QTRY_VERIFY(*started);
+        }
+        release->set_value(); // the thread left behind ends now, alone
+    }
 
     // A folder that cannot be watched leaves the list as a refresh made it.
     void unwatchableFolderIsNotFollowed() {
