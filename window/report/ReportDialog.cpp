@@ -4,68 +4,20 @@
 #include "window/map/BankMapLayout.h"
 #include "window/map/BankMapView.h"
 #include "window/report/ReportModel.h"
+#include "window/report/ReportView.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStringListModel>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
 namespace banksift {
-
-// A one-column table without headers or grid reads as a list. Its rows of one fixed height are
-// laid out as a count, where a list view walks and stores every row: millions of lines show at
-// once.
-class ReportView : public QTableView {
-public:
-    explicit ReportView(ReportDialog* dialog) : QTableView(dialog), dialog_(dialog) {
-        horizontalHeader()->hide();
-        horizontalHeader()->setStretchLastSection(true);
-        verticalHeader()->hide();
-        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        setShowGrid(false);
-        setWordWrap(false);
-        setTabKeyNavigation(false);
-        setSelectionBehavior(SelectRows);
-        setSelectionMode(ExtendedSelection);
-        setEditTriggers(NoEditTriggers);
-        setFrameShape(NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-    }
-
-    // Rows take the height that a line of sample needs. Measured on a model of that line alone:
-    // resizing the rows of a model already set costs a signal per row.
-    void setLines(QAbstractItemModel* model, const QString& sample) {
-        QStringListModel probe({sample});
-        QTableView::setModel(&probe);
-        verticalHeader()->setMinimumSectionSize(1);
-        verticalHeader()->setDefaultSectionSize(
-            std::max(sizeHintForRow(0), fontMetrics().height()));
-        QTableView::setModel(model);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->matches(QKeySequence::Copy)) {
-            dialog_->copyToClipboard();
-            return;
-        }
-        QTableView::keyPressEvent(event); // passes Enter on to the dialog's default button
-    }
-
-private:
-    ReportDialog* dialog_;
-};
 
 namespace {
 
@@ -88,11 +40,12 @@ void FitMap(BankMapView& map, QSize room) {
 
 ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
-      map_(new BankMapView(*banks_, this)), model_(new ReportModel(banks_, this)),
-      view_(new ReportView(this)) {
-    view_->setLines(model_, model_->line(0));
+      model_(std::make_unique<const ReportModel>(banks_)), map_(new BankMapView(*banks_, this)),
+      view_(new ReportView(*model_, this)) {
+    view_->setObjectName(QStringLiteral("reportLines"));
     setWindowTitle(model_->title());
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
+    connect(view_, &ReportView::copyRequested, this, &ReportDialog::copyToClipboard);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -112,6 +65,11 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     ok->setFocus();
 }
 
+ReportDialog::~ReportDialog() {
+    delete view_;
+    delete map_;
+}
+
 // As big as the map and the text, never bigger than the screen: the map's grid gives way first, so
 // that a few lines of the list always show; the widest line or the map sets the width.
 void ReportDialog::fitToScreen() {
@@ -120,7 +78,7 @@ void ReportDialog::fitToScreen() {
     int widest = 0;
     for (const QString& line : model_->widestCandidates())
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int rowHeight = view_->verticalHeader()->defaultSectionSize();
+    const int rowHeight = view_->rowHeight();
     const QScreen* screen =
         parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
@@ -140,7 +98,7 @@ void ReportDialog::fitToScreen() {
 
     const int maxTextHeight = maxHeight - chrome - mapSize.height() - spacing - 2;
     const qint64 fitting = std::max(FewestLines, maxTextHeight / rowHeight);
-    const qint64 rows = model_->rowCount();
+    const qint64 rows = model_->lineCount();
     const bool scrolls = rows > fitting;
     const int textHeight = static_cast<int>(std::min(rows, fitting)) * rowHeight + 2;
     const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
@@ -151,7 +109,7 @@ void ReportDialog::fitToScreen() {
 }
 
 QString ReportDialog::text() const {
-    return model_->joinedLines(0, model_->rowCount() - 1);
+    return model_->joinedLines(0, model_->lineCount() - 1);
 }
 
 QString ReportDialog::reportText() const {
@@ -159,34 +117,26 @@ QString ReportDialog::reportText() const {
 }
 
 void ReportDialog::copyToClipboard() const {
-    // Ranges, not indexes: a selection of every line of a long report stays one range.
-    std::vector<std::pair<qint64, qint64>> ranges;
-    for (const QItemSelectionRange& range : view_->selectionModel()->selection())
-        ranges.emplace_back(range.top(), range.bottom());
-    std::sort(ranges.begin(), ranges.end());
-    QString copied;
-    qint64 next = 0; // the first row not yet copied
-    for (const auto& [top, bottom] : ranges) {
-        const qint64 from = std::max(top, next);
-        if (from > bottom)
-            continue;
-        if (next > 0)
-            copied += QLatin1Char('\n');
-        copied += model_->joinedLines(from, bottom);
-        next = bottom + 1;
+    // Runs, not rows: a selection of every line of a long report is one run.
+    const std::vector<RowSelection::Run> runs = view_->selection().runs();
+    if (runs.empty()) {
+        QGuiApplication::clipboard()->setText(text());
+        return;
     }
-    if (ranges.empty())
-        copied = text();
+    QString copied;
+    for (const auto& [first, last] : runs) {
+        if (!copied.isEmpty())
+            copied += QLatin1Char('\n');
+        copied += model_->joinedLines(first, last);
+    }
     QGuiApplication::clipboard()->setText(copied);
 }
 
 void ReportDialog::showBank(qint64 bank) {
     const qint64 row = model_->rowOfBank(bank);
-    if (row < 0 || row >= model_->rowCount())
+    if (row < 0)
         return;
-    const QModelIndex index = model_->index(static_cast<int>(row));
-    view_->setCurrentIndex(index);
-    view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    view_->setCurrentRow(row, true, ReportView::ScrollHint::PositionAtCenter);
 }
 
 } // namespace banksift

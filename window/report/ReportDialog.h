@@ -18,6 +18,10 @@ class ReportDialog : public QDialog {
 
 public:
     explicit ReportDialog(BankMap banks, QWidget* parent = nullptr);
+    ~ReportDialog() override;
+
+    ReportDialog(const ReportDialog&) = delete;
+    ReportDialog& operator=(const ReportDialog&) = delete;
 
     std::shared_ptr<const BankMap> banks() const { return banks_; }
 
@@ -37,9 +41,10 @@ private:
     void fitToScreen();
 
     std::shared_ptr<const BankMap> banks_;
-    BankMapView* map_; // the first child, so deleted before the model lets go of the bank map
-    ReportModel* model_;
-    ReportView* view_;
+    std::unique_ptr<const ReportModel> model_;
+    BankMapView* map_; // deleted before the model and the bank map go
+    ReportView* view_; // likewise
+
     QWidget* buttons_ = nullptr;
 };
 
