@@ -2,9 +2,13 @@
 #include "scan/BankScan.h"
 #include "scan/ScanError.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace banksift {
@@ -20,6 +24,53 @@ std::string ScanFailure(const std::string& directory, const std::string& name) {
         return error.what();
     }
     return "no error";
+}
+
+// The user and group nobody, who own no file.
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+
+// ScanFailure as an unprivileged user meets it. Root opens every file whatever its mode, so as root
+// the scan runs in a child process that becomes nobody first.
+std::string ScanFailureUnprivileged(const std::string& directory, const std::string& name) {
+    if (::geteuid() != 0)
+        return ScanFailure(directory, name);
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::string("no pipe: ") + std::strerror(errno);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string result;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(NoGroup) != 0 || ::setuid(Nobody) != 0) {
+            result = std::string("cannot become nobody: ") + std::strerror(errno);
+        } else {
+            try {
+                result = ScanFailure(directory, name);
+            } catch (const std::exception& error) {
+                result = error.what();
+            }
+        }
+        const bool sent = ::write(channel[1], result.data(), result.size()) ==
+                          static_cast<ssize_t>(result.size());
+        ::_exit(sent ? 0 : 1); // neither the parent's buffers nor its test run end twice
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t got = 0; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        result.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return "the unprivileged scan did not finish: " + result;
+    return result;
 }
 
 std::size_t OpenDescriptors() {
@@ -68,11 +119,16 @@ TEST_F(BadInputTest, FailuresLeaveNoFileOpen) {
 }
 
 TEST_F(BadInputTest, UnreadableFileIsRefused) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder.path(),
+                                 perms::owner_all | perms::group_exec | perms::others_exec);
     const auto path = folder.write("locked.cdl", ZeroLog(4096));
-    std::filesystem::permissions(path, std::filesystem::perms::none);
-    EXPECT_EQ(ScanFailure(folder.str(), "locked.cdl"),
+    std::filesystem::permissions(path, perms::none);
+    const auto open = folder.write("open.cdl", ZeroLog(4096));
+    std::filesystem::permissions(open, perms::owner_read | perms::group_read | perms::others_read);
+    // The same user reads its neighbour, so the refusal comes from the log's own mode.
+    ASSERT_EQ(ScanFailureUnprivileged(folder.str(), "open.cdl"), "no error");
+    EXPECT_EQ(ScanFailureUnprivileged(folder.str(), "locked.cdl"),
               "Cannot open " + path.string() + ": Permission denied");
 }
 

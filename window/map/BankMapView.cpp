@@ -20,7 +20,8 @@ constexpr int LabelGap = 4;    // between a label and the cells it names
 constexpr int LegendGap = 16;  // between the summary and the legend, and between its entries
 constexpr int SwatchTextGap = 4;
 
-QString Label(qint64 bank) {
+// The hexadecimal label of a bank, as the row labels and tooltips show it.
+QString FormatBankLabel(qint64 bank) {
     return QString::fromStdString(BankLabel(bank));
 }
 
@@ -94,7 +95,8 @@ void BankMapView::placeParts() {
     labelWidth_ = 0;
     const qint64 banksPerRow = qint64{grid_.columns} * grid_.banksPerCell;
     for (int row = 0; row < grid_.rows; row += rowStep_)
-        labelWidth_ = std::max(labelWidth_, metrics.horizontalAdvance(Label(row * banksPerRow)));
+        labelWidth_ =
+            std::max(labelWidth_, metrics.horizontalAdvance(FormatBankLabel(row * banksPerRow)));
 
     gridOrigin_ = {labelWidth_ + LabelGap, line + LineSpacing + line + LabelGap / 2};
     // Sparse headings start at their column or row and may reach past the cells.
@@ -136,9 +138,10 @@ QString BankMapView::toolTipAt(QPoint position) const {
     const qint64 unused = count - banks_.countUsed(first, count);
     if (count == 1)
         return QStringLiteral("Bank %1: %2")
-            .arg(Label(first), unused ? QStringLiteral("unused") : QStringLiteral("used"));
+            .arg(FormatBankLabel(first),
+                 unused ? QStringLiteral("unused") : QStringLiteral("used"));
     return QStringLiteral("Banks %1\u2013%2: %3 unused of %4")
-        .arg(Label(first), Label(first + count - 1))
+        .arg(FormatBankLabel(first), FormatBankLabel(first + count - 1))
         .arg(unused)
         .arg(count);
 }
@@ -240,7 +243,8 @@ void BankMapView::paintHeadings(QPainter& painter) const {
         const QRect room = rowStep_ == 1
                                ? QRect(0, rowTop + (grid_.pitch - line) / 2, labelWidth_, line)
                                : QRect(0, rowTop, labelWidth_, line);
-        painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter, Label(row * banksPerRow));
+        painter.drawText(room, Qt::AlignRight | Qt::AlignVCenter,
+                         FormatBankLabel(row * banksPerRow));
     }
 }
 

@@ -38,7 +38,7 @@ private:
 };
 
 // Absolute when it can be made so, without "." or ".." and without a trailing separator.
-fs::path Cleaned(const fs::path& path) {
+fs::path NormalizeNativePath(const fs::path& path) {
     std::error_code ignored; // a path that cannot be made absolute stays as it is
     fs::path cleaned = path.is_absolute() ? path : fs::absolute(path, ignored);
     if (cleaned.empty())
@@ -83,7 +83,7 @@ void DirectoryList::setListingFunction(FolderReader listing) {
 }
 
 bool DirectoryList::setPath(const std::string& path) {
-    const std::string absolute = NativeString(Cleaned(FileSystemPath(path)));
+    const std::string absolute = NativeString(NormalizeNativePath(FileSystemPath(path)));
     if (listed_ && absolute == path_) {
         highlightShown();
         return true;

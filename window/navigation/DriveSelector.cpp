@@ -25,7 +25,8 @@ bool IsWithin(const QString& path, const QString& root) {
            path.at(root.size()) == QLatin1Char('/');
 }
 
-QString Cleaned(const QString& path) {
+// Absolute and without "." or "..", in the text the volumes' roots are compared in.
+QString NormalizeShownPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
@@ -52,13 +53,14 @@ void DriveSelector::setMountSource(MountSource source) {
 DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
     : QComboBox(parent) {
     readVolumes();
-    const QString start = Cleaned(ShownText(startDirectory));
+    const QString start = NormalizeShownPath(ShownText(startDirectory));
     // The start directory's volume is offered even when it is not one a user would browse.
     if (volumeHolding(start) < 0) {
         const QStorageInfo storage(start);
-        volumes_.push_back({Cleaned(storage.isValid() ? storage.rootPath() : QDir::rootPath()),
-                            storage.name(),
-                            {}});
+        volumes_.push_back(
+            {NormalizeShownPath(storage.isValid() ? storage.rootPath() : QDir::rootPath()),
+             storage.name(),
+             {}});
         volumes_.back().currentDirectory = NativeFromText(volumes_.back().root);
     }
     fillEntries();
@@ -85,7 +87,7 @@ std::string DriveSelector::currentDirectory() const {
 
 // Volumes are matched by the shown path: their roots are only known as text.
 void DriveSelector::followDirectory(const std::string& path) {
-    const int index = volumeHolding(Cleaned(ShownText(path)));
+    const int index = volumeHolding(NormalizeShownPath(ShownText(path)));
     if (index < 0)
         return;
     volumes_[static_cast<std::size_t>(index)].currentDirectory = path;
@@ -125,7 +127,7 @@ void DriveSelector::readVolumes() {
         // Bind-mounted single files and volumes the user may not enter are no place to browse.
         if (!root.isDir() || !root.isExecutable())
             continue;
-        const QString rootPath = Cleaned(mount.root);
+        const QString rootPath = NormalizeShownPath(mount.root);
         volumes_.push_back({rootPath, mount.label, NativeFromText(rootPath)});
     }
     std::sort(volumes_.begin(), volumes_.end(),

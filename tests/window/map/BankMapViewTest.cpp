@@ -198,6 +198,28 @@ private Q_SLOTS:
         QCOMPARE(view.cellRect(1), view.cellRect(3));
     }
 
+    // One unused bank shows at least a fifth of the way to unused, however many banks a cell holds.
+    void oneUnusedBankShowsInEveryCellSize_data() {
+        QTest::addColumn<qint64>("banksPerCell");
+        for (const qint64 banksPerCell : {4, 64, 512, 4096})
+            QTest::addRow("%lld banks a cell", static_cast<long long>(banksPerCell))
+                << banksPerCell;
+    }
+
+    void oneUnusedBankShowsInEveryCellSize() {
+        QFETCH(qint64, banksPerCell);
+        const qint64 lonely = 5 * banksPerCell + banksPerCell - 1; // the last bank of cell 5
+        const BankMap map = MapOf(banksPerCell * 8192, {lonely});
+        BankMapView view(map);
+        QCOMPARE(view.grid().banksPerCell, banksPerCell);
+        const QImage image = Picture(view);
+        const QRgb shade = image.pixel(view.cellRect(lonely).center());
+        QVERIFY(shade != Used(view));
+        QVERIFY2(ShareOfWay(shade, Used(view), Unused(view)) > 0.19,
+                 qPrintable(QString::number(ShareOfWay(shade, Used(view), Unused(view)))));
+        QCOMPARE(image.pixel(view.cellRect(lonely + 1).center()), Used(view));
+    }
+
     void showsSummaryOnlyForEmptyLog() {
         const BankMap map(0);
         BankMapView view(map);
