@@ -259,7 +259,9 @@ int Table(int rounds) {
                                          {QStringLiteral("--rows"), folder.path(), LogName},
                                          {QStringLiteral("--click"), folder.path()}};
         (void)RunOnce(arguments[0]); // the first read after writing is not a user's first scan
-        for (int round = 0; round < rounds; ++round) {
+        // A plain read of 256 GiB takes half a minute: three rounds there.
+        const int logRounds = log.mebibytes > (64 << 10) ? std::min(rounds, 3) : rounds;
+        for (int round = 0; round < logRounds; ++round) {
             for (qsizetype way = 0; way < ways.size(); ++way) {
                 const std::vector<double> figures = RunOnce(arguments[way]);
                 if (figures.size() < 2)
@@ -284,10 +286,12 @@ int Table(int rounds) {
                         qPrintable(samples[way].spread()), read > 0 ? median / read : 0.0,
                         scan > 0 ? median / scan : 0.0, Median(samples[way].peakMiB));
         }
-        std::printf("%-14s %.0f report lines; map to report on screen %.1f ms, scroll to its end "
+        std::printf("%-14s %d rounds, %.0f report lines; map to report on screen %.1f ms, scroll "
+                    "to its end "
                     "%.1f ms, bank map paint %.2f ms\n",
-                    qPrintable(log.label), samples[Click].lines, Median(samples[Click].showMs),
-                    Median(samples[Click].scrollMs), Median(samples[Click].mapPaintMs));
+                    qPrintable(log.label), logRounds, samples[Click].lines,
+                    Median(samples[Click].showMs), Median(samples[Click].scrollMs),
+                    Median(samples[Click].mapPaintMs));
         const double resident = Median(samples[Click].residentMiB);
         const double peak = Median(samples[Click].peakMiB);
         std::printf("%-14s window's memory with the report on screen %.1f MiB, peak %.1f MiB\n",

@@ -27,16 +27,16 @@ public:
     QAccessibleInterface* parent() const override {
         return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
     int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
+    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
     QAccessibleInterface* focusChild() const override { return nullptr; }
 
     QString text(QAccessible::Text kind) const override {
         return kind == QAccessible::Name && isValid() ? view_->rows().line(row_) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
+    void setText(QAccessible::Text /*kind*/, const QString& /*text*/) override {}
 
     QRect rect() const override {
         if (!view_)
@@ -158,7 +158,7 @@ private:
     mutable std::map<qint64, QAccessible::Id> rows_;
 };
 
-QAccessibleInterface* MakeInterface(const QString&, QObject* object) {
+QAccessibleInterface* MakeInterface(const QString& /*className*/, QObject* object) {
     if (auto* view = qobject_cast<ReportView*>(object))
         return new ReportViewAccessible(view);
     return nullptr;
@@ -178,6 +178,8 @@ void AnnounceReportRowFocus(ReportView& view, qint64 row) {
     auto* list = dynamic_cast<ReportViewAccessible*>(QAccessible::queryAccessibleInterface(&view));
     if (!list)
         return;
+    // The item belongs to the accessibility registry, which deletes it.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
     QAccessibleEvent event(list->rowInterface(row), QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }
