@@ -3,16 +3,23 @@
 #include "scan/ReportText.h"
 #include "window/map/BankMapLayout.h"
 #include "window/map/BankMapView.h"
+#include "window/messages/DialogPresenter.h"
+#include "window/messages/PlainLabel.h"
+#include "window/report/RangesModel.h"
+#include "window/report/ReportCopy.h"
 #include "window/report/ReportModel.h"
 #include "window/report/ReportView.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -31,7 +38,9 @@ void FitMap(BankMapView& map, QSize room) {
         const QSize excess(gridRight - room.width(), map.sizeHint().height() - room.height());
         if (excess.width() <= 0 && excess.height() <= 0)
             return;
-        limit -= QSize(std::max(0, excess.width()), std::max(0, excess.height()));
+        // From the grid's own size, which may be well inside its limit: each pass then counts.
+        limit = limit.boundedTo(map.grid().size()) -
+                QSize(std::max(0, excess.width()), std::max(0, excess.height()));
         map.setGridLimit(limit.expandedTo(QSize(0, 0)));
     }
 }
@@ -40,12 +49,63 @@ void FitMap(BankMapView& map, QSize room) {
 
 ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
-      model_(std::make_unique<const ReportModel>(banks_)), map_(new BankMapView(*banks_, this)),
-      view_(new ReportView(*model_, this)) {
-    view_->setObjectName(QStringLiteral("reportLines"));
+      model_(std::make_unique<const ReportModel>(banks_)),
+      ranges_(std::make_unique<const RangesModel>(banks_)), map_(new BankMapView(*banks_, this)),
+      view_(new ReportView(*model_, this)), rangesView_(new ReportView(*ranges_, this)),
+      ownPresenter_(std::make_unique<DialogPresenter>()), presenter_(ownPresenter_.get()),
+      copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
+    // Both lists are the report; the tab bar above says which view of it shows.
+    view_->setAccessibleName(QStringLiteral("Report"));
+    rangesView_->setAccessibleName(QStringLiteral("Report"));
+    view_->setObjectName(QStringLiteral("bankLines"));
+    rangesView_->setObjectName(QStringLiteral("rangeLines"));
     setWindowTitle(model_->title());
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
-    connect(view_, &ReportView::copyRequested, this, &ReportDialog::copyToClipboard);
+    for (ReportView* list : {view_, rangesView_}) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &ReportView::copyRequested, this, &ReportDialog::copyToClipboard);
+    }
+
+    logName_ = MakePlainLabel(QString(), this);
+    logName_->setObjectName(QStringLiteral("logName"));
+    logName_->hide();
+
+    views_ = new QTabBar(this);
+    views_->setObjectName(QStringLiteral("reportViews"));
+    views_->setAccessibleName(QStringLiteral("View"));
+    views_->addTab(QStringLiteral("Banks"));
+    views_->addTab(QStringLiteral("Ranges"));
+    views_->setDrawBase(false);
+    views_->setFocusPolicy(Qt::StrongFocus);
+    // Both lists stay the dialog's own children, the Banks list first, and one shows at a time.
+    rangesView_->hide();
+    connect(views_, &QTabBar::currentChanged, this, [this](int view) {
+        const bool ranges = view == RangesView;
+        QWidget* focused = focusWidget();
+        view_->setVisible(!ranges);
+        rangesView_->setVisible(ranges);
+        if (focused == view_ || focused == rangesView_)
+            shownList()->setFocus();
+    });
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("copyMenu"));
+    const auto addAction = [this](const QString& text, const char* name, auto slot) {
+        QAction* action = menu_->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, slot);
+    };
+    addAction(QStringLiteral("Copy"), "copyAction", &ReportDialog::copyToClipboard);
+    addAction(QStringLiteral("Copy report with log name"), "copyWithLogNameAction",
+              &ReportDialog::copyWithLogName);
+    addAction(QStringLiteral("Select all"), "selectAllAction", &ReportDialog::selectAll);
+    map_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A list gives the place in its viewport's coordinates.
+    const std::pair<QWidget*, QWidget*> menuPlaces[] = {
+        {map_, map_}, {view_, view_->viewport()}, {rangesView_, rangesView_->viewport()}};
+    for (const auto& [widget, area] : menuPlaces)
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [this, area = area](QPoint position) { openMenu(area, position); });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -54,8 +114,11 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     buttons_ = buttons;
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(logName_);
     layout->addWidget(map_);
+    layout->addWidget(views_);
     layout->addWidget(view_);
+    layout->addWidget(rangesView_);
     layout->addWidget(buttons);
 
     auto* copy = new QShortcut(QKeySequence::Copy, this);
@@ -67,7 +130,32 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
 
 ReportDialog::~ReportDialog() {
     delete view_;
+    delete rangesView_;
     delete map_;
+}
+
+void ReportDialog::setLog(const ShownLog& log) {
+    log_ = log;
+    logName_->setText(log.name);
+    logName_->setToolTip(log.path);
+    logName_->setVisible(!log.name.isEmpty());
+}
+
+void ReportDialog::setPresenter(MessagePresenter* presenter) {
+    presenter_ = presenter ? presenter : ownPresenter_.get();
+    copy_->setPresenter(*presenter_);
+}
+
+ReportDialog::View ReportDialog::shownView() const {
+    return views_->currentIndex() == RangesView ? RangesView : BanksView;
+}
+
+void ReportDialog::showView(View view) {
+    views_->setCurrentIndex(view);
+}
+
+ReportView* ReportDialog::shownList() const {
+    return shownView() == RangesView ? rangesView_ : view_;
 }
 
 // As big as the map and the text, never bigger than the screen: the map's grid gives way first, so
@@ -76,7 +164,7 @@ void ReportDialog::fitToScreen() {
     constexpr int FewestLines = 4;
     const QFontMetrics metrics(view_->font());
     int widest = 0;
-    for (const QString& line : model_->widestCandidates())
+    for (const QString& line : model_->widestCandidates() + ranges_->widestCandidates())
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const int rowHeight = view_->rowHeight();
     const QScreen* screen =
@@ -86,7 +174,9 @@ void ReportDialog::fitToScreen() {
     const int spacing = layout()->spacing();
     const int maxHeight = available.height() * 4 / 5;
     const int maxWidth = available.width() * 4 / 5;
-    const int chrome = buttons_->sizeHint().height() + spacing + margins.top() + margins.bottom();
+    const int chrome = buttons_->sizeHint().height() + spacing + margins.top() + margins.bottom() +
+                       views_->sizeHint().height() + spacing +
+                       (logName_->isVisibleTo(this) ? logName_->sizeHint().height() + spacing : 0);
 
     // The map may take the height that the chrome and a few lines leave, and the width inside the
     // margins.
@@ -98,7 +188,7 @@ void ReportDialog::fitToScreen() {
 
     const int maxTextHeight = maxHeight - chrome - mapSize.height() - spacing - 2;
     const qint64 fitting = std::max(FewestLines, maxTextHeight / rowHeight);
-    const qint64 rows = model_->lineCount();
+    const qint64 rows = std::max(model_->lineCount(), ranges_->lineCount());
     const bool scrolls = rows > fitting;
     const int textHeight = static_cast<int>(std::min(rows, fitting)) * rowHeight + 2;
     const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
@@ -116,27 +206,53 @@ QString ReportDialog::reportText() const {
     return QString::fromStdString(model_->lines().reportText(ReportText::LineBreak));
 }
 
-void ReportDialog::copyToClipboard() const {
+qint64 ReportDialog::shownLineCount() const {
+    return shownList()->rowCount();
+}
+
+RowsText ReportDialog::linesOf(View view) const {
+    if (view == RangesView)
+        return [ranges = ranges_.get()](qint64 first, qint64 last) {
+            return ranges->joinedLines(first, last);
+        };
+    return [model = model_.get()](qint64 first, qint64 last) {
+        return model->joinedLines(first, last);
+    };
+}
+
+QString ReportDialog::shownText() const {
+    return linesOf(shownView())(0, shownLineCount() - 1);
+}
+
+// The text is made from the models alone, so the copy may make it off the window's thread.
+void ReportDialog::copyToClipboard() {
     // Runs, not rows: a selection of every line of a long report is one run.
-    const std::vector<RowSelection::Run> runs = view_->selection().runs();
-    if (runs.empty()) {
-        QGuiApplication::clipboard()->setText(text());
-        return;
-    }
-    QString copied;
-    for (const auto& [first, last] : runs) {
-        if (!copied.isEmpty())
-            copied += QLatin1Char('\n');
-        copied += model_->joinedLines(first, last);
-    }
-    QGuiApplication::clipboard()->setText(copied);
+    std::vector<RowRange> rows;
+    for (const auto& [first, last] : shownList()->selection().runs())
+        rows.push_back({first, last});
+    if (rows.empty())
+        rows.push_back({0, shownLineCount() - 1});
+    copy_->copy(std::move(rows), linesOf(shownView()));
+}
+
+void ReportDialog::copyWithLogName() {
+    copy_->copy({{0, shownLineCount() - 1}}, linesOf(shownView()),
+                log_.path + QLatin1Char('\n') + map_->summary());
+}
+
+void ReportDialog::selectAll() {
+    shownList()->selectAll();
+}
+
+void ReportDialog::openMenu(QWidget* widget, QPoint position) {
+    menu_->popup(widget->mapToGlobal(position));
 }
 
 void ReportDialog::showBank(qint64 bank) {
-    const qint64 row = model_->rowOfBank(bank);
-    if (row < 0)
-        return;
-    view_->setCurrentRow(row, true, ReportView::ScrollHint::PositionAtCenter);
+    const std::pair<ReportView*, qint64> places[] = {{view_, model_->rowOfBank(bank)},
+                                                     {rangesView_, ranges_->rowOfBank(bank)}};
+    for (const auto& [view, row] : places)
+        view->setCurrentRow(row, false, ReportView::ScrollHint::PositionAtCenter);
 }
 
 } // namespace banksift

@@ -54,7 +54,7 @@ BankMap MakeMap(qint64 banks, Fill fill, double usedShare = 0.5) {
 }
 
 ReportView* LinesOf(const ReportDialog& dialog) {
-    return dialog.findChild<ReportView*>(QStringLiteral("reportLines"));
+    return dialog.findChild<ReportView*>(QStringLiteral("bankLines"));
 }
 
 // The whole row lies within the viewport.
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), dialog.text());
     }
 
-    void showBankSelectsItsLine_data() {
+    void showBankMakesItsLineCurrent_data() {
         QTest::addColumn<qint64>("bank");
         QTest::addColumn<int>("row");
         // Banks 0 to 99 999: every third is used.
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QTest::newRow("past the end") << qint64{100000} << -1;
     }
 
-    void showBankSelectsItsLine() {
+    void showBankMakesItsLineCurrent() {
         QFETCH(qint64, bank);
         QFETCH(int, row);
         BankMap map(100000);
@@ -203,18 +203,19 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto* view = LinesOf(dialog);
         dialog.showBank(bank);
+        QVERIFY(view->selection().isEmpty());
         if (row < 0) {
-            QVERIFY(view->selection().isEmpty());
+            QCOMPARE(view->currentRow(), -1);
             return;
         }
-        QCOMPARE(view->selection().runs(), (std::vector<RowSelection::Run>{{row, row}}));
         QCOMPARE(view->currentRow(), row);
         QCOMPARE(view->rows().line(row), QString::fromStdString(BankLabel(bank)));
         QVERIFY(IsOnScreen(*view, row));
     }
 
-    // A click on a cell selects the line of the cell's first bank and brings it into view, also
-    // when it lies far down the list.
+    // A click on a cell makes the line of the cell's first bank current and brings it into view,
+    // also when it lies far down the list; it selects nothing, so a copy still takes the whole
+    // report.
     void clickOnMapShowsBankLine_data() {
         QTest::addColumn<qint64>("banks");
         QTest::addColumn<QList<qint64>>("listed");
@@ -247,11 +248,13 @@ private Q_SLOTS:
 
         QTest::mouseClick(bankMap, Qt::LeftButton, {}, bankMap->cellRect(bank).center());
         auto* view = LinesOf(dialog);
-        QCOMPARE(view->selection().runs(),
-                 (std::vector<RowSelection::Run>{{view->currentRow(), view->currentRow()}}));
+        QVERIFY(view->selection().isEmpty());
         QCOMPARE(view->rows().line(view->currentRow()), QString::fromStdString(BankLabel(first)));
         QVERIFY(IsOnScreen(*view, view->currentRow()));
         QCOMPARE(QApplication::focusWidget(), dialog.findChild<QPushButton*>());
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), dialog.text());
     }
 
     // The map, a few lines and the OK button fit in four fifths of the screen, for any log; the

@@ -3,6 +3,7 @@
 #include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
+#include "window/report/ReportCopy.h"
 #include "window/report/ReportDialog.h"
 #include "window/report/ReportRows.h"
 
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace banksift::test {
@@ -28,7 +30,7 @@ BankMap EveryThirdUsed(qint64 banks) {
 }
 
 ReportView* LinesOf(const ReportDialog& dialog) {
-    return dialog.findChild<ReportView*>(QStringLiteral("reportLines"));
+    return dialog.findChild<ReportView*>(QStringLiteral("bankLines"));
 }
 
 // The whole row lies within the viewport.
@@ -56,6 +58,7 @@ private:
 
     void open(BankMap banks) {
         dialog_ = std::make_unique<ReportDialog>(std::move(banks));
+        dialog_->setPresenter(&presenter); // a long copy asks first: yes
         dialog_->show();
         QApplication::setActiveWindow(dialog_.get());
         QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
@@ -68,9 +71,13 @@ private:
                           view_->rowRect(row).center());
     }
 
+    // What Ctrl+C in the lines puts on the clipboard, once the copy has ended.
     QString copied() {
         QApplication::clipboard()->clear();
+        QSignalSpy ended(&dialog_->copier(), &ReportCopy::ended);
         QTest::keyClick(view_, Qt::Key_C, Qt::ControlModifier);
+        if (ended.isEmpty() && !ended.wait(60000))
+            return QStringLiteral("(the copy did not end)");
         return QApplication::clipboard()->text();
     }
 
@@ -78,7 +85,7 @@ private:
 
 private Q_SLOTS:
     // The line of a bank at the top, the middle and the end of a 4-million-line report is made
-    // current, shown, selected alone and copied alone; a shift click stretches the selection.
+    // current and shown; a click selects it alone, a shift click stretches the selection.
     void bigReportShowsAndCopiesAnyBank_data() {
         QTest::addColumn<qint64>("bank");
         QTest::addColumn<qint64>("row");
@@ -98,8 +105,10 @@ private Q_SLOTS:
         QCOMPARE(view_->currentRow(), row);
         QVERIFY(IsOnScreen(*view_, row));
         QCOMPARE(view_->rows().line(row), QString::fromStdString(BankLabel(bank)));
-        QCOMPARE(view_->selection().runs(), (Runs{{row, row}}));
+        QVERIFY(view_->selection().isEmpty());
         view_->setFocus();
+        click(row);
+        QCOMPARE(view_->selection().runs(), (Runs{{row, row}}));
         QCOMPARE(copied(), QString::fromStdString(BankLabel(bank)));
 
         // Stretch from the line up or down to the line three below or above, whichever is there.
@@ -279,10 +288,12 @@ private Q_SLOTS:
         auto* bankMap = dialog_->findChild<BankMapView*>(QStringLiteral("bankMap"));
         const QRect lastCell = bankMap->cellRect(banks - 1);
         QTest::mouseClick(bankMap, Qt::LeftButton, {}, lastCell.center());
-        QVERIFY(view_->currentRow() > 0);
-        QVERIFY(IsOnScreen(*view_, view_->currentRow()));
+        const qint64 row = view_->currentRow();
+        QVERIFY(row > 0);
+        QVERIFY(IsOnScreen(*view_, row));
         view_->setFocus();
-        QCOMPARE(copied(), view_->rows().line(view_->currentRow()));
+        click(row);
+        QCOMPARE(copied(), view_->rows().line(row));
     }
 
 private:
