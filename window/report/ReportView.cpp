@@ -158,7 +158,7 @@ bool ReportView::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-void ReportView::paintEvent(QPaintEvent*) {
+void ReportView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(viewport());
     QStyleOptionViewItem option = LineOption(*this);
     const bool focused = hasFocus();
@@ -305,7 +305,7 @@ void ReportView::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
 }
 
-void ReportView::scrollContentsBy(int, int) {
+void ReportView::scrollContentsBy(int /*dx*/, int /*dy*/) {
     viewport()->update();
 }
 
