@@ -96,7 +96,7 @@ QString EntryText(const fs::path& path) {
 
 } // namespace
 
-DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent), listing_(&ReadFolder) {
+DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent) {
     setItemDelegate(new IndentDelegate(this));
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryList::openItem);
@@ -107,7 +107,7 @@ QString DirectoryList::path() const {
 }
 
 void DirectoryList::setListingFunction(FolderReader listing) {
-    listing_ = std::move(listing);
+    listing_.setReader(std::move(listing));
 }
 
 bool DirectoryList::setPath(const std::string& path) {
@@ -116,7 +116,7 @@ bool DirectoryList::setPath(const std::string& path) {
         highlightShown();
         return true;
     }
-    FolderContents listing = listing_(absolute);
+    FolderContents listing = listing_.read(absolute);
     if (!listing.error.isEmpty()) {
         // With nothing shown yet, the chain alone still leads to the folders above.
         if (path_.empty()) {

@@ -16,6 +16,8 @@ struct FolderWatcher::Listing {
 
 FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), listing_(&ReadFolder) {
     delay_.setSingleShot(true);
+    // A coarse timer may fire up to 5% early, which would list more often than the gap allows.
+    delay_.setTimerType(Qt::PreciseTimer);
     connect(&delay_, &QTimer::timeout, this, &FolderWatcher::startListing);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::noteChange);
 }
