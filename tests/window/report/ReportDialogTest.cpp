@@ -1,5 +1,6 @@
 #include "window/report/ReportDialog.h"
 
+#include "ReportLinesProbe.h"
 #include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
@@ -51,16 +52,6 @@ BankMap MakeMap(qint64 banks, Fill fill, double usedShare = 0.5) {
             map.markUsed(bank);
     }
     return map;
-}
-
-ReportView* LinesOf(const ReportDialog& dialog) {
-    return dialog.findChild<ReportView*>(QStringLiteral("bankLines"));
-}
-
-// The whole row lies within the viewport.
-bool IsOnScreen(const ReportView& view, qint64 row) {
-    const QRect place = view.rowRect(row);
-    return !place.isEmpty() && view.viewport()->rect().contains(place);
 }
 
 class ReportDialogTest : public WindowTest {

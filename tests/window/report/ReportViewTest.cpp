@@ -1,5 +1,6 @@
 #include "window/report/ReportView.h"
 
+#include "ReportLinesProbe.h"
 #include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
@@ -27,16 +28,6 @@ BankMap EveryThirdUsed(qint64 banks) {
     for (qint64 bank = 0; bank < banks; bank += 3)
         map.markUsed(bank);
     return map;
-}
-
-ReportView* LinesOf(const ReportDialog& dialog) {
-    return dialog.findChild<ReportView*>(QStringLiteral("bankLines"));
-}
-
-// The whole row lies within the viewport.
-bool IsOnScreen(const ReportView& view, qint64 row) {
-    const QRect place = view.rowRect(row);
-    return !place.isEmpty() && view.viewport()->rect().contains(place);
 }
 
 // Labels of the count banks from bank on that have bank's verdict, joined by line feeds.
