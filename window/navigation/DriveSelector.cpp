@@ -1,5 +1,6 @@
 #include "window/navigation/DriveSelector.h"
 
+#include "window/navigation/MountedVolumes.h"
 #include "window/navigation/NativeName.h"
 
 #include <QDir>
@@ -57,8 +58,9 @@ DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
     const QString start = NormalizeShownPath(ShownText(startDirectory));
     // The start directory's volume is offered even when it is not one a user would browse.
     if (volumeHolding(start) < 0) {
-        const QString root = NormalizeShownPath(QDir::rootPath());
-        volumes_.push_back({root, {}, NativeFromText(root)});
+        const Mount volume = FindVolumeOf(start);
+        volumes_.push_back({NormalizeShownPath(volume.root), volume.label, {}});
+        volumes_.back().currentDirectory = NativeFromText(volumes_.back().root);
     }
     fillEntries();
     followDirectory(startDirectory);
@@ -105,7 +107,7 @@ void DriveSelector::followDirectory(const std::string& path) {
 void DriveSelector::showPopup() {
     const QString chosen = drive();
     std::vector<Volume> known;
-    known.swap(volumes_);
+    known.swap(volumes_); // leaves volumes_ empty for readVolumes
     readVolumes();
     for (Volume& volume : volumes_) {
         const auto same = std::find_if(known.begin(), known.end(),
@@ -128,7 +130,7 @@ void DriveSelector::showPopup() {
 
 void DriveSelector::readVolumes() {
     volumes_.clear();
-    const std::vector<Mount> mounts = Source() ? Source()() : ListVolumes();
+    const std::vector<Mount> mounts = Source() ? Source()() : ListMountedVolumes();
     const std::vector<std::optional<bool>> answers = askVolumes(mounts);
     for (std::size_t i = 0; i < mounts.size(); ++i) {
         // Bind-mounted single files and volumes the user may not enter are no place to browse.

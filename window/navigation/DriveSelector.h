@@ -1,7 +1,7 @@
 #pragma once
 
 #include "window/navigation/BlockingCall.h"
-#include "window/navigation/Volumes.h"
+#include "window/navigation/MountedVolumes.h"
 
 #include <QComboBox>
 #include <chrono>
@@ -25,7 +25,7 @@ class DriveSelector : public QComboBox {
     Q_OBJECT
 
 public:
-    using Mount = MountedVolume;
+    using Mount = banksift::Mount;
     using MountSource = std::function<std::vector<Mount>()>;
     using VolumeQuestion = std::function<bool(const QString& root)>;
 

@@ -2,10 +2,10 @@
 #include "window/navigation/DirectoryList.h"
 #include "window/navigation/DriveSelector.h"
 #include "window/report/ReportDialog.h"
+#include "window/report/ReportView.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QTableView>
 #include <QTest>
 
 namespace banksift::test {
@@ -104,18 +104,19 @@ private Q_SLOTS:
         ReportDialog dialog(std::move(banks));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTableView* lines = nullptr;
-        for (auto* view : dialog.findChildren<QTableView*>())
+        ReportView* lines = nullptr;
+        for (auto* view : dialog.findChildren<ReportView*>())
             if (view->isVisible())
                 lines = view;
         QVERIFY(lines);
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(lines);
         QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Report"));
         QStringList heard;
-        for (int row = 0; row < lines->model()->rowCount(); ++row) {
-            QAccessibleInterface* line = list->tableInterface()->cellAt(row, 0);
-            heard.append(line->text(QAccessible::Name) + QLatin1Char('|') +
-                         line->text(QAccessible::Description));
+        for (int row = 0; row < list->childCount(); ++row) {
+            QAccessibleInterface* line = list->child(row);
+            heard.append(
+                line->text(QAccessible::Name) + QLatin1Char('|') +
+                (line->role() == QAccessible::Heading ? QStringLiteral("heading") : QString()));
         }
         QCOMPARE(heard, (QStringList{"Unused banks detected:|heading", "01|", "Used banks:|heading",
                                      "00|", "02|"}));

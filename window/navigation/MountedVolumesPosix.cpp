@@ -1,4 +1,4 @@
-#include "window/navigation/Volumes.h"
+#include "window/navigation/MountedVolumes.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,10 +67,9 @@ QHash<QString, QString> DeviceLabels() {
     return labels;
 }
 
-} // namespace
-
-std::vector<MountedVolume> ListVolumes() {
-    std::vector<MountedVolume> volumes;
+// Every mount in the table, the system's places left out.
+std::vector<Mount> ReadMountTable() {
+    std::vector<Mount> volumes;
     std::ifstream table("/proc/self/mountinfo");
     const QHash<QString, QString> labels = DeviceLabels();
     std::string line;
@@ -99,6 +98,24 @@ std::vector<MountedVolume> ListVolumes() {
     if (volumes.empty())
         volumes.push_back({QDir::rootPath(), {}});
     return volumes;
+}
+
+} // namespace
+
+std::vector<Mount> ListMountedVolumes() {
+    return ReadMountTable();
+}
+
+// The longest root in the table that holds path.
+Mount FindVolumeOf(const QString& path) {
+    Mount best{QDir::rootPath(), {}};
+    for (const Mount& mount : ReadMountTable()) {
+        const bool holds = path == mount.root || mount.root == QLatin1String("/") ||
+                           path.startsWith(mount.root + QLatin1Char('/'));
+        if (holds && mount.root.size() >= best.root.size())
+            best = mount;
+    }
+    return best;
 }
 
 bool IsBrowsableVolume(const QString& root) {
