@@ -2,7 +2,7 @@
 set -euo pipefail
 
 ProjectRoot=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-Jobs=$(nproc 2>/dev/null || echo 2)
+Jobs=${BANKSIFT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # What building BankSift needs on Debian 12.
 BuildPackages=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)

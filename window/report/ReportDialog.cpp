@@ -139,6 +139,7 @@ void ReportDialog::setLog(const ShownLog& log) {
     logName_->setText(log.name);
     logName_->setToolTip(log.path);
     logName_->setVisible(!log.name.isEmpty());
+    fitToScreen(); // with the name's line, or without it
 }
 
 void ReportDialog::setPresenter(MessagePresenter* presenter) {
