@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/app/BusyInputFilter.h"
 #include "window/messages/DialogPresenter.h"
 #include "window/scanning/ScanRunner.h"
 
@@ -10,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QStandardItem;
 
 namespace banksift {
 
@@ -41,7 +43,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Load();
@@ -50,6 +51,7 @@ private:
     void cmdGetUnusedClick();
     void RefreshLogList();
     void fillLogList();
+    void appendLogs(const QList<QStandardItem*>& logs);
     void takeFolderChange(const std::string& folder, const std::vector<ListedName>& files);
     void showError(const QString& message);
 
@@ -59,6 +61,7 @@ private:
     QString displayLogName() const;
     QString displayLogPath() const;
     void showOutcome(ScanOutcome outcome, const ShownLog& log);
+    void showReport(BankMap banks, const ShownLog& log);
     // From the click until its report or error is dismissed, or the scan cancelled.
     bool busy() const { return runner_.busy() || presenting_; }
     void setBusy(bool busy);
@@ -67,7 +70,7 @@ private:
     MessagePresenter* presenter_;
     ScanRunner runner_;
     bool presenting_ = false;
-    bool filtering_ = false;
+    BusyInputFilter inputFilter_;
     FolderWatcher* watcher_; // follows the folder shown, so its logs come and go in cmbCDL
 
     QLabel* label1;

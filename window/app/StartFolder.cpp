@@ -1,5 +1,6 @@
 #include "window/app/StartFolder.h"
 
+#include "window/navigation/FolderEntries.h"
 #include "window/navigation/NativeName.h"
 
 #include <QDir>
@@ -13,9 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool IsUsableFolder(const std::string& path) {
-    std::error_code error;
-    const fs::path folder = FileSystemPath(path);
-    return !path.empty() && folder.is_absolute() && fs::is_directory(folder, error);
+    return !path.empty() && FileSystemPath(path).is_absolute() && IsFolder(path);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "RecordingPresenter.h"
 #include "window/report/ReportDialog.h"
+#include "window/report/ReportView.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -63,9 +63,9 @@ int CopyUnderMemoryLimit(int argc, char* argv[]) {
     std::printf(
         "questions %lld errors %lld: %s\n", static_cast<long long>(presenter.questions.size()),
         static_cast<long long>(presenter.errors.size()), qPrintable(presenter.errors.value(0)));
-    auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("bankLines"));
+    auto* view = dialog.findChild<ReportView*>(QStringLiteral("bankLines"));
     view->clearSelection();
-    view->selectionModel()->select(view->model()->index(1, 0), QItemSelectionModel::Select);
+    view->setCurrentRow(1, true);
     dialog.copyToClipboard();
     std::printf("shown %d copied %s\n", dialog.isVisible() ? 1 : 0,
                 qPrintable(QApplication::clipboard()->text()));
