@@ -1,6 +1,7 @@
 #include "window/app/StartFolder.h"
 
 #include "window/navigation/FolderEntries.h"
+#include "window/navigation/FolderPath.h"
 #include "window/navigation/NativeName.h"
 
 #include <QDir>
@@ -9,12 +10,12 @@
 
 namespace banksift {
 
-namespace {
-
 namespace fs = std::filesystem;
 
+namespace {
+
 bool IsUsableFolder(const std::string& path) {
-    return !path.empty() && FileSystemPath(path).is_absolute() && IsFolder(path);
+    return IsAbsolutePath(path) && IsFolder(path);
 }
 
 } // namespace

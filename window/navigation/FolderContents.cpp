@@ -16,7 +16,7 @@ constexpr std::size_t KeysBetweenNotes = 1024;
 
 QString FailureMessage(std::string_view path, const std::error_code& error) {
     return QStringLiteral("Cannot open the folder %1: %2")
-        .arg(ShownText(path), QString::fromLocal8Bit(error.message()));
+        .arg(ShownText(path), DescribeFolderError(error));
 }
 
 } // namespace

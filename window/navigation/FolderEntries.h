@@ -25,4 +25,7 @@ FolderEntries ListFolderEntries(std::string_view path);
 // True when the native path names a folder that exists, listable or not, however long the path.
 bool IsFolder(std::string_view path);
 
+// The system's own reason for a listing's error, in the user's language.
+QString DescribeFolderError(const std::error_code& error);
+
 } // namespace banksift

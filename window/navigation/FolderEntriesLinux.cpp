@@ -113,4 +113,8 @@ bool IsFolder(std::string_view path) {
     return OpenFolder(path, StepFlags).get() >= 0;
 }
 
+QString DescribeFolderError(const std::error_code& error) {
+    return QString::fromLocal8Bit(error.message());
+}
+
 } // namespace banksift
