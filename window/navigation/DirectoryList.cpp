@@ -17,8 +17,7 @@ constexpr int IndentPerLevel = 8;
 constexpr int FocusWidth = 2;
 
 // Moves each entry right by its depth in the tree, and frames the entry that has the focus plainly:
-// in the highlight colour, or in the highlighted text's colour on an entry that the highlight
-// fills.
+// in the highlight colour, or in the text's colour around an entry that the highlight fills.
 class IndentDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -31,9 +30,8 @@ public:
         QStyledItemDelegate::paint(painter, indented, index);
         if (!(option.state & QStyle::State_HasFocus))
             return;
-        const QColor frame =
-            option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                       : QPalette::Highlight);
+        const QColor frame = option.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::Text : QPalette::Highlight);
         const QRect& r = option.rect;
         painter->fillRect(QRect(r.left(), r.top(), r.width(), FocusWidth), frame);
         painter->fillRect(QRect(r.left(), r.bottom() - FocusWidth + 1, r.width(), FocusWidth),
