@@ -11,6 +11,7 @@
 #include "window/navigation/FolderWatcher.h"
 #include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
+#include "window/navigation/TimedListing.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -274,7 +275,7 @@ void Form1::openPath(const std::string& path) {
     const QByteArray log = QByteArray::fromStdString(opened.log);
     int row = cmbCDL->findData(log, NativeNameRole);
     if (row < 0) { // the folder was shown already, and the log is newer than its list
-        const FolderContents listing = ReadFolder(opened.folder);
+        const FolderContents listing = TimedListing().read(opened.folder); // off this thread
         if (listing.error.isEmpty())
             takeFolderChange(opened.folder, listing.files);
         row = cmbCDL->findData(log, NativeNameRole);
