@@ -185,12 +185,13 @@ void DriveSelector::fillEntries() {
     const QSignalBlocker blocker(this);
     clear();
     for (const Volume& volume : volumes_) {
-        const QString root = QDir::toNativeSeparators(volume.root);
+        const QString root = EscapeMisleading(QDir::toNativeSeparators(volume.root));
         if (!volume.answering)
             addItem(QStringLiteral("%1  [not answering]").arg(root));
         else
-            addItem(volume.label.isEmpty() ? root
-                                           : QStringLiteral("%1  [%2]").arg(root, volume.label));
+            addItem(volume.label.isEmpty()
+                        ? root
+                        : QStringLiteral("%1  [%2]").arg(root, EscapeMisleading(volume.label)));
     }
 }
 
