@@ -36,7 +36,7 @@ TEST(ParallelScanTest, AgreesWithTheRuleOnEveryBank) {
     // The smallest log the workers share, and one byte short of, exactly, one byte over a stretch.
     const std::int64_t lengths[] = {ParallelScanAbove + 1, ParallelScanAbove + Stretch - 1,
                                     ParallelScanAbove + Stretch, ParallelScanAbove + Stretch + 1};
-    if (std::thread::hardware_concurrency() > 1) {
+    if (UsableCores() > 1) {
         ASSERT_GT(ScanWorkerCount(lengths[0]), 1);
     }
     const TempFolder folder;
@@ -58,7 +58,8 @@ TEST(ParallelScanTest, FindsTheLastBankAsTheOnlyUsedOne) {
     const struct {
         std::int64_t length;
         const char* label;
-    } cases[] = {{2 * ParallelScanAbove, "FFF"}, {2 * ParallelScanAbove + 1, "1000"}};
+    } cases[] = {{2 * ParallelScanAbove, "3FFF"}, {2 * ParallelScanAbove + 1, "4000"}};
+    static_assert(2 * ParallelScanAbove == std::int64_t{0x4000} * BankSize, "the labels above");
     const TempFolder folder;
     for (const auto& [length, label] : cases) {
         auto log = ZeroLog(static_cast<std::size_t>(length));

@@ -17,8 +17,7 @@ constexpr int IndentPerLevel = 8;
 constexpr int FocusWidth = 2;
 
 // Moves each entry right by its depth in the tree, and frames the entry that has the focus plainly:
-// in the highlight colour, or in the highlighted text's colour on an entry that the highlight
-// fills.
+// in the highlight colour, or in the text's colour around an entry that the highlight fills.
 class IndentDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -31,9 +30,8 @@ public:
         QStyledItemDelegate::paint(painter, indented, index);
         if (!(option.state & QStyle::State_HasFocus))
             return;
-        const QColor frame =
-            option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                       : QPalette::Highlight);
+        const QColor frame = option.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::Text : QPalette::Highlight);
         const QRect& r = option.rect;
         painter->fillRect(QRect(r.left(), r.top(), r.width(), FocusWidth), frame);
         painter->fillRect(QRect(r.left(), r.bottom() - FocusWidth + 1, r.width(), FocusWidth),
@@ -63,9 +61,20 @@ QString SubfolderRole() {
     return QStringLiteral("subfolder");
 }
 
+FolderReader& ListingSource() {
+    static FolderReader source;
+    return source;
+}
+
 } // namespace
 
+void DirectoryList::setListingSource(FolderReader listing) {
+    ListingSource() = std::move(listing);
+}
+
 DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent) {
+    if (ListingSource())
+        listing_.setReader(ListingSource());
     setItemDelegate(new IndentDelegate(this));
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryList::openItem);
@@ -94,9 +103,11 @@ bool DirectoryList::setPath(const std::string& path) {
         } else {
             highlightShown();
         }
+        lastError_ = listing.error;
         Q_EMIT error(listing.error);
         return false;
     }
+    lastError_.clear();
     showDirectory(absolute, listing.directories);
     files_ = std::move(listing.files);
     listed_ = true;
@@ -113,10 +124,12 @@ void DirectoryList::showDirectory(const std::string& absolute,
     // Screen readers hear what the icons and the indent show: which entry is the open folder.
     const auto add = [this](const QIcon& icon, const QString& text, const std::string& entryPath,
                             std::size_t level, const QString& role) {
-        auto* item = new QListWidgetItem(icon, text, this);
+        // Its data set before it joins the list: set after, each item costs a pass over the list.
+        auto* item = new QListWidgetItem(icon, text);
         item->setData(NativeNameRole, QByteArray::fromStdString(entryPath));
         item->setData(LevelRole, static_cast<int>(level));
         item->setData(Qt::AccessibleDescriptionRole, role);
+        addItem(item);
         return item;
     };
     for (std::size_t level = 0; level < chain.size(); ++level)

@@ -72,8 +72,8 @@ private Q_SLOTS:
         QCOMPARE(told, (QStringList{"inner: folder above the open folder", "sub: open folder"}));
     }
 
-    // A two-pixel frame: in the highlighted text's colour on the highlighted entry, in the
-    // highlight colour on one that is not.
+    // A two-pixel frame: in the text's colour around the highlighted entry, in the highlight
+    // colour around one that is not.
     void folderListFocusIsPlain() {
         openForm();
         QApplication::setActiveWindow(form.get());
@@ -87,8 +87,8 @@ private Q_SLOTS:
             return image.pixel(entry.topLeft() + QPoint(inset, entry.height() / 2));
         };
         QVERIFY(dir()->currentItem()->isSelected());
-        QCOMPARE(frameAt(0), palette.color(QPalette::HighlightedText).rgb());
-        QCOMPARE(frameAt(1), palette.color(QPalette::HighlightedText).rgb());
+        QCOMPARE(frameAt(0), palette.color(QPalette::Text).rgb());
+        QCOMPARE(frameAt(1), palette.color(QPalette::Text).rgb());
 
         const QModelIndex next = dir()->model()->index(dir()->currentRow() + 1, 0);
         dir()->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);

@@ -96,8 +96,18 @@ private Q_SLOTS:
         QCOMPARE(shown.views->count(), 2);
         QCOMPARE(shown.views->tabText(0), QStringLiteral("Banks"));
         QCOMPARE(shown.views->tabText(1), QStringLiteral("Ranges"));
-        QVERIFY(!shown.views->accessibleName().isEmpty());
-        QVERIFY(shown.views->focusPolicy() & Qt::TabFocus);
+        // A screen reader hears a list of two named tabs; the Tab key reaches it.
+        QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(shown.views);
+        QCOMPARE(tabs->role(), QAccessible::PageTabList);
+        QVERIFY(!tabs->text(QAccessible::Name).isEmpty());
+        QStringList tabNames;
+        for (int child = 0; child < tabs->childCount(); ++child)
+            if (tabs->child(child)->role() == QAccessible::PageTab)
+                tabNames.append(tabs->child(child)->text(QAccessible::Name));
+        QCOMPARE(tabNames, (QStringList{QStringLiteral("Banks"), QStringLiteral("Ranges")}));
+        for (int press = 0; press < 8 && QApplication::focusWidget() != shown.views; ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), shown.views);
         QCOMPARE(shown.dialog->shownView(), ReportDialog::BanksView);
         QVERIFY(shown.banks->isVisible() && !shown.ranges->isVisible());
         copyByKeys(shown.dialog.get());
