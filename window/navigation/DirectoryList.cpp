@@ -103,11 +103,11 @@ bool DirectoryList::setPath(const std::string& path) {
         } else {
             highlightShown();
         }
-        lastError_ = listing.error;
+        lastStall_ = listing.answered ? QString() : listing.error;
         Q_EMIT error(listing.error);
         return false;
     }
-    lastError_.clear();
+    lastStall_.clear();
     showDirectory(absolute, listing.directories);
     files_ = std::move(listing.files);
     listed_ = true;
