@@ -14,7 +14,8 @@ class LogFolder {
 public:
     QString path() const;
     std::string nativePath() const { return folder_.str(); }
-    QString filePath(const QString& name) const { return path() + QLatin1Char('/') + name; }
+    // With the system's separators, as the window shows paths.
+    QString filePath(const QString& name) const;
 
     // Writes name (slashes make subfolders) with the given bytes and returns its path.
     QString write(const QString& name, const QByteArray& bytes = {}) const;
