@@ -29,6 +29,9 @@ private:
     TempFolder folder_;
 };
 
+// The system's own reason for a file that is not there, as the window shows it.
+QString MissingFileReason();
+
 // A log of banks whose first byte is 1 when used.
 QByteArray LogOfBanks(std::initializer_list<bool> used);
 
