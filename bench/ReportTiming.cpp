@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +129,17 @@ double MedianRepaintMs(QWidget* widget) {
     return Median(std::move(paints));
 }
 
+// Shows widget and returns once it is on screen: exposed, which paints it, and the paints that
+// follow handled. Unlike QTest's wait, which sleeps 10 ms between looks, it only handles events,
+// so no sleep is counted in the figure.
+void ShowAndPaint(QWidget& widget) {
+    widget.show();
+    QCoreApplication::processEvents();
+    while (!widget.windowHandle() || !widget.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+}
+
 // Shows the real report dialog, notes when it is on screen, scrolls to its end, repaints its map
 // and quits.
 class TimingPresenter final : public banksift::MessagePresenter {
@@ -136,8 +148,7 @@ public:
                     const banksift::ShownLog&) override {
         scannedAfter = ElapsedMs(clock);
         banksift::ReportDialog dialog(banks, parent);
-        dialog.show();
-        (void)QTest::qWaitForWindowExposed(&dialog);
+        ShowAndPaint(dialog);
         shownAfter = ElapsedMs(clock);
         auto* view = dialog.findChild<banksift::ReportView*>(QStringLiteral("bankLines"));
         QElapsedTimer scrolling;
@@ -206,8 +217,7 @@ int ShowRanges(int argc, char* argv[]) {
     clock.start();
     banksift::ReportDialog dialog(std::move(banks), &form);
     dialog.showView(banksift::ReportDialog::RangesView);
-    dialog.show();
-    (void)QTest::qWaitForWindowExposed(&dialog);
+    ShowAndPaint(dialog);
     const double shownMs = ElapsedMs(clock);
     auto* view = dialog.findChild<banksift::ReportView*>(QStringLiteral("rangeLines"));
     QElapsedTimer scrolling;
