@@ -9,7 +9,7 @@ BuildPackages=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
 # What the tests, the benchmark and the package check need besides; the Windows build of the scan
 # tests needs the cross compiler and wine to run them.
 TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file desktop-file-utils appstream clang-tidy
-              g++-mingw-w64-x86-64-posix wine64)
+              clang-format python3 g++-mingw-w64-x86-64-posix wine64)
 
 EnsurePackages() {
     local missing=() package
