@@ -32,6 +32,17 @@ public:
     // reading them waits for no disk; scratch is overwritten. True where the system cannot tell.
     bool isCached(std::int64_t offset, std::span<unsigned char> scratch) const noexcept;
 
+    // Bytes from begin up to end, where a run that may hold non-zero bytes lies.
+    struct DataRun {
+        std::int64_t begin = 0;
+        std::int64_t end = 0;
+    };
+
+    // The first run at or after from that may hold data; the bytes from from to its begin are a
+    // hole and read as zero. {from, length()} where the system cannot tell holes; begin is
+    // length() when only a hole follows.
+    DataRun findData(std::int64_t from) const noexcept;
+
 private:
     std::string path_; // UTF-8 on Windows, the file system's bytes elsewhere
 #ifdef _WIN32

@@ -1,6 +1,7 @@
 #include "scan/LogFile.h"
 #include "scan/ScanError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,6 +50,20 @@ bool LogFile::isCached(std::int64_t offset, std::span<unsigned char> scratch) co
     (void)offset;
     (void)scratch;
     return true;
+#endif
+}
+
+LogFile::DataRun LogFile::findData(std::int64_t from) const noexcept {
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+    const off_t begin = ::lseek(descriptor_, static_cast<off_t>(from), SEEK_DATA);
+    if (begin < 0)
+        return errno == ENXIO ? DataRun{length_, length_} : DataRun{from, length_};
+    const off_t end = ::lseek(descriptor_, begin, SEEK_HOLE);
+    if (end < begin)
+        return {begin, length_};
+    return {std::min<std::int64_t>(begin, length_), std::min<std::int64_t>(end, length_)};
+#else
+    return {from, length_};
 #endif
 }
 

@@ -117,6 +117,10 @@ bool LogFile::isCached(std::int64_t /*offset*/,
     return true;
 }
 
+LogFile::DataRun LogFile::findData(std::int64_t from) const noexcept {
+    return {from, length_};
+}
+
 void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {
     // Each call waits on an event of its own, never on one that another thread's read signals.
     const UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -16,48 +17,89 @@ namespace banksift {
 
 namespace {
 
-constexpr auto StretchSize = static_cast<std::int64_t>(ReadChunkSize);
 constexpr std::int64_t BanksPerStretch = StretchSize / BankSize;
 static_assert(StretchSize % BankSize == 0 && BanksPerStretch % BankMap::BanksPerWord == 0,
               "each stretch's verdicts fill whole words of the map, so workers never share one");
+static_assert(StretchSize % static_cast<std::int64_t>(PieceSize) == 0 &&
+                  PieceSize % static_cast<std::size_t>(BankSize) == 0,
+              "a stretch is read in whole pieces of whole banks");
 
-// Decides the banks of one stretch; firstBank is the index of its first bank.
-void DecideStretch(std::span<const unsigned char> stretch, std::int64_t firstBank, BankMap& banks) {
-    for (std::size_t at = 0; at < stretch.size(); at += BankSize, ++firstBank) {
-        const auto size = std::min<std::size_t>(BankSize, stretch.size() - at);
-        if (IsBankUsed(stretch.subspan(at, size)))
+std::int64_t BankFloor(std::int64_t offset) noexcept {
+    return offset / BankSize * BankSize;
+}
+
+std::int64_t BankCeil(std::int64_t offset) noexcept {
+    return BankFloor(offset + BankSize - 1);
+}
+
+// Decides the banks held in bytes; firstBank is the index of the first of them.
+void DecideBanks(std::span<const unsigned char> bytes, std::int64_t firstBank, BankMap& banks) {
+    for (std::size_t at = 0; at < bytes.size(); at += BankSize, ++firstBank) {
+        const auto size = std::min<std::size_t>(BankSize, bytes.size() - at);
+        if (IsBankUsed(bytes.subspan(at, size)))
             banks.markUsed(firstBank);
     }
 }
 
-// What the workers share. Each stretch is read and decided by the worker that took it, so the
-// bytes are judged while they are still in that core's cache.
+// The seams given, and the real calls where none is.
+ScanSeams WithDefaults(const ScanSeams& given) {
+    ScanSeams seams = given;
+    if (!seams.read)
+        seams.read = [](const LogFile& file, std::int64_t offset, std::span<unsigned char> buffer) {
+            file.read(offset, buffer);
+        };
+    if (!seams.findData)
+        seams.findData = [](const LogFile& file, std::int64_t from) { return file.findData(from); };
+    if (!seams.startWorker)
+        seams.startWorker = [](std::function<void()> work) { return std::thread(std::move(work)); };
+    if (!seams.getBuffer)
+        seams.getBuffer = [](std::size_t size) { return std::make_unique<AlignedBuffer>(size); };
+    return seams;
+}
+
+// What the workers share. Each stretch is read and decided by the worker that took it, piece by
+// piece, so the bytes are judged while they are still in that core's cache.
 class SharedScan {
 public:
-    SharedScan(const LogFile& file, BankMap& banks, const ScanProgress& progress)
-        : file_(file), banks_(banks), progress_(progress),
-          stretches_((file.length() + StretchSize - 1) / StretchSize) {}
+    SharedScan(const LogFile& file, const ScanSeams& seams, BankMap& banks,
+               const ScanProgress& progress, bool sparse)
+        : file_(file), seams_(seams), banks_(banks), progress_(progress), sparse_(sparse),
+          stretches_((file.length() + StretchSize - 1) / StretchSize),
+          bufferSize_(static_cast<std::size_t>(
+              std::min(static_cast<std::int64_t>(PieceSize), BankCeil(file.length())))) {}
 
-    // Takes stretches in file order until none is left or the scan stops; never throws.
-    void work() noexcept {
+    // Takes stretches until none is left or the scan stops; never throws. False when it got no
+    // buffer, and then it took no stretch.
+    bool work() noexcept {
+        std::unique_ptr<AlignedBuffer> buffer;
         try {
-            const AlignedBuffer buffer(
-                static_cast<std::size_t>(std::min(StretchSize, file_.length())));
+            buffer = seams_.getBuffer(bufferSize_);
+        } catch (const std::bad_alloc&) {
+            return false;
+        } catch (...) {
+            fail(std::current_exception());
+            return true;
+        }
+        try {
             while (!stop_.load(std::memory_order_relaxed)) {
                 const std::int64_t index = next_.fetch_add(1, std::memory_order_relaxed);
                 if (index >= stretches_)
-                    return;
-                const std::int64_t offset = index * StretchSize;
-                const auto stretch = buffer.first(
-                    static_cast<std::size_t>(std::min(StretchSize, file_.length() - offset)));
-                file_.read(offset, stretch);
-                DecideStretch(stretch, index * BanksPerStretch, banks_);
-                if (!finishStretch(static_cast<std::int64_t>(stretch.size())))
-                    return;
+                    return true;
+                const std::int64_t begin = index * StretchSize;
+                const std::int64_t end = decideStretches(index, *buffer);
+                if (!finishStretches(end - begin))
+                    return true;
             }
         } catch (...) {
             fail(std::current_exception());
         }
+        return true;
+    }
+
+    // Whether stretches are left that no worker took, though the scan has not stopped.
+    bool hasWorkLeft() const noexcept {
+        return !stop_.load(std::memory_order_relaxed) &&
+               next_.load(std::memory_order_relaxed) < stretches_;
     }
 
     // After every worker has been joined: rethrows the first failure; false when progress stopped.
@@ -68,8 +110,51 @@ public:
     }
 
 private:
-    // Counts a finished stretch and tells progress; false once the scan has stopped.
-    bool finishStretch(std::int64_t size) {
+    // Decides stretch index, and the stretches after it that lie wholly in the same hole when no
+    // worker has taken them yet; returns the end of what it decided.
+    std::int64_t decideStretches(std::int64_t index, const AlignedBuffer& buffer) {
+        const std::int64_t begin = index * StretchSize;
+        const std::int64_t end = std::min(begin + StretchSize, file_.length());
+        if (!sparse_) {
+            decideRange(begin, end, buffer);
+            return end;
+        }
+        for (std::int64_t at = begin; at < end;) {
+            const LogFile::DataRun run = seams_.findData(file_, at);
+            // A bank partly in a hole is read whole: the hole reads as zero.
+            const std::int64_t from = BankFloor(std::max(run.begin, at));
+            if (from >= end)
+                return at == begin ? skipHole(index, run.begin) : end;
+            const std::int64_t to = std::min(std::max(BankCeil(run.end), from + BankSize), end);
+            decideRange(from, to, buffer);
+            at = to;
+        }
+        return end;
+    }
+
+    // Stretch index lies wholly in a hole that goes on to dataBegin: the stretches up to the one
+    // that holds dataBegin are taken along, unless another worker took the next one first.
+    std::int64_t skipHole(std::int64_t index, std::int64_t dataBegin) {
+        const std::int64_t dataStretch = std::min(dataBegin / StretchSize, stretches_);
+        std::int64_t expected = index + 1;
+        if (dataStretch > expected &&
+            next_.compare_exchange_strong(expected, dataStretch, std::memory_order_relaxed))
+            return std::min(dataStretch * StretchSize, file_.length());
+        return std::min((index + 1) * StretchSize, file_.length());
+    }
+
+    // Reads and decides the banks from from to to, a buffer at a time.
+    void decideRange(std::int64_t from, std::int64_t to, const AlignedBuffer& buffer) {
+        const auto piece = static_cast<std::int64_t>(buffer.size());
+        for (std::int64_t at = from; at < to; at += piece) {
+            const auto bytes = buffer.first(static_cast<std::size_t>(std::min(piece, to - at)));
+            seams_.read(file_, at, bytes);
+            DecideBanks(bytes, at / BankSize, banks_);
+        }
+    }
+
+    // Counts finished bytes and tells progress; false once the scan has stopped.
+    bool finishStretches(std::int64_t size) {
         const std::lock_guard lock(mutex_);
         if (stop_.load(std::memory_order_relaxed))
             return false;
@@ -92,9 +177,12 @@ private:
     }
 
     const LogFile& file_;
+    const ScanSeams& seams_;
     BankMap& banks_;
     const ScanProgress& progress_;
+    const bool sparse_;
     const std::int64_t stretches_;
+    const std::size_t bufferSize_;
     std::atomic<std::int64_t> next_{0};
     std::atomic<bool> stop_{false};
 
@@ -107,7 +195,7 @@ private:
 // Threads that are joined when their owner goes, on every way out.
 class WorkerThreads {
 public:
-    WorkerThreads() = default;
+    explicit WorkerThreads(const ScanSeams& seams) : seams_(seams) {}
     ~WorkerThreads() { joinAll(); }
 
     WorkerThreads(const WorkerThreads&) = delete;
@@ -115,12 +203,13 @@ public:
 
     // Starts up to count threads running scan.work(); fewer when the system refuses more, since
     // the calling thread finishes the scan alone if need be.
-    void start(int count, SharedScan& scan) {
-        threads_.reserve(static_cast<std::size_t>(count));
+    void start(int count, SharedScan& scan) noexcept {
         try {
+            threads_.reserve(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i)
-                threads_.emplace_back([&scan] { scan.work(); });
+                threads_.push_back(seams_.startWorker([&scan] { scan.work(); }));
         } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
         }
     }
 
@@ -131,18 +220,27 @@ public:
     }
 
 private:
+    const ScanSeams& seams_;
     std::vector<std::thread> threads_;
 };
 
+// Whether the log's first bytes of data and, when it has no holes, its last bytes are in the
+// system's cache (a hole that was never read is not).
+bool IsCached(const LogFile& file, std::int64_t dataBegin, bool sparse) {
+    const AlignedBuffer probe(static_cast<std::size_t>(CacheProbeSize));
+    const auto scratch = probe.first(probe.size());
+    const std::int64_t last = std::max<std::int64_t>(file.length() - CacheProbeSize, 0);
+    if (!file.isCached(std::min(BankFloor(dataBegin), last), scratch))
+        return false;
+    return sparse || file.isCached(last, scratch);
+}
+
 // The workers for file: several when it can be read from the cache, else the calling thread.
-int WorkersFor(const LogFile& file) {
+int WorkersFor(const LogFile& file, std::int64_t dataBegin, bool sparse) {
     const int workers = ScanWorkerCount(file.length());
     if (workers == 1)
         return 1;
-    const AlignedBuffer probe(static_cast<std::size_t>(CacheProbeSize));
-    const bool cached = file.isCached(0, probe.first(probe.size())) &&
-                        file.isCached(file.length() - CacheProbeSize, probe.first(probe.size()));
-    return cached ? workers : 1;
+    return IsCached(file, dataBegin, sparse) ? workers : 1;
 }
 
 } // namespace
@@ -150,25 +248,39 @@ int WorkersFor(const LogFile& file) {
 int ScanWorkerCount(std::int64_t length) noexcept {
     if (length <= ParallelScanAbove)
         return 1;
-    const auto cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, MaxScanWorkers);
+    const std::int64_t stretches = (length + StretchSize - 1) / StretchSize;
+    return static_cast<int>(std::min<std::int64_t>({UsableCores(), MaxScanWorkers, stretches}));
+}
+
+std::optional<BankMap> ScanLog(const LogFile& file, const ScanProgress& progress,
+                               const ScanSeams& givenSeams) {
+    BankMap banks = BankMap::ForLog(file.length());
+    if (file.length() == 0)
+        return banks;
+    const ScanSeams seams = WithDefaults(givenSeams);
+    const LogFile::DataRun firstRun = seams.findData(file, 0);
+    const bool sparse = firstRun.begin > 0 || firstRun.end < file.length();
+    const int workers =
+        seams.workers > 0 ? seams.workers : WorkersFor(file, firstRun.begin, sparse);
+    SharedScan scan(file, seams, banks, progress, sparse);
+    {
+        WorkerThreads helpers(seams);
+        helpers.start(workers - 1, scan);
+        // Without a buffer of its own, the calling thread leaves the stretches to the others.
+        scan.work();
+    }
+    // Every other worker is gone: what they left is the calling thread's alone.
+    if (scan.hasWorkLeft() && !scan.work())
+        throw std::bad_alloc();
+    if (!scan.completed())
+        return std::nullopt;
+    return banks;
 }
 
 std::optional<BankMap> ScanBanks(std::string_view directory, std::string_view name,
                                  const ScanProgress& progress) {
     const LogFile file(JoinPath(directory, name));
-    BankMap banks = BankMap::ForLog(file.length());
-    if (file.length() == 0)
-        return banks;
-    SharedScan scan(file, banks, progress);
-    {
-        WorkerThreads helpers;
-        helpers.start(WorkersFor(file) - 1, scan);
-        scan.work();
-    }
-    if (!scan.completed())
-        return std::nullopt;
-    return banks;
+    return ScanLog(file, progress, ScanSeams{});
 }
 
 } // namespace banksift

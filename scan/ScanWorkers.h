@@ -1,23 +1,65 @@
 #pragma once
 
+#include "scan/BankMap.h"
+#include "scan/BankScan.h"
+#include "scan/LogFile.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <thread>
 
 namespace banksift {
 
+class AlignedBuffer;
+
 // Logs longer than this are scanned by several workers; shorter ones on the calling thread, where
-// starting threads and paging in their buffers would cost more than it saves.
+// starting threads would cost more than it saves.
 inline constexpr std::int64_t ParallelScanAbove = std::int64_t{8} << 20;
 
 // More workers than this only queue for the memory bus.
 inline constexpr int MaxScanWorkers = 4;
 
-// How many threads, the calling one included, scan a log of length bytes on this machine when it
-// is in the system's cache.
+// What a worker takes at a time and what progress is told about: whole words of the bank map.
+inline constexpr std::int64_t StretchSize = static_cast<std::int64_t>(ReadChunkSize);
+
+// What a worker reads and decides at once: small enough to stay in a core's L2 cache.
+inline constexpr std::size_t PieceSize = std::size_t{256} << 10;
+
+// The cores this process may run on (its affinity), at least one.
+int UsableCores() noexcept;
+
+// How many threads, the calling one included, scan a log of length bytes when it is in the
+// system's cache.
 int ScanWorkerCount(std::int64_t length) noexcept;
 
 // A log whose first and last bytes, this many of each, are not in the system's cache is read from
 // the disk by the calling thread alone: the disk sets the pace there, and the system reads ahead
 // of one stream better than of several that take turns.
 inline constexpr std::int64_t CacheProbeSize = 4096;
+
+// The calls a scan makes to the system, each defaulting to the real one, so that a test can make
+// a read fail or wait, refuse a thread or a buffer, or report holes of its choosing.
+struct ScanSeams {
+    // Fills buffer from offset, as LogFile::read.
+    std::function<void(const LogFile& file, std::int64_t offset, std::span<unsigned char> buffer)>
+        read;
+    // As LogFile::findData.
+    std::function<LogFile::DataRun(const LogFile& file, std::int64_t from)> findData;
+    // Starts a thread running work; throws std::system_error or std::bad_alloc when refused.
+    std::function<std::thread(std::function<void()> work)> startWorker;
+    // A worker's buffer, called on that worker's thread; throws std::bad_alloc when refused.
+    std::function<std::unique_ptr<AlignedBuffer>(std::size_t size)> getBuffer;
+    // Threads to scan with, the calling one included; 0 chooses from the log and the cores.
+    int workers = 0;
+};
+
+// As ScanBanks, on an open log. Throws ScanError when the log cannot be read, std::bad_alloc when
+// the calling thread alone cannot get the memory to scan.
+std::optional<BankMap> ScanLog(const LogFile& file, const ScanProgress& progress,
+                               const ScanSeams& seams);
 
 } // namespace banksift

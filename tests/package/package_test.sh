@@ -21,15 +21,28 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 id=org.banksift.BankSift
 for file in usr/bin/banksift "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
-    "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/48x48/apps/$id.png"; do
+    "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/48x48/apps/$id.png" \
+    "usr/share/mime/packages/$id.xml"; do
     [ -f "$root/$file" ] || { echo "missing /$file"; exit 1; }
 done
 desktop-file-validate "$root/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >/dev/null
 
-# Open the window headless, make sure it stays up, then close it as a session would.
+# The entry opens logs: the type it names is the one the package declares for *.cdl.
+grep -qx 'Exec=banksift %f' "$root/usr/share/applications/$id.desktop" || { echo "Exec does not take a file"; exit 1; }
+type=$(sed -n 's/^MimeType=\([^;]*\);$/\1/p' "$root/usr/share/applications/$id.desktop")
+[ -n "$type" ] || { echo "the desktop entry declares no MimeType"; exit 1; }
+mime="$work/mime"
+mkdir -p "$mime/packages"
+cp "$root/usr/share/mime/packages/$id.xml" "$mime/packages/"
+update-mime-database "$mime"
+grep -q "^$type:\*\.cdl$" "$mime/globs" || { echo "$type is not the type of *.cdl: $(cat "$mime/globs")"; exit 1; }
+
+# Open the window headless on a log, as a file manager does, make sure it stays up, then close it
+# as a session would.
 cd "$work"
-QT_QPA_PLATFORM=offscreen "$root/usr/bin/banksift" &
+head -c 8192 /dev/zero >"$work/game.cdl"
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/banksift" "$work/game.cdl" &
 pid=$!
 sleep 2
 kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; echo "banksift ended before it was closed"; exit 1; }

@@ -3,20 +3,25 @@
 #include "scan/PathJoin.h"
 #include "scan/ReportLines.h"
 #include "scan/ScanError.h"
+#include "window/app/OpenedPath.h"
 #include "window/app/StartFolder.h"
 #include "window/navigation/DirectoryList.h"
 #include "window/navigation/DriveSelector.h"
 #include "window/navigation/FileList.h"
+#include "window/navigation/FolderWatcher.h"
 #include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -69,7 +74,7 @@ Form1::Form1(MessagePresenter* presenter, QWidget* parent)
 Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
              QWidget* parent)
     : QWidget(parent), presenter_(presenter ? presenter : &dialogs_),
-      runner_(this, std::move(scan), dialogDelay) {
+      runner_(this, std::move(scan), dialogDelay), watcher_(new FolderWatcher(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("BankSift"));
     setWindowIcon(AppIcon());
@@ -92,6 +97,7 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     cmbNSF->hide();
     File1->hide();
     Drive1->setAccessibleName(QStringLiteral("Drive"));
+    setAcceptDrops(true);
     Dir1->setAccessibleName(QStringLiteral("Folder"));
     setTabOrder(cmbCDL, Drive1);
     setTabOrder(Drive1, Dir1);
@@ -101,6 +107,8 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     connect(Dir1, &DirectoryList::change, this,
             [this] { Drive1->followDirectory(Dir1->nativePath()); });
     connect(Dir1, &DirectoryList::change, this, &Form1::Dir1Change);
+    connect(Dir1, &DirectoryList::change, this, [this] { watcher_->watch(Dir1->nativePath()); });
+    connect(watcher_, &FolderWatcher::filesChanged, this, &Form1::takeFolderChange);
     connect(Dir1, &DirectoryList::error, this, &Form1::showError);
     connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
     connect(&runner_, &ScanRunner::cancelled, this, [this] { setBusy(false); });
@@ -109,6 +117,7 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     const QSignalBlocker quiet(Dir1);
     Dir1->setPath(start);
     Load();
+    watcher_->watch(Dir1->nativePath());
 }
 
 void Form1::Load() {
@@ -207,6 +216,14 @@ void Form1::RefreshLogList() {
     File1->setPath(Dir1->nativePath(), Dir1->files());
     cmbCDL->clear();
     cmbNSF->clear();
+    fillLogList();
+    if (cmbCDL->count() > 0)
+        cmbCDL->setCurrentIndex(0);
+    cmbNSF->setEnabled(false);
+}
+
+// Appends the logs among File1's files to the empty cmbCDL, in File1's order.
+void Form1::fillLogList() {
     QList<QStandardItem*> logs;
     for (int i = 0; i < File1->count(); ++i) {
         const std::string name = File1->nativeEntry(i);
@@ -218,9 +235,72 @@ void Form1::RefreshLogList() {
     }
     // One insertion for the whole list, however many logs the folder holds.
     qobject_cast<QStandardItemModel*>(cmbCDL->model())->invisibleRootItem()->appendRows(logs);
+}
+
+// A change in the folder shown, not a refresh: the log chosen stays chosen while it is there.
+// File1 and cmbCDL are only rebuilt when the logs differ, so churn among other files costs little.
+void Form1::takeFolderChange(const std::string& folder, const std::vector<ListedName>& files) {
+    if (folder != Dir1->nativePath())
+        return;
+    int row = 0;
+    bool same = true;
+    for (const ListedName& file : files) {
+        if (!IsLogName(file.native))
+            continue;
+        same = row < cmbCDL->count() &&
+               cmbCDL->itemData(row, NativeNameRole).toByteArray().toStdString() == file.native &&
+               cmbCDL->itemText(row) == file.text;
+        ++row;
+        if (!same)
+            break;
+    }
+    if (same && row == cmbCDL->count())
+        return;
+    const QByteArray chosen = cmbCDL->currentData(NativeNameRole).toByteArray();
+    File1->setPath(folder, files);
+    cmbCDL->clear();
+    fillLogList();
     if (cmbCDL->count() > 0)
-        cmbCDL->setCurrentIndex(0);
-    cmbNSF->setEnabled(false);
+        cmbCDL->setCurrentIndex(std::max(0, cmbCDL->findData(chosen, NativeNameRole)));
+}
+
+void Form1::openPath(const std::string& path) {
+    if (busy())
+        return;
+    const OpenedPath opened = ResolveOpenedPath(path);
+    if (!opened.error.isEmpty()) {
+        showError(opened.error);
+        return;
+    }
+    if (!Dir1->setPath(opened.folder) || opened.log.empty())
+        return; // Dir1 has said why it cannot show the folder
+    const QByteArray log = QByteArray::fromStdString(opened.log);
+    int row = cmbCDL->findData(log, NativeNameRole);
+    if (row < 0) { // the folder was shown already, and the log is newer than its list
+        const FolderContents listing = ReadFolder(opened.folder);
+        if (listing.error.isEmpty())
+            takeFolderChange(opened.folder, listing.files);
+        row = cmbCDL->findData(log, NativeNameRole);
+    }
+    if (row < 0) {
+        showError(QStringLiteral("Cannot choose %1: it is not among the logs of its folder")
+                      .arg(ShownText(JoinPath(opened.folder, opened.log))));
+        return;
+    }
+    cmbCDL->setCurrentIndex(row);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!busy() && DroppedPath(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    const std::optional<std::string> path = DroppedPath(*event->mimeData());
+    if (!path)
+        return;
+    event->acceptProposedAction();
+    openPath(*path);
 }
 
 void Form1::showError(const QString& message) {

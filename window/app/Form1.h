@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -15,6 +16,8 @@ namespace banksift {
 class DirectoryList;
 class DriveSelector;
 class FileList;
+class FolderWatcher;
+struct ListedName;
 class ScanError;
 
 // The main window: pick a folder and a log, press the button, read the report.
@@ -30,8 +33,14 @@ public:
     Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
           QWidget* parent = nullptr);
 
+    // Shows the native folder, or the folder of the native log with that log chosen, as the
+    // program's argument or a drop asks; an error box says why when the path leads nowhere.
+    void openPath(const std::string& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -40,6 +49,8 @@ private:
     void Dir1Change();
     void cmdGetUnusedClick();
     void RefreshLogList();
+    void fillLogList();
+    void takeFolderChange(const std::string& folder, const std::vector<ListedName>& files);
     void showError(const QString& message);
 
     // The folder shown by Dir1 and the log chosen in cmbCDL, as the file system holds them.
@@ -57,6 +68,7 @@ private:
     ScanRunner runner_;
     bool presenting_ = false;
     bool filtering_ = false;
+    FolderWatcher* watcher_; // follows the folder shown, so its logs come and go in cmbCDL
 
     QLabel* label1;
     QComboBox* cmbCDL;

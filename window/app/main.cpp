@@ -1,4 +1,5 @@
 #include "window/app/Form1.h"
+#include "window/app/OpenedPath.h"
 #include "window/app/TerminationSignals.h"
 
 #include <QApplication>
@@ -10,5 +11,8 @@ int main(int argc, char* argv[]) {
     banksift::CloseWindowsOnTerminationSignals();
     banksift::Form1 form;
     form.show();
+    // A log or folder given, as a file manager does: the first counts.
+    if (const std::optional<std::string> path = banksift::FirstArgument(argc, argv))
+        form.openPath(*path);
     return QApplication::exec();
 }

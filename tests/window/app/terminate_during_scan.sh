@@ -7,6 +7,12 @@ if [ ! -x "$xvfbRun" ] || [ ! -x "$xdotool" ]; then
     echo "xvfb-run or xdotool is missing: skipped"
     exit 77
 fi
+# Holes are not read, so a long scan needs slow reads: strace holds each positioned read back.
+strace=$(command -v strace || true)
+if [ -z "$strace" ]; then
+    echo "strace is missing: skipped"
+    exit 77
+fi
 
 if [ -z "${BANKSIFT_IN_XVFB:-}" ]; then
     export BANKSIFT_IN_XVFB=1
@@ -16,9 +22,9 @@ fi
 folder=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$folder"' EXIT
-truncate -s 1T "$folder/long.cdl" # sparse: minutes to scan, nothing on disk
+head -c 64M /dev/zero >"$folder/long.cdl" # 256 reads of 0.2 s: over ten seconds to scan
 cd "$folder"
-QT_QPA_PLATFORM=xcb "$banksift" &
+QT_QPA_PLATFORM=xcb "$strace" -f -qq -o /dev/null -e trace=pread64 -e inject=pread64:delay_enter=200000 "$banksift" &
 pid=$!
 
 window=$("$xdotool" search --sync --onlyvisible --name '^BankSift$' | head -n 1)
@@ -33,7 +39,8 @@ if [ "$("$xdotool" search --onlyvisible --name '^BankSift$' | wc -l)" -lt 2 ]; t
     echo "no progress dialog appeared"
     exit 1
 fi
-kill -TERM "$pid"
+# The signal goes to the program itself, the one child of strace.
+kill -TERM "$(pgrep -P "$pid" | head -n 1)"
 for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -1,4 +1,5 @@
 #include "ComboEntries.h"
+#include "ScanReadingHoles.h"
 #include "WindowTest.h"
 #include "window/scanning/ScanRunner.h"
 
@@ -161,7 +162,7 @@ private Q_SLOTS:
 
         QString shown;
         Qt::TextFormat format = Qt::AutoText;
-        ScanRunner runner(nullptr, ScanBanks, 0ms);
+        ScanRunner runner(nullptr, ScanReadingHoles, 0ms);
         bool finished = false;
         QVERIFY(runner.start({folder->nativePath(), QFile::encodeName(name).toStdString(),
                               folder->filePath(name), name},

@@ -1,4 +1,5 @@
 #include "GatedScan.h"
+#include "ScanReadingHoles.h"
 #include "WindowTest.h"
 #include "window/scanning/ScanRunner.h"
 
@@ -169,7 +170,7 @@ private Q_SLOTS:
             }
         });
         canceller.start(5);
-        ScanRunner runner(nullptr, ScanBanks, 0ms);
+        ScanRunner runner(nullptr, ScanReadingHoles, 0ms);
         QVERIFY(start(runner, QStringLiteral("long.cdl")));
         QTRY_VERIFY(percentSeen >= 0);
         QVERIFY(!runner.busy());

@@ -1,0 +1,156 @@
+#include "window/app/OpenedPath.h"
+
+#include "WindowTest.h"
+#include "window/navigation/DirectoryList.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <sys/stat.h>
+
+namespace banksift::test {
+
+// The start folder holds start.cdl; games/ holds two logs, a text file, a hidden log and a FIFO.
+class OpenedPathTest : public WindowTest {
+    Q_OBJECT
+
+private:
+    void prepare() override {
+        folder->write(QStringLiteral("start.cdl"));
+        for (const char* name : {"games/a.cdl", "games/b.cdl", "games/notes.txt", "games/.h.cdl"})
+            folder->write(QLatin1String(name));
+        QCOMPARE(::mkfifo(qPrintable(folder->filePath(QStringLiteral("games/pipe.cdl"))), 0644), 0);
+        enterFolder(folder->path());
+    }
+
+    QString shownFolder() const { return form->findChild<DirectoryList*>("Dir1")->path(); }
+    QString chosenLog() const { return form->findChild<QComboBox*>("cmbCDL")->currentText(); }
+
+private Q_SLOTS:
+    void pathLeadsToFolderAndLog_data() {
+        QTest::addColumn<QString>("path"); // relative to the start folder, unless absolute
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("error"); // %1 is the path, made absolute
+        QTest::newRow("log") << "games/b.cdl"
+                             << "games"
+                             << "b.cdl"
+                             << "";
+        QTest::newRow("log by a winding way") << "./games/../games/b.cdl"
+                                              << "games"
+                                              << "b.cdl"
+                                              << "";
+        QTest::newRow("folder: its first log") << "games"
+                                               << "games"
+                                               << "a.cdl"
+                                               << "";
+        QTest::newRow("missing") << "games/gone.cdl"
+                                 << ""
+                                 << "start.cdl"
+                                 << "Cannot open %1: No such file or directory";
+        QTest::newRow("missing folder") << "nowhere/"
+                                        << ""
+                                        << "start.cdl"
+                                        << "Cannot open %1: No such file or directory";
+        QTest::newRow("not a log") << "games/notes.txt"
+                                   << ""
+                                   << "start.cdl"
+                                   << "Cannot open %1: it is not a code/data log (.cdl)";
+        QTest::newRow("FIFO") << "games/pipe.cdl"
+                              << ""
+                              << "start.cdl"
+                              << "Cannot open %1: Not a regular file";
+        QTest::newRow("hidden log") << "games/.h.cdl"
+                                    << "games"
+                                    << "a.cdl"
+                                    << "Cannot choose %1: it is not among the logs of its folder";
+    }
+
+    // Through the program's argument and through a drop alike.
+    void pathLeadsToFolderAndLog() {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(QString, log);
+        QFETCH(QString, error);
+        const QString absolute = QDir::cleanPath(this->folder->filePath(path));
+        const QString expectedFolder = this->folder->filePath(folder);
+        const QStringList expectedErrors =
+            error.isEmpty() ? QStringList() : QStringList{error.arg(absolute)};
+        for (const char* way : {"argument", "drop"}) {
+            openForm();
+            if (QLatin1String(way) == QLatin1String("argument")) {
+                const QByteArray native = QFile::encodeName(path);
+                std::array<char*, 3> argv{const_cast<char*>("banksift"),
+                                          const_cast<char*>(native.constData()), nullptr};
+                const std::optional<std::string> argument = FirstArgument(2, argv.data());
+                QVERIFY(argument);
+                form->openPath(*argument);
+            } else {
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(this->folder->filePath(path))});
+                auto* target = form->findChild<QWidget*>("Dir1");
+                const QPoint at = target->rect().center();
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &enter);
+                QVERIFY2(enter.isAccepted(), way);
+                QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &drop);
+                QVERIFY2(drop.isAccepted(), way);
+            }
+            QCOMPARE(shownFolder(), QDir::cleanPath(expectedFolder));
+            QCOMPARE(chosenLog(), log);
+            QCOMPARE(presenter.errors, expectedErrors);
+            form.reset();
+            presenter = {};
+        }
+    }
+
+    // The program's arguments as main() has them once the toolkit took its own.
+    void firstArgumentCounts_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("first"); // "-" for none
+        QTest::newRow("none") << QStringList{"banksift"} << "-";
+        QTest::newRow("one") << QStringList{"banksift", "game.cdl"} << "game.cdl";
+        QTest::newRow("two: the first counts")
+            << QStringList{"banksift", "game.cdl", "other"} << "game.cdl";
+    }
+
+    void firstArgumentCounts() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, first);
+        std::vector<QByteArray> bytes;
+        std::vector<char*> argv;
+        for (const QString& argument : arguments)
+            bytes.push_back(argument.toUtf8());
+        for (QByteArray& argument : bytes)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const std::optional<std::string> found =
+            FirstArgument(static_cast<int>(arguments.size()), argv.data());
+        QCOMPARE(found ? QString::fromStdString(*found) : QStringLiteral("-"), first);
+    }
+
+    // A log whose name is not UTF-8 is chosen by its own bytes, from an argument or a drop.
+    void nameThatIsNotTextIsKept() {
+        const std::string name = "caf\xE9.cdl";
+        const std::string path = folder->writeNative(name);
+        const OpenedPath opened = ResolveOpenedPath(path);
+        QCOMPARE(opened.error, QString());
+        QCOMPARE(opened.folder, folder->nativePath());
+        QCOMPARE(opened.log, name);
+
+        QMimeData data;
+        data.setUrls(
+            {QUrl(QStringLiteral("file://") +
+                  QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/")))});
+        QCOMPARE(DroppedPath(data), std::optional(path));
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::OpenedPathTest)
+#include "OpenedPathTest.moc"

@@ -1,0 +1,132 @@
+#include "window/navigation/FolderWatcher.h"
+
+#include "ComboEntries.h"
+#include "WindowTest.h"
+#include "window/navigation/DirectoryList.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <mutex>
+
+Q_DECLARE_METATYPE(std::vector<banksift::ListedName>)
+
+namespace banksift::test {
+
+class FolderWatcherTest : public WindowTest {
+    Q_OBJECT
+
+private:
+    void openWindow() {
+        openForm();
+        logs = form->findChild<QComboBox*>(QStringLiteral("cmbCDL"));
+    }
+
+    void prepare() override { enterFolder(folder->path()); }
+
+    QComboBox* logs = nullptr;
+
+private Q_SLOTS:
+    // The chosen log stays chosen through others coming, going and being renamed; when it goes
+    // itself, the first log is chosen.
+    void logListFollowsTheFolder() {
+        folder->write(QStringLiteral("b.cdl"));
+        folder->write(QStringLiteral("d.cdl"));
+        openWindow();
+        logs->setCurrentIndex(1);
+
+        folder->write(QStringLiteral("a.cdl"));
+        folder->write(QStringLiteral("notes.txt"));
+        QTRY_COMPARE(ComboEntries(logs), (QStringList{"a.cdl", "b.cdl", "d.cdl"}));
+        QCOMPARE(logs->currentText(), QStringLiteral("d.cdl"));
+
+        QVERIFY(QFile::rename(folder->filePath(QStringLiteral("b.cdl")),
+                              folder->filePath(QStringLiteral("e.CDL"))));
+        QTRY_COMPARE(ComboEntries(logs), (QStringList{"a.cdl", "d.cdl", "e.CDL"}));
+        QCOMPARE(logs->currentText(), QStringLiteral("d.cdl"));
+
+        QVERIFY(QFile::remove(folder->filePath(QStringLiteral("a.cdl"))));
+        QTRY_COMPARE(ComboEntries(logs), (QStringList{"d.cdl", "e.CDL"}));
+        QCOMPARE(logs->currentText(), QStringLiteral("d.cdl"));
+
+        QVERIFY(QFile::rename(folder->filePath(QStringLiteral("d.cdl")),
+                              folder->filePath(QStringLiteral("d.cdl.bak"))));
+        QTRY_COMPARE(ComboEntries(logs), QStringList{"e.CDL"});
+        QCOMPARE(logs->currentIndex(), 0);
+
+        QVERIFY(QFile::remove(folder->filePath(QStringLiteral("e.CDL"))));
+        QTRY_VERIFY(ComboEntries(logs).isEmpty());
+        QCOMPARE(logs->currentIndex(), -1);
+        QVERIFY(presenter.errors.isEmpty());
+    }
+
+    // A folder left behind is not followed; the one shown now is, and its refresh chose the first.
+    void onlyTheFolderShownIsFollowed() {
+        folder->write(QStringLiteral("a.cdl"));
+        folder->write(QStringLiteral("b.cdl"));
+        folder->makeFolder(QStringLiteral("sub"));
+        folder->write(QStringLiteral("sub/x.cdl"));
+        openWindow();
+        logs->setCurrentIndex(1);
+        auto* dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
+        QVERIFY(dir->setPath(folder->nativePath() + "/sub"));
+        QCOMPARE(ComboEntries(logs), QStringList{"x.cdl"});
+
+        folder->write(QStringLiteral("c.cdl"));
+        folder->write(QStringLiteral("sub/w.cdl"));
+        QTRY_COMPARE(ComboEntries(logs), (QStringList{"w.cdl", "x.cdl"}));
+        QCOMPARE(logs->currentText(), QStringLiteral("x.cdl"));
+
+        QVERIFY(dir->setPath(folder->nativePath()));
+        QCOMPARE(ComboEntries(logs), (QStringList{"a.cdl", "b.cdl", "c.cdl"}));
+        QCOMPARE(logs->currentIndex(), 0);
+    }
+
+    // Many changes in a row are listed once, and listings start at least the gap apart.
+    void burstsAreListedOnceAGap() {
+        std::mutex mutex;
+        QList<qint64> starts;
+        QElapsedTimer clock;
+        clock.start();
+        FolderWatcher watcher;
+        watcher.setListingFunction([&](std::string_view path) {
+            {
+                const std::lock_guard lock(mutex);
+                starts.append(clock.elapsed());
+            }
+            return ReadFolder(path);
+        });
+        QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
+        QVERIFY(watcher.watch(folder->nativePath()));
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 200; ++i)
+                folder->write(QStringLiteral("r%1-%2.cdl").arg(round).arg(i));
+            const qsizetype expected = (round + 1) * 200;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !found.isEmpty() &&
+                    static_cast<qsizetype>(
+                        found.last().at(1).value<std::vector<ListedName>>().size()) == expected,
+                5000);
+        }
+        const std::lock_guard lock(mutex);
+        QVERIFY2(starts.size() <= 6, qPrintable(QString::number(starts.size())));
+        for (qsizetype i = 1; i < starts.size(); ++i)
+            QVERIFY2(starts[i] - starts[i - 1] >= FolderWatcher::MinimumGap.count() - 5,
+                     qPrintable(QStringLiteral("%1 ms apart").arg(starts[i] - starts[i - 1])));
+    }
+
+    // A folder that cannot be watched leaves the list as a refresh made it.
+    void unwatchableFolderIsNotFollowed() {
+        FolderWatcher watcher;
+        QVERIFY(!watcher.watch(folder->nativePath() + "/missing"));
+        QVERIFY(watcher.folder().empty());
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::FolderWatcherTest)
+#include "FolderWatcherTest.moc"

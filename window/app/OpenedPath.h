@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QMimeData;
+
+namespace banksift {
+
+// Where a path handed to the program leads: a folder to show and the log to choose there.
+struct OpenedPath {
+    std::string folder; // native and absolute
+    std::string log;    // the native name of the log in folder; empty for a folder alone
+    QString error;      // empty when the path leads somewhere; else what was wrong, for the user
+};
+
+// A folder leads to itself; a readable log to its folder and itself; anything else nowhere.
+OpenedPath ResolveOpenedPath(std::string_view native);
+
+// The first argument the toolkit left after taking its own options, native; none when there is
+// none. Call after the application object exists.
+std::optional<std::string> FirstArgument(int argc, char** argv);
+
+// The native path of the first local file among dropped data; none when it holds none.
+std::optional<std::string> DroppedPath(const QMimeData& data);
+
+} // namespace banksift
