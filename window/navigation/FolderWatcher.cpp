@@ -16,6 +16,7 @@ struct FolderWatcher::Listing {
 
 FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), listing_(&ReadFolder) {
     delay_.setSingleShot(true);
+    delay_.setTimerType(Qt::PreciseTimer); // a coarse one may fire early, bringing listings closer
     connect(&delay_, &QTimer::timeout, this, &FolderWatcher::startListing);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::noteChange);
 }
