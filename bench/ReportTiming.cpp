@@ -3,6 +3,7 @@
 //   report_timing [ROUNDS]     the table; the ways take turns, medians with their spread
 // The processes it starts run one way once and print "milliseconds peak-KiB [lines ...]":
 //   report_timing --read LOG | --scan FOLDER NAME | --rows FOLDER NAME | --click FOLDER
+//   report_timing --ranges     the Ranges view of a 256 GiB log with every other bank unused
 #include "scan/BankScan.h"
 #include "scan/ReportLines.h"
 #include "window/app/Form1.h"
@@ -124,7 +125,8 @@ double MedianRepaintMs(QWidget* widget) {
 // and quits.
 class TimingPresenter final : public banksift::MessagePresenter {
 public:
-    void showReport(QWidget* parent, const banksift::BankMap& banks) override {
+    void showReport(QWidget* parent, const banksift::BankMap& banks,
+                    const banksift::ShownLog&) override {
         scannedAfter = ElapsedMs(clock);
         banksift::ReportDialog dialog(banks, parent);
         dialog.show();
@@ -172,6 +174,38 @@ int ClickToReport(int argc, char* argv[], const char* folder) {
     std::printf("%.3f %ld %d %.3f %.3f %.2f\n", presenter.shownAfter, presenter.peakKiB,
                 presenter.lines, presenter.scrolledIn,
                 presenter.shownAfter - presenter.scannedAfter, presenter.mapPaintMs);
+    return 0;
+}
+
+constexpr qint64 RangesLogBanks = qint64{256} << 18; // 256 GiB
+
+// The window and the report's Ranges view of a log of 256 GiB whose odd banks are unused: 32
+// million runs. No disk here holds such a log written out, so its bank map is made in place of the
+// scan.
+int ShowRanges(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    banksift::Form1 form;
+    form.show();
+    (void)QTest::qWaitForWindowExposed(&form);
+    banksift::BankMap banks(RangesLogBanks);
+    for (qint64 bank = 0; bank < banks.size(); bank += 2)
+        banks.markUsed(bank);
+    QElapsedTimer clock;
+    clock.start();
+    banksift::ReportDialog dialog(std::move(banks), &form);
+    dialog.showView(banksift::ReportDialog::RangesView);
+    dialog.show();
+    (void)QTest::qWaitForWindowExposed(&dialog);
+    const double shownMs = ElapsedMs(clock);
+    auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("rangeLines"));
+    QElapsedTimer scrolling;
+    scrolling.start();
+    view->scrollToBottom();
+    view->viewport()->repaint();
+    const double scrolledMs = ElapsedMs(scrolling);
+    std::printf("%.3f %ld %d %.3f\n", shownMs, PeakKiB(), view->model()->rowCount(), scrolledMs);
     return 0;
 }
 
@@ -279,6 +313,21 @@ int Table(int rounds) {
                     qPrintable(log.label), samples[Click].lines, Median(samples[Click].showMs),
                     Median(samples[Click].scrollMs), Median(samples[Click].mapPaintMs));
     }
+    Samples ranges;
+    for (int round = 0; round < rounds; ++round) {
+        const std::vector<double> figures = RunOnce({QStringLiteral("--ranges")});
+        if (figures.size() < 4)
+            continue;
+        ranges.ms.push_back(figures[0]);
+        ranges.peakMiB.push_back(figures[1] / 1024);
+        ranges.lines = figures[2];
+        ranges.scrollMs.push_back(figures[3]);
+    }
+    std::printf("256 GiB, every other bank unused: %.0f runs; Ranges view on screen %.1f ms (%s), "
+                "scroll to its end %.1f ms, the window's peak memory %.1f MiB (target: under 100 "
+                "MiB)\n",
+                ranges.lines, Median(ranges.ms), qPrintable(ranges.spread()),
+                Median(ranges.scrollMs), Median(ranges.peakMiB));
     return 0;
 }
 
@@ -294,6 +343,8 @@ int main(int argc, char* argv[]) {
         return ScanAndRows(argv[2], argv[3]);
     if (mode == "--click" && argc == 3)
         return ClickToReport(argc, argv, argv[2]);
+    if (mode == "--ranges" && argc == 2)
+        return ShowRanges(argc, argv);
     const QCoreApplication app(argc, argv);
     return Table(argc > 1 ? std::max(1, std::atoi(argv[1])) : 5);
 }

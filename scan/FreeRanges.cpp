@@ -2,6 +2,7 @@
 
 #include "scan/BankLabel.h"
 #include "scan/BankScan.h"
+#include "scan/BlockIndex.h"
 #include "scan/ByteSize.h"
 
 #include <algorithm>
@@ -13,17 +14,11 @@ namespace banksift {
 
 namespace {
 
-constexpr std::size_t WordsPerBlock = 8;
-constexpr std::int64_t BanksPerBlock = WordsPerBlock * BankMap::BanksPerWord;
+using BlockIndex::BanksPerBlock;
+using BlockIndex::WordsPerBlock;
+
 constexpr std::string_view EnDash = "\u2013";
 constexpr std::string_view Separator = ", ";
-
-// The position of the set bit that is number n (from 0) of word; word has more than n set bits.
-int SelectBit(std::uint64_t word, std::int64_t n) {
-    for (; n > 0; --n)
-        word &= word - 1;
-    return std::countr_zero(word);
-}
 
 int HexDigits(std::uint64_t value) {
     return std::max(1, static_cast<int>((std::bit_width(value) + 3) / 4));
@@ -37,21 +32,6 @@ void AppendOffset(std::string& text, std::int64_t offset, int digits) {
         buffer.at(static_cast<std::size_t>(i)) = Digits[value % 16];
     text += "0x";
     text.append(buffer.data(), static_cast<std::size_t>(digits));
-}
-
-// The first block whose count before it is more than n, less one: the block where item n lies.
-template <typename Before>
-std::size_t FindBlock(std::size_t blocks, std::int64_t n, Before before) {
-    std::size_t low = 0;
-    std::size_t high = blocks;
-    while (high - low > 1) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (before(middle) <= n)
-            low = middle;
-        else
-            high = middle;
-    }
-    return low;
 }
 
 } // namespace
@@ -106,24 +86,12 @@ std::int64_t FreeRanges::endsBefore(std::size_t block) const noexcept {
 
 FreeRanges::Run FreeRanges::run(std::int64_t r) const noexcept {
     const std::size_t blocks = startsBefore_.size() - 1;
-    const auto find = [&](std::size_t block, std::int64_t before, auto bitsOf) {
-        std::int64_t left = r - before;
-        for (std::size_t word = block * WordsPerBlock;; ++word) {
-            const std::uint64_t bits = bitsOf(word);
-            const int count = std::popcount(bits);
-            if (left < count)
-                return static_cast<std::int64_t>(word) * BankMap::BanksPerWord +
-                       SelectBit(bits, left);
-            left -= count;
-        }
-    };
-    const std::size_t startBlock =
-        FindBlock(blocks, r, [&](std::size_t block) { return startsBefore_[block]; });
-    const std::size_t endBlock =
-        FindBlock(blocks, r, [&](std::size_t block) { return endsBefore(block); });
-    return {find(startBlock, startsBefore_[startBlock],
-                 [&](std::size_t word) { return startBits(word); }),
-            find(endBlock, endsBefore(endBlock), [&](std::size_t word) { return endBits(word); })};
+    return {BlockIndex::SelectBank(
+                blocks, r, [this](std::size_t block) { return startsBefore_[block]; },
+                [this](std::size_t word) { return startBits(word); }),
+            BlockIndex::SelectBank(
+                blocks, r, [this](std::size_t block) { return endsBefore(block); },
+                [this](std::size_t word) { return endBits(word); })};
 }
 
 std::int64_t FreeRanges::runAtOrAfter(std::int64_t bank) const noexcept {
@@ -151,8 +119,16 @@ std::int64_t FreeRanges::lastByte(const Run& run) const noexcept {
     return std::min((run.last + 1) * BankSize, banks_->length()) - 1;
 }
 
-void FreeRanges::appendLine(std::string& text, std::int64_t r) const {
-    const Run at = run(r);
+template <typename BitsOf>
+std::int64_t FreeRanges::nextBank(std::int64_t bank, BitsOf bitsOf) const noexcept {
+    auto word = static_cast<std::size_t>(bank / BankMap::BanksPerWord);
+    std::uint64_t bits = bitsOf(word) & (~std::uint64_t{0} << (bank % BankMap::BanksPerWord));
+    while (bits == 0)
+        bits = bitsOf(++word);
+    return static_cast<std::int64_t>(word) * BankMap::BanksPerWord + std::countr_zero(bits);
+}
+
+void FreeRanges::appendLine(std::string& text, const Run& at) const {
     AppendBankLabel(text, at.first);
     if (at.last != at.first) {
         text += EnDash;
@@ -168,8 +144,24 @@ void FreeRanges::appendLine(std::string& text, std::int64_t r) const {
 
 std::string FreeRanges::line(std::int64_t r) const {
     std::string text;
-    appendLine(text, r);
+    appendLine(text, run(r));
     return text;
+}
+
+std::string FreeRanges::text(std::int64_t first, std::int64_t last,
+                             std::string_view lineBreak) const {
+    std::string text;
+    if (last < first)
+        return text;
+    Run at = run(first);
+    for (std::int64_t r = first;; ++r) {
+        appendLine(text, at);
+        if (r == last)
+            return text;
+        text += lineBreak;
+        at.first = nextBank(at.last + 1, [this](std::size_t word) { return startBits(word); });
+        at.last = nextBank(at.first, [this](std::size_t word) { return endBits(word); });
+    }
 }
 
 } // namespace banksift

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace banksift {
@@ -40,9 +41,19 @@ public:
 
     // "12C–17B, 0x12C000–0x17BFFF, 320 KiB"; one label for a run of one bank.
     std::string line(std::int64_t r) const;
-    void appendLine(std::string& text, std::int64_t r) const;
+
+    // The lines of runs first to last, both included, with lineBreak between two; empty when last
+    // is before first. The runs after the first are walked to, not searched for.
+    std::string text(std::int64_t first, std::int64_t last, std::string_view lineBreak) const;
 
 private:
+    void appendLine(std::string& text, const Run& at) const;
+
+    // The first bank from bank on whose bit is set in bitsOf(word); bank lies within the map and
+    // such a bank exists.
+    template <typename BitsOf>
+    std::int64_t nextBank(std::int64_t bank, BitsOf bitsOf) const noexcept;
+
     std::uint64_t unusedBits(std::size_t word) const noexcept;
     std::uint64_t startBits(std::size_t word) const noexcept;
     std::uint64_t endBits(std::size_t word) const noexcept;

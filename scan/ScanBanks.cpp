@@ -73,13 +73,13 @@ public:
     bool work() noexcept {
         std::unique_ptr<AlignedBuffer> buffer;
         try {
-            buffer = seams_.getBuffer(bufferSize_);
-        } catch (const std::bad_alloc&) {
-            return false;
+            buffer = getBuffer();
         } catch (...) {
             fail(std::current_exception());
             return true;
         }
+        if (!buffer)
+            return false;
         try {
             while (!stop_.load(std::memory_order_relaxed)) {
                 const std::int64_t index = next_.fetch_add(1, std::memory_order_relaxed);
@@ -110,6 +110,17 @@ public:
     }
 
 private:
+    // A piece's buffer or, short of memory, one bank's; empty when not even that is to be had.
+    std::unique_ptr<AlignedBuffer> getBuffer() {
+        for (const std::size_t size : {bufferSize_, static_cast<std::size_t>(BankSize)}) {
+            try {
+                return seams_.getBuffer(size);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        return nullptr;
+    }
+
     // Decides stretch index, and the stretches after it that lie wholly in the same hole when no
     // worker has taken them yet; returns the end of what it decided.
     std::int64_t decideStretches(std::int64_t index, const AlignedBuffer& buffer) {

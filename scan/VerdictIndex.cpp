@@ -1,22 +1,13 @@
 #include "scan/VerdictIndex.h"
 
+#include "scan/BlockIndex.h"
+
 #include <bit>
 
 namespace banksift {
 
-namespace {
-
-constexpr std::size_t WordsPerBlock = 8;
-constexpr std::int64_t BanksPerBlock = WordsPerBlock * BankMap::BanksPerWord;
-
-// The position of the set bit that is number n (from 0) of word; word has more than n set bits.
-int SelectBit(std::uint64_t word, std::int64_t n) {
-    for (; n > 0; --n)
-        word &= word - 1;
-    return std::countr_zero(word);
-}
-
-} // namespace
+using BlockIndex::BanksPerBlock;
+using BlockIndex::WordsPerBlock;
 
 VerdictIndex::VerdictIndex(std::shared_ptr<const BankMap> banks) : banks_(std::move(banks)) {
     const std::vector<std::uint64_t>& words = banks_->words();
@@ -55,25 +46,10 @@ std::int64_t VerdictIndex::select(bool used, std::int64_t n) const noexcept {
         return used ? usedBefore_[block]
                     : static_cast<std::int64_t>(block) * BanksPerBlock - usedBefore_[block];
     };
-    const std::size_t blocks = usedBefore_.size() - 1;
-    std::size_t low = 0;
-    std::size_t high = blocks; // the answer lies in the last block whose count before is at most n
-    while (high - low > 1) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (before(middle) <= n)
-            low = middle;
-        else
-            high = middle;
-    }
-    std::int64_t left = n - before(low);
     const std::vector<std::uint64_t>& words = banks_->words();
-    for (std::size_t word = low * WordsPerBlock;; ++word) {
-        const std::uint64_t bits = used ? words[word] : ~words[word];
-        const int count = std::popcount(bits);
-        if (left < count)
-            return static_cast<std::int64_t>(word) * BankMap::BanksPerWord + SelectBit(bits, left);
-        left -= count;
-    }
+    return BlockIndex::SelectBank(usedBefore_.size() - 1, n, before, [&](std::size_t word) {
+        return used ? words[word] : ~words[word];
+    });
 }
 
 } // namespace banksift

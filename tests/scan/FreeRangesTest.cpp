@@ -98,6 +98,13 @@ TEST(FreeRangesTest, RunsAgreeWithBankByBankWalk) {
                 EXPECT_EQ(run.first, walked[r].first) << "run " << r << " of " << banks;
                 EXPECT_EQ(run.last, walked[r].last) << "run " << r << " of " << banks;
             }
+            // The walk from run to run agrees with each run found on its own.
+            std::string joined;
+            const std::int64_t from = ranges.count() / 3;
+            for (std::int64_t r = from; r < ranges.count(); ++r)
+                joined += (r > from ? "\n" : "") + ranges.line(r);
+            EXPECT_EQ(ranges.text(from, ranges.count() - 1, "\n"), joined)
+                << banks << " banks, " << usedShare << " used";
             // A used bank points to the next run.
             for (std::int64_t bank = 0; bank < banks; bank += 7) {
                 if (pattern[static_cast<std::size_t>(bank)] != '#')

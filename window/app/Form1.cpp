@@ -137,10 +137,10 @@ void Form1::cmdGetUnusedClick() {
     // A press by any way in, an accessibility action too, while a scan runs or its report is up.
     if (busy() || cmbCDL->count() == 0)
         return;
-    const QString path = displayLogPath();
+    const ShownLog log{displayLogPath(), displayLogName()};
     setBusy(true);
-    runner_.start({nativeDirectory(), nativeLogName(), path, displayLogName()},
-                  [this, path](ScanOutcome outcome) { showOutcome(std::move(outcome), path); });
+    runner_.start({nativeDirectory(), nativeLogName(), log.path, log.name},
+                  [this, log](ScanOutcome outcome) { showOutcome(std::move(outcome), log); });
 }
 
 std::string Form1::nativeDirectory() const {
@@ -164,7 +164,8 @@ QString Form1::displayLogPath() const {
     }
 }
 
-void Form1::showOutcome(ScanOutcome outcome, const QString& path) {
+void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log) {
+    const QString& path = log.path;
     presenting_ = true;
     if (!outcome.banks) {
         if (!outcome.error.isEmpty())
@@ -175,7 +176,7 @@ void Form1::showOutcome(ScanOutcome outcome, const QString& path) {
                       .arg(ReportLines::CountLines(*outcome.banks)));
     } else {
         try {
-            presenter_->showReport(this, *outcome.banks);
+            presenter_->showReport(this, *outcome.banks, log);
         } catch (const std::bad_alloc&) {
             outcome.banks.reset();
             showError(QStringLiteral("Not enough memory to show the report of %1").arg(path));

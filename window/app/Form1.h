@@ -58,7 +58,7 @@ private:
     std::string nativeLogName() const;
     QString displayLogName() const;
     QString displayLogPath() const;
-    void showOutcome(ScanOutcome outcome, const QString& path);
+    void showOutcome(ScanOutcome outcome, const ShownLog& log);
     // From the click until its report or error is dismissed, or the scan cancelled.
     bool busy() const { return runner_.busy() || presenting_; }
     void setBusy(bool busy);

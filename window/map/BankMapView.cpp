@@ -2,9 +2,13 @@
 
 #include "scan/BankMap.h"
 #include "scan/BankScan.h"
+#include "window/map/BankMapAccessible.h"
 #include "window/map/BankSummary.h"
+#include "window/map/LineContrast.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,6 +23,9 @@ constexpr int LineSpacing = 6; // between the summary line and the column headin
 constexpr int LabelGap = 4;    // between a label and the cells it names
 constexpr int LegendGap = 16;  // between the summary and the legend, and between its entries
 constexpr int SwatchTextGap = 4;
+constexpr int FocusRoom = 3; // around the cells, for the focus frame and a gap inside it
+constexpr int FocusWidth = 2;
+constexpr int PageRows = 16; // how far Page Up and Page Down move the cursor
 
 // The hexadecimal label of a bank, as the row labels and tooltips show it.
 QString FormatBankLabel(qint64 bank) {
@@ -45,8 +52,22 @@ QRgb UsedColour(const QPalette& palette) {
 QRgb UnusedColour(const QPalette& palette) {
     return palette.color(QPalette::Active, QPalette::Highlight).rgb();
 }
+// Lines that stand apart from both kinds of cell, so that cells can be told apart and counted.
 QColor LineColour(const QPalette& palette) {
-    return palette.color(QPalette::Active, QPalette::Mid);
+    return QColor(LineColourBetween(UsedColour(palette), UnusedColour(palette),
+                                    palette.color(QPalette::Active, QPalette::Mid).rgb()));
+}
+
+QString ShadeNote() {
+    return QStringLiteral("Shade: share unused");
+}
+
+// A band of width pixels just inside the edge of rect.
+void FillFrame(QPainter& painter, const QRect& rect, int width, const QColor& colour) {
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), width), colour);
+    painter.fillRect(QRect(rect.left(), rect.bottom() - width + 1, rect.width(), width), colour);
+    painter.fillRect(QRect(rect.left(), rect.top(), width, rect.height()), colour);
+    painter.fillRect(QRect(rect.right() - width + 1, rect.top(), width, rect.height()), colour);
 }
 
 QString CellNote(qint64 banksPerCell) {
@@ -57,17 +78,23 @@ QString CellNote(qint64 banksPerCell) {
 
 BankMapView::BankMapView(const BankMap& banks, QWidget* parent)
     : QWidget(parent), banks_(banks), summary_(DescribeBanks(banks.size(), banks.countUnused())) {
+    InstallBankMapAccessibility(); // before anything asks for the map's accessible interface
     setObjectName(QStringLiteral("bankMap"));
     setAccessibleName(QStringLiteral("Bank map"));
     setAccessibleDescription(summary_);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    if (!banks_.empty())
+        setFocusPolicy(Qt::TabFocus); // a click shows a line and leaves the focus where it was
     grid_ = ChooseGrid(banks_.size(), limit_);
     placeParts();
 }
 
 void BankMapView::setGridLimit(QSize limit) {
+    const qint64 cursorBank = grid_.firstBank(cursor_);
     limit_ = limit;
     grid_ = ChooseGrid(banks_.size(), limit_);
+    cursor_ = static_cast<int>(
+        std::clamp<qint64>(grid_.cellOf(cursorBank), 0, std::max<qint64>(0, grid_.cells() - 1)));
     placeParts();
     updateGeometry();
     update();
@@ -85,8 +112,14 @@ void BankMapView::placeParts() {
     legendWidth += LegendGap + swatch + SwatchTextGap +
                    metrics.horizontalAdvance(QStringLiteral("Used")) + LegendGap + swatch +
                    SwatchTextGap + metrics.horizontalAdvance(QStringLiteral("Unused"));
-    if (grid_.banksPerCell > 1)
-        legendWidth += LegendGap + metrics.horizontalAdvance(CellNote(grid_.banksPerCell));
+    // Cells of several banks explain their shade on a second line, so the first stays short.
+    legendHeight_ = line;
+    if (grid_.banksPerCell > 1) {
+        legendHeight_ = 2 * line;
+        legendWidth = std::max(
+            legendWidth, 2 * swatch + SwatchTextGap + metrics.horizontalAdvance(ShadeNote()) +
+                             LegendGap + metrics.horizontalAdvance(CellNote(grid_.banksPerCell)));
+    }
 
     const int widestHeading =
         metrics.horizontalAdvance(Hex((grid_.columns - 1) * grid_.banksPerCell));
@@ -98,7 +131,8 @@ void BankMapView::placeParts() {
         labelWidth_ =
             std::max(labelWidth_, metrics.horizontalAdvance(FormatBankLabel(row * banksPerRow)));
 
-    gridOrigin_ = {labelWidth_ + LabelGap, line + LineSpacing + line + LabelGap / 2};
+    gridOrigin_ = {labelWidth_ + LabelGap + FocusRoom,
+                   legendHeight_ + LineSpacing + line + LabelGap / 2 + FocusRoom};
     // Sparse headings start at their column or row and may reach past the cells.
     const int lastHeading = (grid_.columns - 1) / columnStep_ * columnStep_;
     const int headingsRight =
@@ -109,8 +143,8 @@ void BankMapView::placeParts() {
     const int labelsBottom =
         rowStep_ == 1 ? 0 : gridOrigin_.y() + 1 + lastLabel * grid_.pitch + line;
     const QSize gridSize = grid_.size();
-    size_ = {std::max({legendWidth, gridOrigin_.x() + gridSize.width(), headingsRight}),
-             std::max(gridOrigin_.y() + gridSize.height(), labelsBottom)};
+    size_ = {std::max({legendWidth, gridOrigin_.x() + gridSize.width() + FocusRoom, headingsRight}),
+             std::max(gridOrigin_.y() + gridSize.height() + FocusRoom, labelsBottom)};
 }
 
 QSize BankMapView::sizeHint() const {
@@ -130,8 +164,11 @@ QRect BankMapView::cellRect(qint64 bank) const {
 }
 
 QString BankMapView::toolTipAt(QPoint position) const {
-    const qint64 cell = cellAt(position);
-    if (cell < 0)
+    return cellText(cellAt(position));
+}
+
+QString BankMapView::cellText(qint64 cell) const {
+    if (cell < 0 || cell >= grid_.cells())
         return {};
     const qint64 first = grid_.firstBank(cell);
     const qint64 count = grid_.bankCount(cell);
@@ -185,6 +222,97 @@ void BankMapView::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
+void BankMapView::keyPressEvent(QKeyEvent* event) {
+    const qint64 cells = grid_.cells();
+    if (cells == 0 || event->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const qint64 columns = grid_.columns;
+    const qint64 column = cursor_ % columns;
+    const qint64 lastRowStart = (cells - 1) / columns * columns;
+    // Up and down keep to the column, and stop at the first or last row that has it.
+    const auto vertical = [&](qint64 rows) {
+        const qint64 to = cursor_ + rows * columns;
+        if (to < 0)
+            return column;
+        if (to < cells)
+            return to;
+        const qint64 inLastRow = lastRowStart + column;
+        return std::max<qint64>(cursor_, inLastRow < cells ? inLastRow : inLastRow - columns);
+    };
+    qint64 to = cursor_;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        to = cursor_ - 1;
+        break;
+    case Qt::Key_Right:
+        to = cursor_ + 1;
+        break;
+    case Qt::Key_Up:
+        to = vertical(-1);
+        break;
+    case Qt::Key_Down:
+        to = vertical(1);
+        break;
+    case Qt::Key_PageUp:
+        to = vertical(-PageRows);
+        break;
+    case Qt::Key_PageDown:
+        to = vertical(PageRows);
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = cells - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Q_EMIT bankClicked(grid_.firstBank(cursor_));
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    moveCursor(std::clamp<qint64>(to, 0, cells - 1));
+}
+
+void BankMapView::moveCursor(qint64 cell) {
+    update(cursorArea());
+    cursor_ = static_cast<int>(cell);
+    update(cursorArea());
+    announceCursor();
+}
+
+// Screen readers hear the cursor's cell as the focused item of the map.
+void BankMapView::announceCursor() {
+    if (!hasFocus() || grid_.cells() == 0)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(cursor_);
+    AnnounceBankMapEvent(&focus);
+}
+
+void BankMapView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update(focusFrame());
+    announceCursor();
+}
+
+void BankMapView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update(focusFrame());
+}
+
+QRect BankMapView::cursorArea() const {
+    return cellRect(grid_.firstBank(cursor_)).adjusted(-2, -2, 2, 2);
+}
+
+QRect BankMapView::focusFrame() const {
+    return gridRect().adjusted(-FocusRoom, -FocusRoom, FocusRoom, FocusRoom);
+}
+
 void BankMapView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     paintLegend(painter);
@@ -194,14 +322,27 @@ void BankMapView::paintEvent(QPaintEvent* event) {
     const QRect exposed = event->rect() & gridRect();
     if (!exposed.isEmpty())
         paintCells(painter, exposed);
+    if (hasFocus()) {
+        painter.setClipRect(event->rect());
+        paintFocus(painter);
+    }
+}
+
+// A frame in the highlight colour around the cells, and a ring around the cursor's cell in the
+// text colour with one in the window's colour inside it, which stands apart from any cell.
+void BankMapView::paintFocus(QPainter& painter) const {
+    FillFrame(painter, focusFrame(), FocusWidth, palette().color(QPalette::Highlight));
+    const QRect ring = cursorArea();
+    FillFrame(painter, ring, 1, palette().color(QPalette::WindowText));
+    FillFrame(painter, ring.adjusted(1, 1, -1, -1), 1, palette().color(QPalette::Window));
 }
 
 void BankMapView::paintLegend(QPainter& painter) const {
     const QFontMetrics metrics(font());
     const int line = metrics.height();
-    const auto text = [&](int x, const QString& words) {
+    const auto text = [&](int x, const QString& words, int top = 0) {
         const int width = metrics.horizontalAdvance(words);
-        painter.drawText(QRect(x, 0, width, line), Qt::AlignLeft | Qt::AlignVCenter, words);
+        painter.drawText(QRect(x, top, width, line), Qt::AlignLeft | Qt::AlignVCenter, words);
         return x + width;
     };
     int x = text(0, summary_);
@@ -218,14 +359,28 @@ void BankMapView::paintLegend(QPainter& painter) const {
         painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(colour));
         x = text(x + swatch + SwatchTextGap, name);
     }
-    if (grid_.banksPerCell > 1)
-        text(x + LegendGap, CellNote(grid_.banksPerCell));
+    if (grid_.banksPerCell > 1) {
+        // Three steps from mostly used to all unused, as partly used cells are shaded.
+        x = 0;
+        const QRect box(x, line + (line - swatch) / 2, 2 * swatch, swatch);
+        painter.fillRect(box, outline);
+        const QRect inside = box.adjusted(1, 1, -1, -1);
+        for (int step = 0; step < 3; ++step) {
+            const int left = inside.left() + inside.width() * step / 3;
+            const int right = inside.left() + inside.width() * (step + 1) / 3;
+            painter.fillRect(
+                QRect(left, inside.top(), right - left, inside.height()),
+                QColor(CellShade(UsedColour(palette()), UnusedColour(palette()), step + 1, 3)));
+        }
+        x = text(x + 2 * swatch + SwatchTextGap, ShadeNote(), line);
+        text(x + LegendGap, CellNote(grid_.banksPerCell), line);
+    }
 }
 
 void BankMapView::paintHeadings(QPainter& painter) const {
     const QFontMetrics metrics(font());
     const int line = metrics.height();
-    const int top = line + LineSpacing;
+    const int top = legendHeight_ + LineSpacing;
     for (int column = 0; column < grid_.columns; column += columnStep_) {
         const int left = gridOrigin_.x() + 1 + column * grid_.pitch;
         const QString heading = Hex(column * grid_.banksPerCell);

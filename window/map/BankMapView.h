@@ -28,12 +28,20 @@ public:
     QRect cellRect(qint64 bank) const;
     // What hovering at position shows; empty off the cells.
     QString toolTipAt(QPoint position) const;
+    // The cell under position, lines included; -1 off the cells.
+    qint64 cellAt(QPoint position) const;
+    // "Bank 0A: unused", or "Banks 100–1FF: 37 unused of 256" for a cell of several banks.
+    QString cellText(qint64 cell) const;
+
+    // The cell that the keyboard's cursor is on: arrows, Home, End, Page Up and Page Down move it,
+    // and Enter shows its first bank as a click does.
+    int cursorCell() const { return cursor_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 Q_SIGNALS:
-    // The first bank of the cell clicked.
+    // The first bank of the cell clicked, or of the cursor's cell when Enter is pressed.
     void bankClicked(qint64 firstBank);
 
 protected:
@@ -42,25 +50,34 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void placeParts();
-    qint64 cellAt(QPoint position) const;
+    void moveCursor(qint64 cell);
+    void announceCursor();
+    QRect cursorArea() const;
+    QRect focusFrame() const;
     QRect gridRect() const { return {gridOrigin_, grid_.size()}; }
     void paintLegend(QPainter& painter) const;
     void paintHeadings(QPainter& painter) const;
     void paintCells(QPainter& painter, const QRect& exposed) const;
+    void paintFocus(QPainter& painter) const;
 
     const BankMap& banks_;
     QString summary_;
     QSize limit_ = DefaultGridLimit;
     BankGrid grid_;
     QPoint gridOrigin_;
+    int legendHeight_ = 0;
     int labelWidth_ = 0;
     int columnStep_ = 1;
     int rowStep_ = 1;
     QSize size_;
     qint64 pressedCell_ = -1;
+    int cursor_ = 0;
 };
 
 } // namespace banksift

@@ -3,16 +3,28 @@
 #include "window/messages/ErrorBox.h"
 #include "window/report/ReportDialog.h"
 
+#include <QMessageBox>
+
 namespace banksift {
 
-void DialogPresenter::showReport(QWidget* parent, const BankMap& banks) {
+void DialogPresenter::showReport(QWidget* parent, const BankMap& banks, const ShownLog& log) {
     ReportDialog dialog(banks, parent);
+    dialog.setLog(log);
+    dialog.setPresenter(this);
     dialog.exec();
 }
 
 void DialogPresenter::showError(QWidget* parent, const QString& message) {
     ErrorBox box(message, parent);
     box.exec();
+}
+
+bool DialogPresenter::askQuestion(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("BankSift"), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace banksift

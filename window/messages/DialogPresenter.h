@@ -7,8 +7,9 @@ namespace banksift {
 // Shows messages in real modal boxes.
 class DialogPresenter final : public MessagePresenter {
 public:
-    void showReport(QWidget* parent, const BankMap& banks) override;
+    void showReport(QWidget* parent, const BankMap& banks, const ShownLog& log) override;
     void showError(QWidget* parent, const QString& message) override;
+    bool askQuestion(QWidget* parent, const QString& question) override;
 };
 
 } // namespace banksift

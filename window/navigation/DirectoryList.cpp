@@ -3,6 +3,7 @@
 #include "window/navigation/NativeName.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <filesystem>
 
@@ -15,7 +16,11 @@ namespace fs = std::filesystem;
 constexpr int LevelRole = NativeNameRole + 1;
 constexpr int IndentPerLevel = 8;
 
-// Moves each entry right by its depth in the tree.
+constexpr int FocusWidth = 2;
+
+// Moves each entry right by its depth in the tree, and frames the entry that has the focus plainly:
+// in the highlight colour, or in the highlighted text's colour on an entry that the highlight
+// fills.
 class IndentDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -24,7 +29,20 @@ public:
                const QModelIndex& index) const override {
         QStyleOptionViewItem indented = option;
         indented.rect.setLeft(option.rect.left() + indent(index));
+        indented.state &= ~QStyle::State_HasFocus; // the style's own faint frame gives way
         QStyledItemDelegate::paint(painter, indented, index);
+        if (!(option.state & QStyle::State_HasFocus))
+            return;
+        const QColor frame =
+            option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                       : QPalette::Highlight);
+        const QRect& r = option.rect;
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), FocusWidth), frame);
+        painter->fillRect(QRect(r.left(), r.bottom() - FocusWidth + 1, r.width(), FocusWidth),
+                          frame);
+        painter->fillRect(QRect(r.left(), r.top(), FocusWidth, r.height()), frame);
+        painter->fillRect(QRect(r.right() - FocusWidth + 1, r.top(), FocusWidth, r.height()),
+                          frame);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -58,6 +76,16 @@ std::vector<fs::path> Chain(fs::path path) {
         path = parent;
     }
     return chain;
+}
+
+QString OpenFolderRole() {
+    return QStringLiteral("open folder");
+}
+QString FolderAboveRole() {
+    return QStringLiteral("folder above the open folder");
+}
+QString SubfolderRole() {
+    return QStringLiteral("subfolder");
 }
 
 QString EntryText(const fs::path& path) {
@@ -113,18 +141,22 @@ void DirectoryList::showDirectory(const std::string& absolute,
     const std::vector<fs::path> chain = Chain(FileSystemPath(absolute));
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    // Screen readers hear what the icons and the indent show: which entry is the open folder.
     const auto add = [this](const QIcon& icon, const QString& text, const fs::path& entryPath,
-                            std::size_t level) {
+                            std::size_t level, const QString& role) {
         auto* item = new QListWidgetItem(icon, text, this);
         item->setData(NativeNameRole, QByteArray::fromStdString(NativeString(entryPath)));
         item->setData(LevelRole, static_cast<int>(level));
+        item->setData(Qt::AccessibleDescriptionRole, role);
         return item;
     };
     for (std::size_t level = 0; level < chain.size(); ++level)
-        shownItem_ = add(openIcon, EntryText(chain[level]), chain[level], level);
+        shownItem_ = add(openIcon, EntryText(chain[level]), chain[level], level,
+                         level + 1 == chain.size() ? OpenFolderRole() : FolderAboveRole());
     const fs::path& directory = chain.back();
     for (const ListedName& name : subdirectories)
-        add(closedIcon, name.text, directory / FileSystemPath(name.native), chain.size());
+        add(closedIcon, name.text, directory / FileSystemPath(name.native), chain.size(),
+            SubfolderRole());
     path_ = absolute;
     files_.clear();
     highlightShown();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <algorithm>
@@ -66,6 +67,14 @@ DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
     fillEntries();
     followDirectory(startDirectory);
     connect(this, &QComboBox::activated, this, &DriveSelector::chooseVolume);
+    // On Linux a screen reader names a drop-down list by the label that it is the buddy of, as its
+    // accessible name gives way to the current entry; this label takes no room and shows nothing.
+    if (parent) {
+        auto* label = new QLabel(QStringLiteral("Drive"), parent);
+        label->setObjectName(QStringLiteral("driveLabel"));
+        label->setGeometry(0, 0, 0, 0);
+        label->setBuddy(this);
+    }
 }
 
 void DriveSelector::chooseVolume() {

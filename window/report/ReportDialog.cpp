@@ -3,6 +3,10 @@
 #include "scan/ReportText.h"
 #include "window/map/BankMapLayout.h"
 #include "window/map/BankMapView.h"
+#include "window/messages/DialogPresenter.h"
+#include "window/messages/PlainLabel.h"
+#include "window/report/RangesModel.h"
+#include "window/report/ReportCopy.h"
 #include "window/report/ReportModel.h"
 
 #include <QClipboard>
@@ -10,11 +14,14 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStringListModel>
+#include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -40,6 +47,7 @@ public:
         setEditTriggers(NoEditTriggers);
         setFrameShape(NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setContextMenuPolicy(Qt::CustomContextMenu);
         viewport()->setAutoFillBackground(false);
     }
 
@@ -79,7 +87,9 @@ void FitMap(BankMapView& map, QSize room) {
         const QSize excess(gridRight - room.width(), map.sizeHint().height() - room.height());
         if (excess.width() <= 0 && excess.height() <= 0)
             return;
-        limit -= QSize(std::max(0, excess.width()), std::max(0, excess.height()));
+        // From the grid's own size, which may be well inside its limit: each pass then counts.
+        limit = limit.boundedTo(map.grid().size()) -
+                QSize(std::max(0, excess.width()), std::max(0, excess.height()));
         map.setGridLimit(limit.expandedTo(QSize(0, 0)));
     }
 }
@@ -89,10 +99,59 @@ void FitMap(BankMapView& map, QSize room) {
 ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
       map_(new BankMapView(*banks_, this)), model_(new ReportModel(banks_, this)),
-      view_(new ReportView(this)) {
+      ranges_(new RangesModel(banks_, this)), view_(new ReportView(this)),
+      rangesView_(new ReportView(this)), ownPresenter_(std::make_unique<DialogPresenter>()),
+      presenter_(ownPresenter_.get()), copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
     view_->setLines(model_, model_->line(0));
+    rangesView_->setLines(ranges_, ranges_->line(0));
+    // Both lists are the report; the tab bar above says which view of it shows.
+    view_->setAccessibleName(QStringLiteral("Report"));
+    rangesView_->setAccessibleName(QStringLiteral("Report"));
+    view_->setObjectName(QStringLiteral("bankLines"));
+    rangesView_->setObjectName(QStringLiteral("rangeLines"));
     setWindowTitle(model_->title());
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
+
+    logName_ = MakePlainLabel(QString(), this);
+    logName_->setObjectName(QStringLiteral("logName"));
+    logName_->hide();
+
+    views_ = new QTabBar(this);
+    views_->setObjectName(QStringLiteral("reportViews"));
+    views_->setAccessibleName(QStringLiteral("View"));
+    views_->addTab(QStringLiteral("Banks"));
+    views_->addTab(QStringLiteral("Ranges"));
+    views_->setDrawBase(false);
+    views_->setFocusPolicy(Qt::StrongFocus);
+    // Both lists stay the dialog's own children, the Banks list first, and one shows at a time.
+    rangesView_->hide();
+    connect(views_, &QTabBar::currentChanged, this, [this](int view) {
+        const bool ranges = view == RangesView;
+        QWidget* focused = focusWidget();
+        view_->setVisible(!ranges);
+        rangesView_->setVisible(ranges);
+        if (focused == view_ || focused == rangesView_)
+            shownList()->setFocus();
+    });
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("copyMenu"));
+    const auto addAction = [this](const QString& text, const char* name, auto slot) {
+        QAction* action = menu_->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, slot);
+    };
+    addAction(QStringLiteral("Copy"), "copyAction", &ReportDialog::copyToClipboard);
+    addAction(QStringLiteral("Copy report with log name"), "copyWithLogNameAction",
+              &ReportDialog::copyWithLogName);
+    addAction(QStringLiteral("Select all"), "selectAllAction", &ReportDialog::selectAll);
+    map_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A list gives the place in its viewport's coordinates.
+    const std::pair<QWidget*, QWidget*> menuPlaces[] = {
+        {map_, map_}, {view_, view_->viewport()}, {rangesView_, rangesView_->viewport()}};
+    for (const auto& [widget, area] : menuPlaces)
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [this, area = area](QPoint position) { openMenu(area, position); });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -101,8 +160,11 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     buttons_ = buttons;
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(logName_);
     layout->addWidget(map_);
+    layout->addWidget(views_);
     layout->addWidget(view_);
+    layout->addWidget(rangesView_);
     layout->addWidget(buttons);
 
     auto* copy = new QShortcut(QKeySequence::Copy, this);
@@ -112,13 +174,39 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     ok->setFocus();
 }
 
+ReportDialog::~ReportDialog() = default;
+
+void ReportDialog::setLog(const ShownLog& log) {
+    log_ = log;
+    logName_->setText(log.name);
+    logName_->setToolTip(log.path);
+    logName_->setVisible(!log.name.isEmpty());
+}
+
+void ReportDialog::setPresenter(MessagePresenter* presenter) {
+    presenter_ = presenter ? presenter : ownPresenter_.get();
+    copy_->setPresenter(*presenter_);
+}
+
+ReportDialog::View ReportDialog::shownView() const {
+    return views_->currentIndex() == RangesView ? RangesView : BanksView;
+}
+
+void ReportDialog::showView(View view) {
+    views_->setCurrentIndex(view);
+}
+
+ReportView* ReportDialog::shownList() const {
+    return shownView() == RangesView ? rangesView_ : view_;
+}
+
 // As big as the map and the text, never bigger than the screen: the map's grid gives way first, so
 // that a few lines of the list always show; the widest line or the map sets the width.
 void ReportDialog::fitToScreen() {
     constexpr int FewestLines = 4;
     const QFontMetrics metrics(view_->font());
     int widest = 0;
-    for (const QString& line : model_->widestCandidates())
+    for (const QString& line : model_->widestCandidates() + ranges_->widestCandidates())
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const int rowHeight = view_->verticalHeader()->defaultSectionSize();
     const QScreen* screen =
@@ -128,7 +216,9 @@ void ReportDialog::fitToScreen() {
     const int spacing = layout()->spacing();
     const int maxHeight = available.height() * 4 / 5;
     const int maxWidth = available.width() * 4 / 5;
-    const int chrome = buttons_->sizeHint().height() + spacing + margins.top() + margins.bottom();
+    const int chrome = buttons_->sizeHint().height() + spacing + margins.top() + margins.bottom() +
+                       views_->sizeHint().height() + spacing +
+                       (logName_->isVisibleTo(this) ? logName_->sizeHint().height() + spacing : 0);
 
     // The map may take the height that the chrome and a few lines leave, and the width inside the
     // margins.
@@ -140,7 +230,7 @@ void ReportDialog::fitToScreen() {
 
     const int maxTextHeight = maxHeight - chrome - mapSize.height() - spacing - 2;
     const qint64 fitting = std::max(FewestLines, maxTextHeight / rowHeight);
-    const qint64 rows = model_->rowCount();
+    const qint64 rows = std::max(model_->rowCount(), ranges_->rowCount());
     const bool scrolls = rows > fitting;
     const int textHeight = static_cast<int>(std::min(rows, fitting)) * rowHeight + 2;
     const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
@@ -158,35 +248,66 @@ QString ReportDialog::reportText() const {
     return QString::fromStdString(model_->lines().reportText(ReportText::LineBreak));
 }
 
-void ReportDialog::copyToClipboard() const {
+qint64 ReportDialog::shownLineCount() const {
+    return shownList()->model()->rowCount();
+}
+
+RowsText ReportDialog::linesOf(View view) const {
+    if (view == RangesView)
+        return [ranges = ranges_](qint64 first, qint64 last) {
+            return ranges->joinedLines(first, last);
+        };
+    return [model = model_](qint64 first, qint64 last) { return model->joinedLines(first, last); };
+}
+
+QString ReportDialog::shownText() const {
+    return linesOf(shownView())(0, shownLineCount() - 1);
+}
+
+// The text is made from the models alone, so the copy may make it off the window's thread.
+void ReportDialog::copyToClipboard() {
     // Ranges, not indexes: a selection of every line of a long report stays one range.
-    std::vector<std::pair<qint64, qint64>> ranges;
-    for (const QItemSelectionRange& range : view_->selectionModel()->selection())
-        ranges.emplace_back(range.top(), range.bottom());
-    std::sort(ranges.begin(), ranges.end());
-    QString copied;
+    std::vector<std::pair<qint64, qint64>> selected;
+    for (const QItemSelectionRange& range : shownList()->selectionModel()->selection())
+        selected.emplace_back(range.top(), range.bottom());
+    std::sort(selected.begin(), selected.end());
+    std::vector<RowRange> rows;
     qint64 next = 0; // the first row not yet copied
-    for (const auto& [top, bottom] : ranges) {
+    for (const auto& [top, bottom] : selected) {
         const qint64 from = std::max(top, next);
         if (from > bottom)
             continue;
-        if (next > 0)
-            copied += QLatin1Char('\n');
-        copied += model_->joinedLines(from, bottom);
+        rows.push_back({from, bottom});
         next = bottom + 1;
     }
-    if (ranges.empty())
-        copied = text();
-    QGuiApplication::clipboard()->setText(copied);
+    if (rows.empty())
+        rows.push_back({0, shownLineCount() - 1});
+    copy_->copy(std::move(rows), linesOf(shownView()));
+}
+
+void ReportDialog::copyWithLogName() {
+    copy_->copy({{0, shownLineCount() - 1}}, linesOf(shownView()),
+                log_.path + QLatin1Char('\n') + map_->summary());
+}
+
+void ReportDialog::selectAll() {
+    shownList()->selectAll();
+}
+
+void ReportDialog::openMenu(QWidget* widget, QPoint position) {
+    menu_->popup(widget->mapToGlobal(position));
 }
 
 void ReportDialog::showBank(qint64 bank) {
-    const qint64 row = model_->rowOfBank(bank);
-    if (row < 0 || row >= model_->rowCount())
-        return;
-    const QModelIndex index = model_->index(static_cast<int>(row));
-    view_->setCurrentIndex(index);
-    view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    const std::pair<ReportView*, qint64> places[] = {{view_, model_->rowOfBank(bank)},
+                                                     {rangesView_, ranges_->rowOfBank(bank)}};
+    for (const auto& [view, row] : places) {
+        if (row < 0 || row >= view->model()->rowCount())
+            continue;
+        const QModelIndex index = view->model()->index(static_cast<int>(row), 0);
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    }
 }
 
 } // namespace banksift

@@ -1,46 +1,88 @@
 #pragma once
 
 #include "scan/BankMap.h"
+#include "window/messages/MessagePresenter.h"
+#include "window/report/ReportCopy.h"
 
 #include <QDialog>
 #include <memory>
 
+class QLabel;
+class QMenu;
+class QTabBar;
+
 namespace banksift {
 
 class BankMapView;
+class RangesModel;
 class ReportModel;
 class ReportView;
 
 // A message box for reports of any length: a picture of the bank map above the report's lines; it
-// keeps the bank map, not the text, fits the screen and scrolls past a screenful.
+// keeps the bank map, not the text, fits the screen and scrolls past a screenful. The lines show
+// in two views: "Banks", the report's own, and "Ranges", the runs of unused banks.
 class ReportDialog : public QDialog {
     Q_OBJECT
 
 public:
+    enum View { BanksView, RangesView };
+
     explicit ReportDialog(BankMap banks, QWidget* parent = nullptr);
+    ~ReportDialog() override;
 
     std::shared_ptr<const BankMap> banks() const { return banks_; }
 
+    // The log's name shows beside the summary; copies with the log's name start with its path.
+    void setLog(const ShownLog& log);
+    // Where questions and failures of a copy go; real boxes unless set.
+    void setPresenter(MessagePresenter* presenter);
+
+    View shownView() const;
+    void showView(View view);
+
     // The report's lines joined by line feeds.
     QString text() const;
+    // The lines of the view shown, joined by line feeds.
+    QString shownText() const;
 
     // The report's lines as its text gives them: each line of the lists closed by CR LF.
     QString reportText() const;
 
-    // The selected lines in order when there are any, else the whole report.
-    void copyToClipboard() const;
+    // The selected lines of the view shown, in order, when there are any, else all its lines.
+    void copyToClipboard();
+    // The log's path and the summary on a line each, then every line of the view shown.
+    void copyWithLogName();
+    void selectAll();
 
-    // Selects the line of bank and scrolls to it; does nothing when the report lists no bank.
+    // Makes the line of bank current in both views and scrolls to it, leaving the selection as it
+    // is; does nothing when a view lists no bank.
     void showBank(qint64 bank);
+
+    // The copy to the clipboard, for its progress and end.
+    ReportCopy& copier() const { return *copy_; }
 
 private:
     void fitToScreen();
+    void openMenu(QWidget* widget, QPoint position);
+    ReportView* shownList() const;
+    qint64 shownLineCount() const;
+    // The rows of a view's lines, joined by line feeds; safe on any thread.
+    RowsText linesOf(View view) const;
 
     std::shared_ptr<const BankMap> banks_;
-    BankMapView* map_; // the first child, so deleted before the model lets go of the bank map
+    BankMapView* map_; // the first child, so deleted before the models let go of the bank map
     ReportModel* model_;
+    RangesModel* ranges_;
     ReportView* view_;
+    ReportView* rangesView_;
+    QTabBar* views_ = nullptr;
+    QLabel* logName_ = nullptr;
+    QMenu* menu_ = nullptr;
     QWidget* buttons_ = nullptr;
+    ShownLog log_;
+    std::unique_ptr<MessagePresenter> ownPresenter_;
+    MessagePresenter* presenter_;
+    std::unique_ptr<ReportCopy> copy_; // ends its worker before the models go
 };
 
 } // namespace banksift

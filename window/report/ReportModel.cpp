@@ -43,9 +43,15 @@ int ReportModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant ReportModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    return line(index.row());
+    if (role == Qt::DisplayRole)
+        return line(index.row());
+    // A screen reader hears a list's heading as one, where the eye sees it by its words.
+    if (role == Qt::AccessibleDescriptionRole &&
+        lines_.kindOf(index.row()) == ReportLines::Kind::Heading)
+        return QStringLiteral("heading");
+    return {};
 }
 
 } // namespace banksift

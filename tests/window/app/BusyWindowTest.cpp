@@ -23,7 +23,7 @@ constexpr std::chrono::milliseconds NeverShown = 1h;
 // Presses the button by accessibility while the report is up, as a screen reader may.
 class PressingPresenter final : public MessagePresenter {
 public:
-    void showReport(QWidget*, const BankMap&) override {
+    void showReport(QWidget*, const BankMap&, const ShownLog&) override {
         ++reports;
         QSignalSpy clicks(button, &QPushButton::clicked);
         QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(

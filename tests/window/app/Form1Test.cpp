@@ -18,7 +18,7 @@ namespace banksift::test {
 // Notes the size of every map it is given to show, or runs out of memory showing it.
 class MapPresenter final : public MessagePresenter {
 public:
-    void showReport(QWidget*, const BankMap& banks) override {
+    void showReport(QWidget*, const BankMap& banks, const ShownLog&) override {
         if (outOfMemory)
             throw std::bad_alloc();
         shownSizes.append(banks.size());
@@ -208,6 +208,9 @@ private Q_SLOTS:
         click();
         QTRY_COMPARE(presenter.reports.size(), 1);
         QCOMPARE(presenter.reports[0].title, QStringLiteral("Unused Banks"));
+        // The report knows its log by the path and the name the user reads.
+        QCOMPARE(presenter.logs[0].path, folder->filePath(QStringLiteral("b.cdl")));
+        QCOMPARE(presenter.logs[0].name, QStringLiteral("b.cdl"));
     }
 
     void failingScanShowsErrorAndWindowGoesOn() {

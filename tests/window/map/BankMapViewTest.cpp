@@ -2,12 +2,15 @@
 
 #include "WindowTest.h"
 #include "scan/BankMap.h"
+#include "window/map/BankMapAccessible.h"
 #include "window/map/BankMapLayout.h"
 #include "window/map/BankSummary.h"
+#include "window/map/LineContrast.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -238,6 +241,210 @@ private Q_SLOTS:
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Bank map"));
         QCOMPARE(accessible->text(QAccessible::Description),
                  QStringLiteral("64 banks: 12 unused (48 KiB), 52 used"));
+    }
+
+    // The cursor as a keyboard moves it in a map of 40 banks (rows of 16, the last of 8), and what
+    // a screen reader hears at each step; the map takes the focus by Tab.
+    void keyboardCursorMovesAndIsAnnounced_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<QString>("heard");
+        using K = QList<int>;
+        QTest::newRow("focus") << K{} << 0 << "Bank 00: used";
+        QTest::newRow("right") << K{Qt::Key_Right} << 1 << "Bank 01: used";
+        QTest::newRow("left at the start") << K{Qt::Key_Left} << 0 << "Bank 00: used";
+        QTest::newRow("up at the top") << K{Qt::Key_Right, Qt::Key_Up} << 1 << "Bank 01: used";
+        QTest::newRow("down") << K{Qt::Key_Down} << 16 << "Bank 10: used";
+        QTest::newRow("right along a row into the next")
+            << K{Qt::Key_End, Qt::Key_Up, Qt::Key_Right} << 24 << "Bank 18: used";
+        QTest::newRow("end") << K{Qt::Key_End} << 39 << "Bank 27: unused";
+        QTest::newRow("home") << K{Qt::Key_End, Qt::Key_Home} << 0 << "Bank 00: used";
+        QTest::newRow("down where the last row is short")
+            << K{Qt::Key_End, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down} << 24 << "Bank 18: used";
+        QTest::newRow("page down to the last row") << K{Qt::Key_PageDown} << 32 << "Bank 20: used";
+        QTest::newRow("page up to the first row")
+            << K{Qt::Key_End, Qt::Key_PageUp} << 7 << "Bank 07: used";
+        QTest::newRow("down to bank 0A")
+            << K{Qt::Key_End,   Qt::Key_Home,  Qt::Key_Right, Qt::Key_Right,
+                 Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                 Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}
+            << 10 << "Bank 0A: unused";
+    }
+
+    void keyboardCursorMovesAndIsAnnounced() {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, cell);
+        QFETCH(QString, heard);
+        const BankMap map = MapOf(40, {10, 39});
+        QWidget window;
+        auto* before = new QPushButton(QStringLiteral("before"), &window);
+        auto* view = new BankMapView(map, &window);
+        view->move(0, before->sizeHint().height());
+        window.resize(view->sizeHint() + QSize(0, before->sizeHint().height()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QStringList announced;
+        SetBankMapAnnouncer([&](QAccessibleEvent* event) {
+            if (event->type() == QAccessible::Focus && event->child() >= 0)
+                announced.append(event->accessibleInterface()->text(QAccessible::Name));
+        });
+        const struct Restore {
+            ~Restore() { SetBankMapAnnouncer({}); }
+        } restore;
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view);
+        for (const int key : keys)
+            QTest::keyClick(view, static_cast<Qt::Key>(key));
+        QCOMPARE(view->cursorCell(), cell);
+        QVERIFY(!announced.isEmpty());
+        QCOMPARE(announced.last(), heard);
+        QCOMPARE(announced.size(), keys.size() + 1); // once on focus, once a key
+
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
+        QCOMPARE(accessible->childCount(), 40);
+        QAccessibleInterface* focused = accessible->focusChild();
+        QVERIFY(focused);
+        QCOMPARE(accessible->indexOfChild(focused), cell);
+        QCOMPARE(focused->text(QAccessible::Name), heard);
+        QVERIFY(focused->state().focused);
+        QCOMPARE(focused->role(), QAccessible::ListItem);
+        QCOMPARE(focused->parent(), accessible);
+
+        QSignalSpy shown(view, &BankMapView::bankClicked);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).at(0).toLongLong(), qint64{cell});
+    }
+
+    // A cell of many banks is heard as its range; the focus frame and the cursor show only while
+    // the map has the focus.
+    void cellsOfManyBanksAndTheFocusShow() {
+        const BankMap map = MapOf(2097152, Run(0x100, 37)); // 256 banks a cell
+        BankMapView view(map);
+        QCOMPARE(view.grid().banksPerCell, qint64{256});
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+        QCOMPARE(accessible->child(1)->text(QAccessible::Name),
+                 QStringLiteral("Banks 100\u2013"
+                                "1FF: 37 unused of 256"));
+        QCOMPARE(accessible->childAt(view.mapToGlobal(view.cellRect(0x1FF).center()).x(),
+                                     view.mapToGlobal(view.cellRect(0x1FF).center()).y()),
+                 accessible->child(1));
+
+        const QRect first = view.cellRect(0);
+        const QPoint frameCorner = first.topLeft() - QPoint(3, 3);
+        const QPoint ring = first.topLeft() - QPoint(2, 2);
+        const QImage unfocused = Picture(view);
+        QVERIFY(!view.hasFocus());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        view.setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view.hasFocus());
+        const QImage focused = view.grab().toImage();
+        const QRgb highlight = view.palette().color(QPalette::Highlight).rgb();
+        const QRgb text = view.palette().color(QPalette::WindowText).rgb();
+        QCOMPARE(focused.pixel(frameCorner), highlight);
+        QCOMPARE(focused.pixel(ring), text);
+        QVERIFY(unfocused.pixel(frameCorner) != highlight);
+        QVERIFY(unfocused.pixel(ring) != text);
+    }
+
+    void contrastRatio_data() {
+        QTest::addColumn<QColor>("one");
+        QTest::addColumn<QColor>("other");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("the same") << QColor(0x80, 0x40, 0x20) << QColor(0x80, 0x40, 0x20) << 1.0;
+        QTest::newRow("the grey that just reads on white")
+            << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+        QTest::newRow("the dark theme's lines on its used cells")
+            << QColor(0x26, 0x26, 0x26) << QColor(0x24, 0x24, 0x24) << 1.02;
+    }
+
+    void contrastRatio() {
+        QFETCH(QColor, one);
+        QFETCH(QColor, other);
+        QFETCH(double, ratio);
+        QVERIFY(qAbs(ContrastRatio(one.rgb(), other.rgb()) - ratio) < 0.01);
+        QCOMPARE(ContrastRatio(one.rgb(), other.rgb()), ContrastRatio(other.rgb(), one.rgb()));
+    }
+
+    // Lines between cells, and the frame of touching cells, stand 3:1 apart from both kinds of
+    // cell; a palette whose own lines do so keeps them.
+    void gridLinesStandApartFromCells_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<bool>("keepsMid");
+        QPalette light;
+        light.setColor(QPalette::Base, Qt::white);
+        light.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+        light.setColor(QPalette::Mid, QColor(0xB8, 0xB8, 0xB8));
+        QPalette gtkDark; // lines nearly the colour of used cells
+        gtkDark.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+        gtkDark.setColor(QPalette::WindowText, Qt::white);
+        gtkDark.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+        gtkDark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xE4));
+        gtkDark.setColor(QPalette::Mid, QColor(0x26, 0x26, 0x26));
+        QPalette darkThatHolds = gtkDark;
+        darkThatHolds.setColor(QPalette::Mid, QColor(0xF0, 0xF0, 0xF0));
+        QTest::newRow("light") << light << qint64{20} << false;
+        QTest::newRow("light, touching cells") << light << qint64{8192} << false;
+        QTest::newRow("dark") << gtkDark << qint64{20} << false;
+        QTest::newRow("dark, touching cells") << gtkDark << qint64{8192} << false;
+        QTest::newRow("dark with lines that hold") << darkThatHolds << qint64{20} << true;
+        QTest::newRow("usual palette") << QPalette() << qint64{20} << false;
+    }
+
+    void gridLinesStandApartFromCells() {
+        QFETCH(QPalette, palette);
+        QFETCH(qint64, banks);
+        QFETCH(bool, keepsMid);
+        const BankMap map = MapOf(banks, {3, 4, 17});
+        BankMapView view(map);
+        view.setPalette(palette);
+        const QImage image = Picture(view);
+        QCOMPARE(view.grid().banksPerCell, qint64{1});
+        QCOMPARE(view.grid().separated(), banks < 8192);
+        const QRgb used = Used(view);
+        const QRgb unused = Unused(view);
+        QCOMPARE(image.pixel(view.cellRect(2).center()), used);
+        QCOMPARE(image.pixel(view.cellRect(3).center()), unused);
+        const QRect cell = view.cellRect(2);
+        QList<QPoint> onLines{cell.topLeft() - QPoint(0, 1)}; // the frame above the first row
+        if (view.grid().separated())
+            onLines.append({cell.right() + 1, cell.center().y()}); // between banks 2 and 3
+        for (const QPoint& at : onLines) {
+            const QRgb line = image.pixel(at);
+            QVERIFY2(ContrastRatio(line, used) >= 3.0 && ContrastRatio(line, unused) >= 3.0,
+                     qPrintable(QStringLiteral("%1 against %2 and %3")
+                                    .arg(QColor(line).name(), QColor(used).name(),
+                                         QColor(unused).name())));
+            if (keepsMid)
+                QCOMPARE(line, view.palette().color(QPalette::Mid).rgb());
+        }
+    }
+
+    // Cells of several banks are shaded, and only then does the legend show the shade.
+    void legendShowsShadeWhenCellsHoldSeveralBanks_data() {
+        QTest::addColumn<qint64>("banks");
+        QTest::addColumn<bool>("shade");
+        QTest::newRow("a bank a cell") << qint64{300} << false;
+        QTest::newRow("four banks a cell") << qint64{32768} << true;
+    }
+
+    void legendShowsShadeWhenCellsHoldSeveralBanks() {
+        QFETCH(qint64, banks);
+        QFETCH(bool, shade);
+        const BankMap map = MapOf(banks, Run(0, 3));
+        BankMapView view(map);
+        const QImage image = Picture(view);
+        const QRgb partly = CellShade(Used(view), Unused(view), 1, 3);
+        const int legendBottom = view.cellRect(0).top() - 1;
+        bool found = false;
+        for (int y = 0; y < legendBottom && !found; ++y)
+            for (int x = 0; x < image.width() && !found; ++x)
+                found = image.pixel(x, y) == partly;
+        QCOMPARE(found, shade);
     }
 
     void summaryText_data() {

@@ -19,9 +19,9 @@ namespace banksift::test {
 // Shows the real boxes and counts the reports.
 class RealBoxes final : public MessagePresenter {
 public:
-    void showReport(QWidget* parent, const BankMap& banks) override {
+    void showReport(QWidget* parent, const BankMap& banks, const ShownLog& log) override {
         ++reports;
-        real.showReport(parent, banks);
+        real.showReport(parent, banks, log);
     }
     void showError(QWidget* parent, const QString& message) override {
         real.showError(parent, message);

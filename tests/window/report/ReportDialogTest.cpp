@@ -175,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), dialog.text());
     }
 
-    void showBankSelectsItsLine_data() {
+    void showBankMakesItsLineCurrent_data() {
         QTest::addColumn<qint64>("bank");
         QTest::addColumn<int>("row");
         // Banks 0 to 99 999: every third is used.
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QTest::newRow("past the end") << qint64{100000} << -1;
     }
 
-    void showBankSelectsItsLine() {
+    void showBankMakesItsLineCurrent() {
         QFETCH(qint64, bank);
         QFETCH(int, row);
         BankMap map(100000);
@@ -197,18 +197,19 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto* view = dialog.findChild<QAbstractItemView*>();
         dialog.showBank(bank);
+        QVERIFY(view->selectionModel()->selectedRows().isEmpty());
         if (row < 0) {
-            QVERIFY(view->selectionModel()->selectedRows().isEmpty());
+            QVERIFY(!view->currentIndex().isValid());
             return;
         }
-        QCOMPARE(view->selectionModel()->selectedRows(),
-                 QModelIndexList{view->model()->index(row, 0)});
+        QCOMPARE(view->currentIndex().row(), row);
         QCOMPARE(view->currentIndex().data().toString(), QString::fromStdString(BankLabel(bank)));
         QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
     }
 
-    // A click on a cell selects the line of the cell's first bank and brings it into view, also
-    // when it lies far down the list.
+    // A click on a cell makes the line of the cell's first bank current and brings it into view,
+    // also when it lies far down the list; it selects nothing, so a copy still takes the whole
+    // report.
     void clickOnMapShowsBankLine_data() {
         QTest::addColumn<qint64>("banks");
         QTest::addColumn<QList<qint64>>("listed");
@@ -241,10 +242,13 @@ private Q_SLOTS:
 
         QTest::mouseClick(bankMap, Qt::LeftButton, {}, bankMap->cellRect(bank).center());
         auto* view = dialog.findChild<QAbstractItemView*>();
-        QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+        QVERIFY(view->selectionModel()->selectedRows().isEmpty());
         QCOMPARE(view->currentIndex().data().toString(), QString::fromStdString(BankLabel(first)));
         QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
         QCOMPARE(QApplication::focusWidget(), dialog.findChild<QPushButton*>());
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), dialog.text());
     }
 
     // The map, a few lines and the OK button fit in four fifths of the screen, for any log; the

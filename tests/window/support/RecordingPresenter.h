@@ -16,14 +16,22 @@ public:
     };
 
     // What the report dialog would show: its title and the text of its lines.
-    void showReport(QWidget* parent, const BankMap& banks) override {
+    void showReport(QWidget* parent, const BankMap& banks, const ShownLog& log) override {
+        logs.append(log);
         const ReportDialog dialog(banks, parent);
         reports.append({dialog.windowTitle(), dialog.reportText()});
     }
     void showError(QWidget*, const QString& message) override { errors.append(message); }
+    bool askQuestion(QWidget*, const QString& question) override {
+        questions.append(question);
+        return answer;
+    }
 
     QList<Message> reports;
+    QList<ShownLog> logs;
     QStringList errors;
+    QStringList questions;
+    bool answer = true; // to every question
 };
 
 } // namespace banksift::test

@@ -1,0 +1,63 @@
+#include "window/report/RangesModel.h"
+
+#include "scan/BankLabel.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace banksift {
+
+const QString RangesModel::NoneUnused = QStringLiteral("No unused banks");
+
+RangesModel::RangesModel(std::shared_ptr<const BankMap> banks, QObject* parent)
+    : QAbstractListModel(parent), ranges_(std::move(banks)) {}
+
+QString RangesModel::line(qint64 row) const {
+    if (ranges_.count() == 0)
+        return NoneUnused;
+    return QString::fromStdString(ranges_.line(row));
+}
+
+qint64 RangesModel::rowOfBank(qint64 bank) const noexcept {
+    if (ranges_.count() == 0 || bank < 0 || bank >= ranges_.banks().size())
+        return -1;
+    return std::min(ranges_.runAtOrAfter(bank), ranges_.count() - 1);
+}
+
+QString RangesModel::joinedLines(qint64 first, qint64 last) const {
+    if (ranges_.count() == 0)
+        return NoneUnused;
+    return QString::fromStdString(ranges_.text(first, last, "\n"));
+}
+
+// The longest labels and offsets in one digit each, since digits differ in width, and the longest
+// size.
+QStringList RangesModel::widestCandidates() const {
+    if (ranges_.count() == 0)
+        return {NoneUnused};
+    const auto labelDigits = static_cast<qsizetype>(BankLabelDigits(ranges_.banks().size() - 1));
+    const auto offsetDigits = static_cast<qsizetype>(ranges_.offsetDigits());
+    const QChar dash(0x2013);
+    QStringList lines;
+    for (const char digit : {'0', '8', 'D', 'F'}) {
+        const QString label(labelDigits, QLatin1Char(digit));
+        const QString offset = QStringLiteral("0x") + QString(offsetDigits, QLatin1Char(digit));
+        lines.append(label + dash + label + QStringLiteral(", ") + offset + dash + offset +
+                     QStringLiteral(", 1023.9 MiB"));
+    }
+    return lines;
+}
+
+int RangesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid()
+               ? 0
+               : static_cast<int>(std::min<qint64>(lineCount(), std::numeric_limits<int>::max()));
+}
+
+QVariant RangesModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+        return {};
+    return line(index.row());
+}
+
+} // namespace banksift
