@@ -54,8 +54,8 @@ QRgb UnusedColour(const QPalette& palette) {
 }
 // Lines that stand apart from both kinds of cell, so that cells can be told apart and counted.
 QColor LineColour(const QPalette& palette) {
-    return QColor(LineColourBetween(UsedColour(palette), UnusedColour(palette),
-                                    palette.color(QPalette::Active, QPalette::Mid).rgb()));
+    return {LineColourBetween(UsedColour(palette), UnusedColour(palette),
+                              palette.color(QPalette::Active, QPalette::Mid).rgb())};
 }
 
 QString ShadeNote() {
@@ -241,7 +241,7 @@ void BankMapView::keyPressEvent(QKeyEvent* event) {
         const qint64 inLastRow = lastRowStart + column;
         return std::max<qint64>(cursor_, inLastRow < cells ? inLastRow : inLastRow - columns);
     };
-    qint64 to = cursor_;
+    qint64 to = 0; // each key below sets it or returns
     switch (event->key()) {
     case Qt::Key_Left:
         to = cursor_ - 1;
