@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <variant>
 
 namespace banksift {
 
@@ -44,27 +45,9 @@ QIcon AppIcon() {
     return QIcon::fromTheme(QStringLiteral("org.banksift.BankSift"), builtIn);
 }
 
-// What a user does with mouse, keys or touch; a close or a paint is none of it.
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
-    }
-}
+// The handlers of a std::visit, one for each alternative.
+template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 } // namespace
 
@@ -74,7 +57,8 @@ Form1::Form1(MessagePresenter* presenter, QWidget* parent)
 Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
              QWidget* parent)
     : QWidget(parent), presenter_(presenter ? presenter : &dialogs_),
-      runner_(this, std::move(scan), dialogDelay), watcher_(new FolderWatcher(this)) {
+      runner_(this, std::move(scan), dialogDelay), inputFilter_(this),
+      watcher_(new FolderWatcher(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("BankSift"));
     setWindowIcon(AppIcon());
@@ -165,46 +149,39 @@ QString Form1::displayLogPath() const {
 }
 
 void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log) {
-    const QString& path = log.path;
     presenting_ = true;
-    if (!outcome.banks) {
-        if (!outcome.error.isEmpty())
-            showError(outcome.error);
-    } else if (ReportLines::CountLines(*outcome.banks) > std::numeric_limits<int>::max()) {
-        showError(QStringLiteral("The report of %1 has %2 lines, more than can be shown")
-                      .arg(path)
-                      .arg(ReportLines::CountLines(*outcome.banks)));
-    } else {
-        try {
-            presenter_->showReport(this, *outcome.banks, log);
-        } catch (const std::bad_alloc&) {
-            outcome.banks.reset();
-            showError(QStringLiteral("Not enough memory to show the report of %1").arg(path));
-        }
-    }
+    std::visit(Overloaded{
+                   [&](BankMap& banks) { showReport(std::move(banks), log); },
+                   [&](const ScanFailure& failure) { showError(failure.message); },
+                   [&](const ScanStopped&) {
+                       showError(QStringLiteral("Cannot scan %1: the scan stopped before its end")
+                                     .arg(log.path));
+                   },
+               },
+               outcome);
     presenting_ = false;
     setBusy(false);
+}
+
+void Form1::showReport(BankMap banks, const ShownLog& log) {
+    if (ReportLines::CountLines(banks) > std::numeric_limits<int>::max()) {
+        showError(QStringLiteral("The report of %1 has %2 lines, more than can be shown")
+                      .arg(log.path)
+                      .arg(ReportLines::CountLines(banks)));
+        return;
+    }
+    try {
+        presenter_->showReport(this, banks, log);
+    } catch (const std::bad_alloc&) {
+        banks = BankMap(); // the message needs the memory more
+        showError(QStringLiteral("Not enough memory to show the report of %1").arg(log.path));
+    }
 }
 
 // While busy, input meant for this window's controls is swallowed, so that nothing changes the
 // folder or the log under a running scan before its modal progress dialog is up.
 void Form1::setBusy(bool busy) {
-    if (busy == filtering_)
-        return;
-    filtering_ = busy;
-    if (busy)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
-}
-
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (busy() && IsUserInput(event->type()) && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget == this || isAncestorOf(widget))
-            return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    inputFilter_.setActive(busy);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

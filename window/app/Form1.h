@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/app/BusyInputFilter.h"
 #include "window/messages/DialogPresenter.h"
 #include "window/scanning/ScanRunner.h"
 
@@ -41,7 +42,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Load();
@@ -59,6 +59,7 @@ private:
     QString displayLogName() const;
     QString displayLogPath() const;
     void showOutcome(ScanOutcome outcome, const ShownLog& log);
+    void showReport(BankMap banks, const ShownLog& log);
     // From the click until its report or error is dismissed, or the scan cancelled.
     bool busy() const { return runner_.busy() || presenting_; }
     void setBusy(bool busy);
@@ -67,7 +68,7 @@ private:
     MessagePresenter* presenter_;
     ScanRunner runner_;
     bool presenting_ = false;
-    bool filtering_ = false;
+    BusyInputFilter inputFilter_;
     FolderWatcher* watcher_; // follows the folder shown, so its logs come and go in cmbCDL
 
     QLabel* label1;

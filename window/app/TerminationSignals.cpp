@@ -4,6 +4,7 @@
 
 #ifndef _WIN32
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,21 +19,26 @@ namespace {
 
 int wakeUp[2] = {-1, -1};
 
-// A signal handler may only do async-signal-safe work: it wakes the event loop and leaves.
+// A signal handler may only do async-signal-safe work: it wakes the event loop and leaves, with
+// errno as it found it. The socket does not block: when it is full, a wake-up is already due.
 void OnSignal(int /*signal*/) {
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(wakeUp[0], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace
 
 void CloseWindowsOnTerminationSignals() {
-    if (wakeUp[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakeUp) != 0)
+    if (wakeUp[0] >= 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wakeUp) != 0)
         return;
     auto* notifier = new QSocketNotifier(wakeUp[1], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t ignored = ::read(wakeUp[1], &byte, 1);
+        char bytes[64];
+        while (::read(wakeUp[1], bytes, sizeof bytes) > 0) {
+        }
         QApplication::closeAllWindows();
         // A window opened after this one, behind a message shown at start, must not keep it alive.
         QMetaObject::invokeMethod(qApp, "quit", Qt::QueuedConnection);

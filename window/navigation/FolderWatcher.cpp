@@ -16,7 +16,8 @@ struct FolderWatcher::Listing {
 
 FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), listing_(&ReadFolder) {
     delay_.setSingleShot(true);
-    delay_.setTimerType(Qt::PreciseTimer); // a coarse one may fire early, bringing listings closer
+    // A coarse timer may fire up to 5% early, which would list more often than the gap allows.
+    delay_.setTimerType(Qt::PreciseTimer);
     connect(&delay_, &QTimer::timeout, this, &FolderWatcher::startListing);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::noteChange);
 }

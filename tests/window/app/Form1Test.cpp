@@ -229,6 +229,18 @@ private Q_SLOTS:
         QCOMPARE(presenter.reports[0].title, QStringLiteral("No Unused Banks"));
     }
 
+    // A scan that ends without a verdict, though nobody cancelled it, still answers the click.
+    void scanStoppedByItselfIsAnError() {
+        const QString path = folder->write(QStringLiteral("a.cdl"), LogOfBanks({false}));
+        openWindow(nullptr, [](auto, auto, auto&) { return std::optional<BankMap>(); });
+        click();
+        QTRY_COMPARE(
+            presenter.errors,
+            QStringList{
+                QStringLiteral("Cannot scan %1: the scan stopped before its end").arg(path)});
+        QVERIFY(presenter.reports.isEmpty());
+    }
+
     void reportWithoutMemoryIsAnError() {
         const QString path = folder->write(QStringLiteral("a.cdl"), LogOfBanks({false}));
         MapPresenter boxes;

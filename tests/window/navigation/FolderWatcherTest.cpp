@@ -113,8 +113,9 @@ private Q_SLOTS:
         }
         const std::lock_guard lock(mutex);
         QVERIFY2(starts.size() <= 6, qPrintable(QString::number(starts.size())));
+        // The listing thread starts a little after its timer fires, by a varying delay.
         for (qsizetype i = 1; i < starts.size(); ++i)
-            QVERIFY2(starts[i] - starts[i - 1] >= FolderWatcher::MinimumGap.count() - 5,
+            QVERIFY2(starts[i] - starts[i - 1] >= FolderWatcher::MinimumGap.count() * 9 / 10,
                      qPrintable(QStringLiteral("%1 ms apart").arg(starts[i] - starts[i - 1])));
     }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <variant>
 
 namespace banksift::test {
 
@@ -49,9 +50,10 @@ private Q_SLOTS:
         QVERIFY(start(runner, QStringLiteral("small.cdl")));
         QVERIFY(BusyCursorShown());
         QTRY_COMPARE(outcomes.size(), std::size_t{1});
-        QVERIFY(outcomes[0].banks);
-        QCOMPARE(outcomes[0].banks->size(), 2);
-        QVERIFY(outcomes[0].banks->isUsed(0) && !outcomes[0].banks->isUsed(1));
+        const auto* banks = std::get_if<BankMap>(&outcomes[0]);
+        QVERIFY(banks);
+        QCOMPARE(banks->size(), 2);
+        QVERIFY(banks->isUsed(0) && !banks->isUsed(1));
         QVERIFY(!dialogSeen);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(runner.threads(), 0);
@@ -148,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(scan.calls(), 2);
         QCOMPARE(scan.closed(), 2);
         QCOMPARE(outcomes.size(), std::size_t{1});
-        QCOMPARE(*outcomes[0].banks, map);
+        QCOMPARE(std::get<BankMap>(outcomes[0]), map);
     }
 
     // The real scan of a long log stops at the Cancel button.
@@ -196,9 +198,10 @@ private Q_SLOTS:
         ScanRunner runner(nullptr, scan);
         QVERIFY(start(runner, QStringLiteral("missing.cdl")));
         QTRY_COMPARE(outcomes.size(), std::size_t{1});
-        QVERIFY(!outcomes[0].banks);
+        const auto* failure = std::get_if<ScanFailure>(&outcomes[0]);
+        QVERIFY(failure);
         const QString path = folder->filePath(QStringLiteral("missing.cdl"));
-        QCOMPARE(outcomes[0].error,
+        QCOMPARE(failure->message,
                  outOfMemory
                      ? QStringLiteral("Not enough memory to scan %1").arg(path)
                      : QStringLiteral("Cannot open %1: No such file or directory").arg(path));
