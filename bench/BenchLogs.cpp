@@ -33,7 +33,7 @@ std::runtime_error SystemError(const std::string& what, const fs::path& path, in
 class Descriptor {
 public:
     Descriptor(const fs::path& path, int flags) {
-        descriptor_ = ::open(path.c_str(), flags | O_CLOEXEC);
+        descriptor_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
         if (descriptor_ < 0)
             throw SystemError("cannot open", path, errno);
     }
@@ -68,7 +68,12 @@ std::int64_t AvailableMemory() {
     return -1;
 }
 
-void WriteLog(const fs::path& path, std::int64_t size, const std::atomic<bool>& stop) {
+const char* ContentName(Content content) {
+    return content == Content::Real ? "real" : "zero";
+}
+
+void WriteLog(const fs::path& path, std::int64_t size, Content content,
+              const std::atomic<bool>& stop) {
     std::mt19937_64 random(static_cast<std::uint64_t>(size));
     std::vector<unsigned char> chunk(ChunkSize);
     std::ofstream out(path, std::ios::binary);
@@ -76,13 +81,13 @@ void WriteLog(const fs::path& path, std::int64_t size, const std::atomic<bool>& 
         if (stop)
             throw std::runtime_error("interrupted");
         std::fill(chunk.begin(), chunk.end(), 0);
-        for (std::size_t bank = 0; bank < chunk.size(); bank += banksift::BankSize) {
-            const auto roll = random() % 8;
-            if (roll < 4)
+        for (std::size_t bank = 0; content == Content::Real && bank < chunk.size();
+             bank += banksift::BankSize) {
+            if (random() % 100 >= 88)
+                continue;
+            for (auto flags = 1 + random() % 256; flags > 0; --flags)
                 chunk[bank + random() % banksift::BankSize] =
                     static_cast<unsigned char>(1 + random() % 255);
-            else if (roll == 4)
-                chunk[bank + 4090 + random() % 4] = banksift::TailStopValue;
         }
         const auto count =
             std::min<std::int64_t>(size - written, static_cast<std::int64_t>(chunk.size()));
@@ -92,6 +97,16 @@ void WriteLog(const fs::path& path, std::int64_t size, const std::atomic<bool>& 
     out.close();
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
+}
+
+void WriteSparseLog(const fs::path& path, std::int64_t size) {
+    const Descriptor file(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (::ftruncate(file.get(), static_cast<off_t>(size)) != 0)
+        throw SystemError("cannot size", path, errno);
+    const unsigned char flag = 1;
+    for (const std::int64_t at : {std::int64_t{0}, size / 2, size - 1})
+        if (::pwrite(file.get(), &flag, 1, static_cast<off_t>(at)) != 1)
+            throw SystemError("cannot write", path, errno);
 }
 
 void ReadOnce(const fs::path& path) {

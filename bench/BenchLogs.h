@@ -12,10 +12,19 @@ std::int64_t FreeBytes(const std::filesystem::path& folder);
 // The kernel's MemAvailable, or -1 when unknown.
 std::int64_t AvailableMemory();
 
-// Writes a log of size bytes: half the banks used at a random offset, a quarter of the unused ones
-// ending in the tail marker; the same size gives the same log. Stops with std::runtime_error
-// once stop is set.
-void WriteLog(const std::filesystem::path& path, std::int64_t size, const std::atomic<bool>& stop);
+// What a log holds: "real" has 88% of its banks used, each with 1 to 256 random non-zero flags
+// at random places; "zero" is all zero bytes, written out (not a hole).
+enum class Content { Real, Zero };
+
+const char* ContentName(Content content);
+
+// Writes a log of size bytes; the same size and content give the same log. Stops with
+// std::runtime_error once stop is set.
+void WriteLog(const std::filesystem::path& path, std::int64_t size, Content content,
+              const std::atomic<bool>& stop);
+
+// A log of size bytes that is a hole but for a flag in its first, a middle and its last bank.
+void WriteSparseLog(const std::filesystem::path& path, std::int64_t size);
 
 // Reads the whole file once, so that it sits in the page cache.
 void ReadOnce(const std::filesystem::path& path);

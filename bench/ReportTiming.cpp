@@ -9,8 +9,8 @@
 #include "window/app/Form1.h"
 #include "window/messages/MessagePresenter.h"
 #include "window/report/ReportDialog.h"
+#include "window/report/ReportView.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -38,16 +38,20 @@ double ElapsedMs(const QElapsedTimer& clock) {
 
 const QString LogName = QStringLiteral("timing.cdl");
 
-// The process's peak resident memory in KiB, from VmHWM.
-long PeakKiB() {
+// A figure in KiB of the process's status: VmHWM, the peak resident memory, or VmRSS, today's.
+long StatusKiB(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmHWM:"))
+        if (line.startsWith(field))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+long PeakKiB() {
+    return StatusKiB("VmHWM:");
 }
 
 // The floor: a page-aligned 1 MiB buffer read from start to end, as dd bs=1M reads.
@@ -132,15 +136,16 @@ public:
         dialog.show();
         (void)QTest::qWaitForWindowExposed(&dialog);
         shownAfter = ElapsedMs(clock);
-        auto* view = dialog.findChild<QAbstractItemView*>();
+        auto* view = dialog.findChild<banksift::ReportView*>(QStringLiteral("bankLines"));
         QElapsedTimer scrolling;
         scrolling.start();
         view->scrollToBottom();
         view->viewport()->repaint();
         scrolledIn = ElapsedMs(scrolling);
         mapPaintMs = MedianRepaintMs(dialog.findChild<QWidget*>(QStringLiteral("bankMap")));
-        lines = view->model()->rowCount();
+        lines = view->rowCount();
         peakKiB = PeakKiB();
+        residentKiB = StatusKiB("VmRSS:");
         done = true;
     }
     void showError(QWidget*, const QString& message) override {
@@ -154,7 +159,8 @@ public:
     double scrolledIn = -1;
     double mapPaintMs = -1;
     long peakKiB = -1;
-    int lines = 0;
+    long residentKiB = -1; // with the report on screen
+    qint64 lines = 0;
     bool done = false;
 };
 
@@ -171,9 +177,10 @@ int ClickToReport(int argc, char* argv[], const char* folder) {
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused")), Qt::LeftButton);
     while (!presenter.done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::printf("%.3f %ld %d %.3f %.3f %.2f\n", presenter.shownAfter, presenter.peakKiB,
-                presenter.lines, presenter.scrolledIn,
-                presenter.shownAfter - presenter.scannedAfter, presenter.mapPaintMs);
+    std::printf("%.3f %ld %lld %.3f %.3f %.2f %ld\n", presenter.shownAfter, presenter.peakKiB,
+                static_cast<long long>(presenter.lines), presenter.scrolledIn,
+                presenter.shownAfter - presenter.scannedAfter, presenter.mapPaintMs,
+                presenter.residentKiB);
     return 0;
 }
 
@@ -199,13 +206,14 @@ int ShowRanges(int argc, char* argv[]) {
     dialog.show();
     (void)QTest::qWaitForWindowExposed(&dialog);
     const double shownMs = ElapsedMs(clock);
-    auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("rangeLines"));
+    auto* view = dialog.findChild<banksift::ReportView*>(QStringLiteral("rangeLines"));
     QElapsedTimer scrolling;
     scrolling.start();
     view->scrollToBottom();
     view->viewport()->repaint();
     const double scrolledMs = ElapsedMs(scrolling);
-    std::printf("%.3f %ld %d %.3f\n", shownMs, PeakKiB(), view->model()->rowCount(), scrolledMs);
+    std::printf("%.3f %ld %lld %.3f\n", shownMs, PeakKiB(),
+                static_cast<long long>(view->rowCount()), scrolledMs);
     return 0;
 }
 
@@ -249,6 +257,7 @@ struct Samples {
     std::vector<double> scrollMs;
     std::vector<double> showMs; // from the bank map in hand to the report on screen
     std::vector<double> mapPaintMs;
+    std::vector<double> residentMiB;
     double lines = 0;
     QString spread() const {
         if (ms.empty())
@@ -262,7 +271,8 @@ int Table(int rounds) {
     const std::vector<Log> logs = {{QStringLiteral("1 MiB"), 1, false},
                                    {QStringLiteral("256 MiB"), 256, false},
                                    {QStringLiteral("2 GiB"), 2048, false},
-                                   {QStringLiteral("16 GiB sparse"), 16384, true}};
+                                   {QStringLiteral("16 GiB sparse"), 16384, true},
+                                   {QStringLiteral("256 GiB sparse"), 262144, true}};
     const QStringList ways = {QStringLiteral("plain read"), QStringLiteral("bare scan"),
                               QStringLiteral("scan and rows"), QStringLiteral("click to report")};
     constexpr qsizetype Click = 3;
@@ -284,18 +294,21 @@ int Table(int rounds) {
                                          {QStringLiteral("--rows"), folder.path(), LogName},
                                          {QStringLiteral("--click"), folder.path()}};
         (void)RunOnce(arguments[0]); // the first read after writing is not a user's first scan
-        for (int round = 0; round < rounds; ++round) {
+        // A plain read of 256 GiB takes half a minute: three rounds there.
+        const int logRounds = log.mebibytes > (64 << 10) ? std::min(rounds, 3) : rounds;
+        for (int round = 0; round < logRounds; ++round) {
             for (qsizetype way = 0; way < ways.size(); ++way) {
                 const std::vector<double> figures = RunOnce(arguments[way]);
                 if (figures.size() < 2)
                     continue;
                 samples[way].ms.push_back(figures[0]);
                 samples[way].peakMiB.push_back(figures[1] / 1024);
-                if (way == Click && figures.size() > 5) {
+                if (way == Click && figures.size() > 6) {
                     samples[way].lines = figures[2];
                     samples[way].scrollMs.push_back(figures[3]);
                     samples[way].showMs.push_back(figures[4]);
                     samples[way].mapPaintMs.push_back(figures[5]);
+                    samples[way].residentMiB.push_back(figures[6] / 1024);
                 }
             }
         }
@@ -308,10 +321,25 @@ int Table(int rounds) {
                         qPrintable(samples[way].spread()), read > 0 ? median / read : 0.0,
                         scan > 0 ? median / scan : 0.0, Median(samples[way].peakMiB));
         }
-        std::printf("%-14s %.0f report lines; map to report on screen %.1f ms, scroll to its end "
+        std::printf("%-14s %d rounds, %.0f report lines; map to report on screen %.1f ms, scroll "
+                    "to its end "
                     "%.1f ms, bank map paint %.2f ms\n",
-                    qPrintable(log.label), samples[Click].lines, Median(samples[Click].showMs),
-                    Median(samples[Click].scrollMs), Median(samples[Click].mapPaintMs));
+                    qPrintable(log.label), logRounds, samples[Click].lines,
+                    Median(samples[Click].showMs), Median(samples[Click].scrollMs),
+                    Median(samples[Click].mapPaintMs));
+        const double resident = Median(samples[Click].residentMiB);
+        const double peak = Median(samples[Click].peakMiB);
+        std::printf("%-14s window's memory with the report on screen %.1f MiB, peak %.1f MiB\n",
+                    qPrintable(log.label), resident, peak);
+        if (log.mebibytes == 2048 && scan > 0) {
+            const double ratio = Median(samples[Click].ms) / scan;
+            std::printf(
+                "target: click to report for 2 GiB at most 1.15x the bare scan: %s, %.2fx\n",
+                ratio <= 1.15 ? "met" : "not met", ratio);
+        }
+        if (log.sparse)
+            std::printf("target: the window with the report of %s under 100 MiB: %s, %.1f MiB\n",
+                        qPrintable(log.label), peak > 0 && peak < 100 ? "met" : "not met", peak);
     }
     Samples ranges;
     for (int round = 0; round < rounds; ++round) {

@@ -1,7 +1,8 @@
 // The scan as a user meets it: each figure is the first scan in a fresh process, set against the
-// floor (a page-aligned 1 MiB read loop, also in a fresh process) and dd, which anyone can rerun.
+// two floors, dd bs=1M (which anyone can rerun) and the best plain parallel read (four threads of
+// page-aligned pread), each also in a fresh process.
 //
-// scan_benchmark [--sizes=1M,64M,1G,4G] [--rounds=7] [--cached-only | --cold-only]
+// scan_benchmark [--sizes=1M,64M,1G,4G] [--rounds=7] [--cached-only | --cold-only] [--no-sparse]
 // [--benchmark_...]
 #include "BenchLogs.h"
 #include "ChildProcess.h"
@@ -16,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sched.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,26 +48,32 @@ extern "C" void RequestStop(int /*signal*/) {
     stopRequested = true;
 }
 
-enum class Way { Floor, Dd, Scan };
-constexpr std::array Ways{Way::Floor, Way::Dd, Way::Scan};
+enum class Way { Dd, ParallelRead, Scan };
+constexpr std::array Ways{Way::Dd, Way::ParallelRead, Way::Scan};
 
 const char* WayName(Way way) {
     switch (way) {
-    case Way::Floor:
-        return "floor";
     case Way::Dd:
         return "dd";
+    case Way::ParallelRead:
+        return "pread4";
     case Way::Scan:
         return "scan";
     }
     return "?";
 }
 
+// The sparse log: a hole but for three banks, scanned alone (a plain read of it reads 256 GiB).
+constexpr std::int64_t SparseSize = 256 * GiB;
+// Cores taken away with taskset for the figures of one and two cores.
+constexpr std::array FewCores{1, 2};
+
 struct Options {
     std::vector<std::int64_t> sizes{1 * MiB, 64 * MiB, 1 * GiB, 4 * GiB};
     int rounds = JudgedRounds;
     bool cached = true;
     bool cold = true;
+    bool sparse = true;
 };
 
 std::string SizeName(std::int64_t size) {
@@ -114,11 +123,13 @@ Options ParseOptions(int argc, char** argv) {
             options.cold = false;
         } else if (argument == "--cold-only") {
             options.cached = false;
+        } else if (argument == "--no-sparse") {
+            options.sparse = false;
         } else {
             throw std::invalid_argument("unknown option " + argument +
                                         "\nusage: scan_benchmark [--sizes=1M,64M,1G,4G] "
                                         "[--rounds=7] [--cached-only | --cold-only] "
-                                        "[--benchmark_...]");
+                                        "[--no-sparse] [--benchmark_...]");
         }
     }
     if (!options.cached && !options.cold)
@@ -136,13 +147,46 @@ struct Sample {
 struct Block {
     std::int64_t size = 0;
     fs::path log;
+    std::string content; // "real", "zero" or "sparse"
+    int cores = 0;       // 0: as many as the benchmark may use; else the children are pinned
     bool cached = true;
     int rounds = 0;
     std::array<std::vector<Sample>, Ways.size()> samples;
     double leastResident = 1; // page-cached: the share of pages cached, before or after the rounds
     double worstResidue = 0;  // not cached: the largest share left after an eviction
     std::string error;        // the first failure
+
+    bool sparse() const { return content == "sparse"; }
+    bool runs(Way way) const { return way == Way::Scan || !sparse(); }
 };
+
+// The processors this process may use.
+std::vector<int> AllowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                cpus.push_back(cpu);
+    return cpus;
+}
+
+// The first count of them, for taskset.
+std::string CpuList(int count) {
+    const std::vector<int> cpus = AllowedCpus();
+    std::string list;
+    for (int i = 0; i < count && i < static_cast<int>(cpus.size()); ++i)
+        list += (list.empty() ? "" : ",") + std::to_string(cpus[static_cast<std::size_t>(i)]);
+    return list;
+}
+
+std::string LoadAverage() {
+    std::ifstream load("/proc/loadavg");
+    std::string one, five, fifteen;
+    load >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
 
 fs::path ScanOnceProgram() {
     return fs::read_symlink("/proc/self/exe").parent_path() / "scan_once";
@@ -154,10 +198,14 @@ std::runtime_error ChildError(const std::string& what, const bench::ChildOutcome
 
 Sample Measure(Way way, const Block& block) {
     const std::string log = block.log.string();
-    const std::vector<std::string> command =
-        way == Way::Dd ? std::vector<std::string>{"dd", "if=" + log, "of=/dev/null", "bs=1M"}
-                       : std::vector<std::string>{ScanOnceProgram().string(),
-                                                  way == Way::Scan ? "scan" : "read", log};
+    std::vector<std::string> command;
+    if (block.cores > 0)
+        command = {"taskset", "-c", CpuList(block.cores)};
+    if (way == Way::Dd)
+        command.insert(command.end(), {"dd", "if=" + log, "of=/dev/null", "bs=1M"});
+    else
+        command.insert(command.end(),
+                       {ScanOnceProgram().string(), way == Way::Scan ? "scan" : "pread4", log});
     const bench::ChildOutcome outcome = bench::RunChild(command);
     if (!outcome.exitedZero)
         throw ChildError(WayName(way), outcome);
@@ -177,8 +225,8 @@ Sample Measure(Way way, const Block& block) {
                sample.peakRssKiB <= 0) {
         throw ChildError("scan_once printed no figures; it", outcome);
     }
-    // A floor that stopped early or a scan that reported nothing would flatter the figures.
-    if (way == Way::Scan ? bytes <= 0 : bytes != block.size)
+    // A floor that stopped early or a scan that covered less would flatter the figures.
+    if (bytes != block.size)
         throw ChildError(std::string(WayName(way)) + " handled " + std::to_string(bytes) +
                              " bytes of " + std::to_string(block.size) + "; it",
                          outcome);
@@ -231,23 +279,29 @@ private:
     bool describedMachine = false;
 };
 
-// Runs the ways in turns, floor, dd, scan, floor, dd, scan ..., each run a fresh process.
-void RunBlock(Block& block, benchmark::BenchmarkReporter& reporter) {
+// The block's name in the library's output: "1GiB/real/cached/2cores".
+std::string BlockName(const Block& block) {
     std::string size = SizeName(block.size);
     size.erase(std::remove(size.begin(), size.end(), ' '), size.end());
-    const std::string suffix = "/" + size + (block.cached ? "/cached" : "/cold");
+    return size + "/" + block.content + (block.cached ? "/cached" : "/cold") +
+           (block.cores > 0 ? "/" + std::to_string(block.cores) + "cores" : "");
+}
+
+// Runs the ways in turns, dd, pread4, scan, dd, pread4, scan ..., each run a fresh process.
+void RunBlock(Block& block, benchmark::BenchmarkReporter& reporter) {
+    const std::string suffix = "/" + BlockName(block);
     for (int round = 0; round < block.rounds; ++round)
         for (const Way way : Ways)
-            benchmark::RegisterBenchmark((WayName(way) + suffix).c_str(), RunOnce, std::ref(block),
-                                         way)
-                ->Iterations(1)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+            if (block.runs(way))
+                benchmark::RegisterBenchmark((WayName(way) + suffix).c_str(), RunOnce,
+                                             std::ref(block), way)
+                    ->Iterations(1)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
     if (!block.error.empty())
-        throw std::runtime_error(SizeName(block.size) + (block.cached ? " cached: " : " cold: ") +
-                                 block.error);
+        throw std::runtime_error(BlockName(block) + ": " + block.error);
 }
 
 struct Spread {
@@ -303,17 +357,21 @@ std::string Fixed(std::optional<double> value, const char* format) {
 }
 
 std::string Describe(const Block& block) {
-    char text[160];
+    char text[200];
+    const std::string cores =
+        block.cores > 0 ? ", " + std::to_string(block.cores) + " core(s) by taskset" : "";
     if (block.cached)
-        std::snprintf(
-            text, sizeof text,
-            "%s log, page-cached: %d rounds, at least %.1f%% of it cached before and after",
-            SizeName(block.size).c_str(), block.rounds, 100 * block.leastResident);
+        std::snprintf(text, sizeof text,
+                      "%s %s log, page-cached%s: %d rounds, at least %.1f%% of it cached before "
+                      "and after",
+                      SizeName(block.size).c_str(), block.content.c_str(), cores.c_str(),
+                      block.rounds, 100 * block.leastResident);
     else
         std::snprintf(text, sizeof text,
-                      "%s log, not cached: %d rounds, at most %.1f%% of it left cached after an "
-                      "eviction",
-                      SizeName(block.size).c_str(), block.rounds, 100 * block.worstResidue);
+                      "%s %s log, not cached%s: %d rounds, at most %.1f%% of it left cached after "
+                      "an eviction",
+                      SizeName(block.size).c_str(), block.content.c_str(), cores.c_str(),
+                      block.rounds, 100 * block.worstResidue);
     return text;
 }
 
@@ -334,9 +392,9 @@ void PrintBlock(const Block& block) {
             Milliseconds(process->median).c_str(),
             Fixed(rss->max > 0 ? std::optional(rss->max / 1024.0) : std::nullopt, "%.1f").c_str());
     }
-    std::printf("  scan/floor %s, scan/dd %s, scan %s ns per byte\n",
-                Fixed(Ratio(block, Way::Scan, Way::Floor), "%.2f").c_str(),
+    std::printf("  scan/dd %s, scan/pread4 %s, scan %s ns per byte\n",
                 Fixed(Ratio(block, Way::Scan, Way::Dd), "%.2f").c_str(),
+                Fixed(Ratio(block, Way::Scan, Way::ParallelRead), "%.2f").c_str(),
                 Fixed(ScanNsPerByte(block), "%.4f").c_str());
 }
 
@@ -348,106 +406,120 @@ std::string Cell(const Block& block, Way way) {
            Milliseconds(work->max) + ")";
 }
 
+std::string CoresName(int cores) {
+    return cores > 0 ? std::to_string(cores) : "all";
+}
+
 void PrintSummary(const std::vector<Block>& blocks) {
     std::printf(
         "\nWall time in ms, median (min-max) of fresh processes; ratios of the medians.\n\n");
-    std::printf(
-        "| log | state | floor | dd | scan | scan/floor | scan/dd | scan ns/B | scan peak RSS |\n");
-    std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| log | content | cores | state | dd | pread4 | scan | scan/dd | scan/pread4 | "
+                "scan peak RSS |\n");
+    std::printf("|---|---|---|---|---:|---:|---:|---:|---:|---:|\n");
     for (const Block& block : blocks) {
         const auto rss =
             SpreadOf(block.samples[static_cast<std::size_t>(Way::Scan)], &Sample::peakRssKiB);
         std::printf(
-            "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", SizeName(block.size).c_str(),
-            block.cached ? "page-cached" : "not cached", Cell(block, Way::Floor).c_str(),
-            Cell(block, Way::Dd).c_str(), Cell(block, Way::Scan).c_str(),
-            Fixed(Ratio(block, Way::Scan, Way::Floor), "%.2f").c_str(),
+            "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", SizeName(block.size).c_str(),
+            block.content.c_str(), CoresName(block.cores).c_str(),
+            block.cached ? "page-cached" : "not cached", Cell(block, Way::Dd).c_str(),
+            Cell(block, Way::ParallelRead).c_str(), Cell(block, Way::Scan).c_str(),
             Fixed(Ratio(block, Way::Scan, Way::Dd), "%.2f").c_str(),
-            Fixed(ScanNsPerByte(block), "%.4f").c_str(),
+            Fixed(Ratio(block, Way::Scan, Way::ParallelRead), "%.2f").c_str(),
             Fixed(rss ? std::optional(rss->max / 1024.0) : std::nullopt, "%.1f MiB").c_str());
     }
 }
 
-const Block* Find(const std::vector<Block>& blocks, std::int64_t size, bool cached) {
+const Block* Find(const std::vector<Block>& blocks, std::int64_t size, const std::string& content,
+                  int cores, bool cached) {
     for (const Block& block : blocks)
-        if (block.size == size && block.cached == cached)
+        if (block.size == size && block.content == content && block.cores == cores &&
+            block.cached == cached)
             return &block;
     return nullptr;
 }
 
 void PrintVerdict(const std::string& target, std::optional<bool> met, const std::string& figure) {
-    std::printf("  %-66s %-10s %s\n", target.c_str(),
+    std::printf("  %-62s %-10s %s\n", target.c_str(),
                 !met   ? "not judged"
                 : *met ? "met"
                        : "NOT MET",
                 figure.c_str());
 }
 
-void PrintRatioTarget(const std::vector<Block>& blocks, std::int64_t size, bool cached,
-                      double limit, const std::string& why) {
-    char target[96];
-    std::snprintf(target, sizeof target, "%s, %s: scan <= %.2fx floor%s", SizeName(size).c_str(),
-                  cached ? "page-cached" : "not cached", limit, why.c_str());
-    const Block* block = Find(blocks, size, cached);
-    const auto ratio = block ? Ratio(*block, Way::Scan, Way::Floor) : std::nullopt;
+// Why a block's figures are not judged, or empty when they are.
+std::string WhyNotJudged(const Block& block) {
+    if (block.rounds < JudgedRounds)
+        return "fewer than 7 runs";
+    if (block.cached && block.leastResident < CachedEnough)
+        return "the log did not stay in the page cache";
+    if (!block.cached && block.worstResidue > 0.01)
+        return "eviction left pages cached (a memory file system?)";
+    return {};
+}
+
+// The figure against its limit, and by how much it misses.
+std::string AgainstLimit(double figure, double limit, const char* format) {
+    std::string text = Fixed(figure, format) + " (limit " + Fixed(limit, format);
+    if (figure > limit)
+        text += ", " + Fixed(100 * (figure / limit - 1), "%.0f") + "% over";
+    return text + ")";
+}
+
+void PrintRatioTarget(const std::vector<Block>& blocks, std::int64_t size,
+                      const std::string& content, int cores, bool cached, Way floor, double limit) {
+    const std::string state = cached ? "cached" : "not cached";
+    const std::string on =
+        cores > 0 ? std::to_string(cores) + (cores == 1 ? " core" : " cores") : "all cores";
+    const std::string target = SizeName(size) + " " + content + ", " + state + ", " + on +
+                               ": scan <= " + Fixed(limit, "%.2f") + "x " + WayName(floor);
+    const Block* block = Find(blocks, size, content, cores, cached);
+    const auto ratio = block ? Ratio(*block, Way::Scan, floor) : std::nullopt;
     if (!ratio) {
         PrintVerdict(target, std::nullopt, "not measured");
         return;
     }
-    const std::string figure = Fixed(ratio, "%.2fx");
-    if (block->rounds < JudgedRounds)
-        PrintVerdict(target, std::nullopt, figure + ", fewer than 7 runs");
-    else if (cached ? block->leastResident < CachedEnough : block->worstResidue > 0.01)
-        PrintVerdict(target, std::nullopt,
-                     figure + (cached ? ", the log did not stay in the page cache"
-                                      : ", eviction left pages cached (a memory file system?)"));
+    const std::string figure = AgainstLimit(*ratio, limit, "%.2fx");
+    if (const std::string why = WhyNotJudged(*block); !why.empty())
+        PrintVerdict(target, std::nullopt, figure + ", " + why);
     else
         PrintVerdict(target, *ratio <= limit, figure);
 }
 
-void PrintTargets(const std::vector<Block>& blocks) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    std::printf("\nTargets (%u cores):\n", cores);
-
-    for (const std::int64_t size : {1 * GiB, 4 * GiB}) {
-        if (cores >= 2)
-            PrintRatioTarget(blocks, size, true, cores >= 4 ? 0.6 : 0.85,
-                             cores >= 4 ? " (4+ cores)" : " (2-3 cores)");
-        else
-            PrintVerdict(SizeName(size) + ", page-cached: scan faster than the floor", std::nullopt,
-                         "one core");
+void PrintTargets(const std::vector<Block>& blocks, const Options& options) {
+    const auto cores = static_cast<int>(AllowedCpus().size());
+    std::printf("\nTargets (%d cores allowed; load average %s at the end):\n", cores,
+                LoadAverage().c_str());
+    const std::array contents{std::string("real"), std::string("zero")};
+    for (const auto& content : contents) {
+        if (cores >= 4) {
+            PrintRatioTarget(blocks, 1 * MiB, content, 0, true, Way::Dd, 0.5);
+            PrintRatioTarget(blocks, 64 * MiB, content, 0, true, Way::Dd, 0.6);
+        } else {
+            PrintVerdict("1 MiB and 64 MiB " + content + ", cached, 4+ cores", std::nullopt,
+                         "fewer than 4 cores");
+        }
+        for (const std::int64_t size : {1 * GiB, 4 * GiB})
+            PrintRatioTarget(blocks, size, content, 0, true, Way::ParallelRead, 1.1);
+        PrintRatioTarget(blocks, 1 * GiB, content, 2, true, Way::Dd, 0.7);
+        for (const std::int64_t size : options.sizes)
+            PrintRatioTarget(blocks, size, content, 1, true, Way::Dd, 1.1);
+        for (const std::int64_t size : options.sizes)
+            PrintRatioTarget(blocks, size, content, 0, false, Way::Dd, 1.05);
     }
-    PrintRatioTarget(blocks, 1 * MiB, true, 1.2, "");
 
-    // Flat: no larger log costs more per byte than a smaller one, give or take 15%. A falling cost
-    // is the fixed start of a scan spread over more bytes, not a cost that grows with the log.
-    std::vector<std::pair<std::int64_t, double>> perByte;
-    int fewestRounds = JudgedRounds;
-    for (const std::int64_t size : {64 * MiB, 1 * GiB, 4 * GiB})
-        if (const Block* block = Find(blocks, size, true))
-            if (const auto cost = ScanNsPerByte(*block)) {
-                perByte.emplace_back(size, *cost);
-                fewestRounds = std::min(fewestRounds, block->rounds);
-            }
-    std::string figure;
-    double steepestRise = 0;
-    for (std::size_t i = 0; i < perByte.size(); ++i) {
-        figure += (figure.empty() ? "" : ", ") + SizeName(perByte[i].first) + " " +
-                  Fixed(perByte[i].second, "%.4f");
-        for (std::size_t j = 0; j < i; ++j)
-            steepestRise = std::max(steepestRise, perByte[i].second / perByte[j].second - 1);
+    const std::string sparseTarget = "256 GiB sparse, cached, all cores: scan < 1 s";
+    if (const Block* sparse = Find(blocks, SparseSize, "sparse", 0, true)) {
+        const auto scan = Work(*sparse, Way::Scan);
+        const std::string figure =
+            scan ? AgainstLimit(scan->median * 1e3, 1000, "%.1f ms") : "not measured";
+        const std::string why = WhyNotJudged(*sparse);
+        PrintVerdict(sparseTarget,
+                     scan && why.empty() ? std::optional(scan->median < 1) : std::nullopt,
+                     figure + (why.empty() ? "" : ", " + why));
+    } else {
+        PrintVerdict(sparseTarget, std::nullopt, "not measured");
     }
-    if (perByte.size() < 2)
-        PrintVerdict("page-cached: ns per byte flat from 64 MiB to 4 GiB", std::nullopt,
-                     "needs two of 64 MiB, 1 GiB, 4 GiB");
-    else
-        PrintVerdict("page-cached: ns per byte flat from 64 MiB to 4 GiB (rises at most 15%)",
-                     fewestRounds < JudgedRounds ? std::nullopt
-                                                 : std::optional(steepestRise <= 0.15),
-                     figure + " ns/B: steepest rise " + Fixed(100 * steepestRise, "%.0f%%"));
-
-    for (const std::int64_t size : {1 * GiB, 4 * GiB})
-        PrintRatioTarget(blocks, size, false, 1.10, "");
 
     long worstKiB = -1;
     std::string where;
@@ -455,14 +527,14 @@ void PrintTargets(const std::vector<Block>& blocks) {
         for (const Sample& sample : block.samples[static_cast<std::size_t>(Way::Scan)])
             if (sample.peakRssKiB > worstKiB) {
                 worstKiB = sample.peakRssKiB;
-                where = SizeName(block.size) + (block.cached ? ", page-cached" : ", not cached");
+                where = BlockName(block);
             }
     if (worstKiB < 0)
-        PrintVerdict("scan peak RSS < 64 MiB at any size", std::nullopt, "not measured");
+        PrintVerdict("scan peak RSS < 16 MiB at every size", std::nullopt, "not measured");
     else
-        PrintVerdict("scan peak RSS < 64 MiB at any size", worstKiB < 64 * MiB / KiB,
-                     Fixed(static_cast<double>(worstKiB) / 1024.0, "%.1f MiB") + " at most (" +
-                         where + ")");
+        PrintVerdict("scan peak RSS < 16 MiB at every size", worstKiB < 16 * MiB / KiB,
+                     AgainstLimit(static_cast<double>(worstKiB) / 1024.0, 16, "%.1f MiB") +
+                         " at most (" + where + ")");
 }
 
 void CheckRoom(const fs::path& folder, const Options& options) {
@@ -482,15 +554,54 @@ void CheckRoom(const fs::path& folder, const Options& options) {
                     static_cast<double>(memory) / GiB);
 }
 
+// Measures the blocks of one log: page-cached on all cores, on one and (at 1 GiB) two, then not
+// cached.
+void MeasureLog(const fs::path& log, std::int64_t size, const std::string& content,
+                const Options& options, RunReporter& reporter, std::vector<Block>& blocks) {
+    struct Setting {
+        bool cached;
+        int cores;
+    };
+    std::vector<Setting> settings;
+    if (options.cached) {
+        settings.push_back({true, 0});
+        for (const int cores : FewCores)
+            if (content != "sparse" && (cores == 1 || size == 1 * GiB))
+                settings.push_back({true, cores});
+    }
+    if (options.cold && content != "sparse")
+        settings.push_back({false, 0});
+    for (const Setting setting : settings) {
+        Block& block = blocks.emplace_back();
+        block.size = size;
+        block.log = log;
+        block.content = content;
+        block.cores = setting.cores;
+        block.cached = setting.cached;
+        block.rounds = options.rounds * (size <= SmallLog ? SmallLogRoundsFactor : 1);
+        if (block.cached && !block.sparse()) {
+            bench::ReadOnce(log);
+            block.leastResident = bench::ResidentShare(log);
+        }
+        RunBlock(block, reporter);
+        if (block.cached && !block.sparse())
+            block.leastResident = std::min(block.leastResident, bench::ResidentShare(log));
+        PrintBlock(block);
+        std::fflush(stdout);
+    }
+}
+
 int Run(const Options& options) {
     std::printf(
         "Each run is a fresh process, timed by itself from before the open to the result:\n"
-        "  floor  a page-aligned 1 MiB buffer and read() to the end\n"
-        "  dd     dd if=LOG of=/dev/null bs=1M, as dd times itself\n"
-        "  scan   GetUnusedBanks (%s build), its peak RSS the process's VmHWM\n"
+        "  dd      dd if=LOG of=/dev/null bs=1M, as dd times itself\n"
+        "  pread4  four threads, each a page-aligned 1 MiB buffer and pread, nothing else\n"
+        "  scan    the log scanned into a bank map (%s build), its peak RSS the process's VmHWM\n"
         "process ms: from spawning to reaping. The ways take turns for %d rounds (logs up to\n"
-        "64 MiB %d times as many).\n",
-        BANKSIFT_BUILD_TYPE, options.rounds, SmallLogRoundsFactor);
+        "64 MiB %d times as many). Fewer cores: the children run under taskset.\n"
+        "%d cores allowed; load average %s at the start.\n",
+        BANKSIFT_BUILD_TYPE, options.rounds, SmallLogRoundsFactor,
+        static_cast<int>(AllowedCpus().size()), LoadAverage().c_str());
     const banksift::test::TempFolder folder;
     CheckRoom(folder.path(), options);
     if (!fs::exists(ScanOnceProgram()))
@@ -499,31 +610,21 @@ int Run(const Options& options) {
     // One reporter for all blocks: the library's default one does not survive a second run.
     RunReporter reporter;
     std::vector<Block> blocks;
-    for (const std::int64_t size : options.sizes) {
-        const fs::path log = folder.path() / ("log-" + std::to_string(size) + ".cdl");
-        bench::WriteLog(log, size, stopRequested);
-        for (const bool cached : {true, false}) {
-            if (cached ? !options.cached : !options.cold)
-                continue;
-            Block& block = blocks.emplace_back();
-            block.size = size;
-            block.log = log;
-            block.cached = cached;
-            block.rounds = options.rounds * (size <= SmallLog ? SmallLogRoundsFactor : 1);
-            if (cached) {
-                bench::ReadOnce(log);
-                block.leastResident = bench::ResidentShare(log);
-            }
-            RunBlock(block, reporter);
-            if (cached)
-                block.leastResident = std::min(block.leastResident, bench::ResidentShare(log));
-            PrintBlock(block);
-            std::fflush(stdout);
+    for (const std::int64_t size : options.sizes)
+        for (const bench::Content content : {bench::Content::Real, bench::Content::Zero}) {
+            const fs::path log = folder.path() / ("log-" + std::to_string(size) + ".cdl");
+            bench::WriteLog(log, size, content, stopRequested);
+            MeasureLog(log, size, bench::ContentName(content), options, reporter, blocks);
+            fs::remove(log);
         }
+    if (options.sparse && options.cached) {
+        const fs::path log = folder.path() / "sparse.cdl";
+        bench::WriteSparseLog(log, SparseSize);
+        MeasureLog(log, SparseSize, "sparse", options, reporter, blocks);
         fs::remove(log);
     }
     PrintSummary(blocks);
-    PrintTargets(blocks);
+    PrintTargets(blocks, options);
     return 0;
 }
 

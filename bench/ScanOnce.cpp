@@ -1,57 +1,79 @@
-// scan_once WAY LOG: one scan or one plain read of LOG in this fresh process.
-// Prints the seconds it took (from before the open to the result), a byte count (the report's
-// length for "scan", the bytes read for "read") and this process's peak resident memory in KiB.
+// scan_once WAY LOG [WORKERS]: one scan or one plain read of LOG in this fresh process.
+//   scan    the window's path: the log scanned into a bank map (WORKERS forces the thread count)
+//   pread4  the plain parallel read: four threads, each a page-aligned 1 MiB buffer and pread
+// Prints the seconds it took (from before the open to the result), the bytes the result covers
+// and this process's peak resident memory in KiB.
 #include "scan/BankScan.h"
+#include "scan/LogFile.h"
 #include "scan/ScanError.h"
+#include "scan/ScanWorkers.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t BufferSize = std::size_t{1} << 20;
 constexpr std::size_t PageSize = 4096;
+constexpr int Readers = 4;
 
 struct FreeDeleter {
     void operator()(void* memory) const noexcept { std::free(memory); }
 };
 
-// The floor: a page-aligned 1 MiB buffer and read() to the end, nothing else.
-long long PlainRead(const char* path) {
+[[noreturn]] void Fail(const char* what, const char* path) {
+    std::fprintf(stderr, "Cannot %s %s: %s\n", what, path, std::strerror(errno));
+    std::exit(1);
+}
+
+// Four threads take 1 MiB chunks in file order and read each into a page-aligned buffer of their
+// own, as the scan's workers do, and nothing else.
+long long ParallelRead(const char* path) {
     const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        std::fprintf(stderr, "Cannot open %s: %s\n", path, std::strerror(errno));
-        std::exit(1);
-    }
-    const std::unique_ptr<void, FreeDeleter> buffer(std::aligned_alloc(PageSize, BufferSize));
-    long long total = 0;
-    for (;;) {
-        const ssize_t got = ::read(descriptor, buffer.get(), BufferSize);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            std::fprintf(stderr, "Cannot read %s: %s\n", path, std::strerror(errno));
-            std::exit(1);
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0)
+        Fail("open", path);
+    const auto length = static_cast<long long>(status.st_size);
+    std::atomic<long long> next{0};
+    std::atomic<long long> total{0};
+    const auto read = [&] {
+        const std::unique_ptr<void, FreeDeleter> buffer(std::aligned_alloc(PageSize, BufferSize));
+        for (;;) {
+            const long long at = next.fetch_add(BufferSize);
+            if (at >= length)
+                return;
+            const ssize_t got = ::pread(descriptor, buffer.get(), BufferSize, at);
+            if (got < 0)
+                Fail("read", path);
+            total += got;
         }
-        total += got;
-    }
+    };
+    std::vector<std::thread> readers;
+    for (int i = 1; i < Readers; ++i)
+        readers.emplace_back(read);
+    read();
+    for (std::thread& reader : readers)
+        reader.join();
     ::close(descriptor);
     return total;
 }
 
-long long Scan(const char* path) {
-    const std::filesystem::path log(path);
-    const banksift::Report report =
-        banksift::GetUnusedBanks(log.parent_path().native(), log.filename().native());
-    return static_cast<long long>(report.title.size()) + static_cast<long long>(report.text.size());
+long long Scan(const char* path, int workers) {
+    const banksift::LogFile file(path);
+    banksift::ScanSeams seams;
+    seams.workers = workers;
+    const std::optional<banksift::BankMap> map = banksift::ScanLog(file, {}, seams);
+    return map ? static_cast<long long>(map->length()) : -1;
 }
 
 // VmHWM counts this program alone; a spawned child's ru_maxrss also counts its parent's memory.
@@ -71,14 +93,16 @@ long PeakResidentKiB() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "scan") != 0 && std::strcmp(argv[1], "read") != 0)) {
-        std::fprintf(stderr, "usage: scan_once scan|read LOG\n");
+    const bool scan = argc >= 3 && std::strcmp(argv[1], "scan") == 0;
+    const bool read = argc == 3 && std::strcmp(argv[1], "pread4") == 0;
+    const int workers = scan && argc == 4 ? std::atoi(argv[3]) : 0;
+    if ((!scan && !read) || argc > 4 || workers < 0) {
+        std::fprintf(stderr, "usage: scan_once scan LOG [WORKERS] | scan_once pread4 LOG\n");
         return 2;
     }
-    const bool scan = std::strcmp(argv[1], "scan") == 0;
     try {
         const auto start = std::chrono::steady_clock::now();
-        const long long bytes = scan ? Scan(argv[2]) : PlainRead(argv[2]);
+        const long long bytes = scan ? Scan(argv[2], workers) : ParallelRead(argv[2]);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf("%.9f %lld %ld\n", took.count(), bytes, PeakResidentKiB());
     } catch (const banksift::ScanError& error) {

@@ -9,6 +9,10 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define BANKSIFT_AVX2 1
+#endif
 
 namespace banksift {
 
@@ -63,7 +67,43 @@ bool IsTailUsed(const unsigned char* tail) noexcept {
     return std::any_of(tail + 2, tail + 8, [](unsigned char flag) { return flag != 0; });
 }
 
+#ifdef BANKSIFT_AVX2
+// The blocks before the last one, 256 bytes a branch, where the processor has AVX2.
+__attribute__((target("avx2"))) bool AreLeadingBlocksZeroWide(const unsigned char* bank) noexcept {
+    constexpr std::size_t Stride = 4 * BlockSize;
+    std::size_t offset = 0;
+    for (; offset + Stride <= LastBlockOffset; offset += Stride) {
+        const auto* from = reinterpret_cast<const __m256i*>(bank + offset);
+        const __m256i low = _mm256_or_si256(
+            _mm256_or_si256(_mm256_loadu_si256(from), _mm256_loadu_si256(from + 1)),
+            _mm256_or_si256(_mm256_loadu_si256(from + 2), _mm256_loadu_si256(from + 3)));
+        const __m256i high = _mm256_or_si256(
+            _mm256_or_si256(_mm256_loadu_si256(from + 4), _mm256_loadu_si256(from + 5)),
+            _mm256_or_si256(_mm256_loadu_si256(from + 6), _mm256_loadu_si256(from + 7)));
+        const __m256i any = _mm256_or_si256(low, high);
+        if (!_mm256_testz_si256(any, any))
+            return false;
+    }
+    for (; offset < LastBlockOffset; offset += BlockSize) {
+        if (!IsBlockZero(bank + offset))
+            return false;
+    }
+    return true;
+}
+
+const bool HasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 bool IsFullBankUsed(const unsigned char* bank) noexcept {
+#ifdef BANKSIFT_AVX2
+    if (HasAvx2) {
+        if (!AreLeadingBlocksZeroWide(bank))
+            return true;
+        if (!IsHeadOfLastBlockZero(bank + LastBlockOffset))
+            return true;
+        return IsTailUsed(bank + TailOffset);
+    }
+#endif
     for (std::size_t offset = 0; offset < LastBlockOffset; offset += BlockSize) {
         if (!IsBlockZero(bank + offset))
             return true;

@@ -7,7 +7,7 @@
 
 namespace banksift {
 
-std::string FormatByteSize(std::int64_t bytes) {
+void AppendByteSize(std::string& text, std::int64_t bytes) {
     static constexpr std::array<std::string_view, 3> Units = {"KiB", "MiB", "GiB"};
     double value = static_cast<double>(bytes) / 1024.0;
     std::size_t unit = 0;
@@ -21,9 +21,14 @@ std::string FormatByteSize(std::int64_t bytes) {
     std::array<char, 32> figure{};
     const auto written = std::to_chars(figure.data(), figure.data() + figure.size(), tenths / 10.0,
                                        std::chars_format::fixed, decimals);
-    std::string text(figure.data(), written.ptr);
+    text.append(figure.data(), written.ptr);
     text += ' ';
     text += Units.at(unit);
+}
+
+std::string FormatByteSize(std::int64_t bytes) {
+    std::string text;
+    AppendByteSize(text, bytes);
     return text;
 }
 

@@ -9,4 +9,7 @@ namespace banksift {
 // decimal and none when it is zero: "48 KiB", "1.5 MiB", "16 GiB".
 std::string FormatByteSize(std::int64_t bytes);
 
+// Appends FormatByteSize(bytes) to text.
+void AppendByteSize(std::string& text, std::int64_t bytes);
+
 } // namespace banksift

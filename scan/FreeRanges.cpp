@@ -139,7 +139,7 @@ void FreeRanges::appendLine(std::string& text, const Run& at) const {
     text += EnDash;
     AppendOffset(text, lastByte(at), offsetDigits_);
     text += Separator;
-    text += FormatByteSize(lastByte(at) - firstByte(at) + 1);
+    AppendByteSize(text, lastByte(at) - firstByte(at) + 1);
 }
 
 std::string FreeRanges::line(std::int64_t r) const {
@@ -153,6 +153,12 @@ std::string FreeRanges::text(std::int64_t first, std::int64_t last,
     std::string text;
     if (last < first)
         return text;
+    // Room for the longest lines: two labels of the last bank, two offsets, a size of ten
+    // characters.
+    const auto longest = 2 * BankLabelDigits(banks_->size() - 1) + 2 * EnDash.size() +
+                         2 * Separator.size() + 2 * (2 + static_cast<std::size_t>(offsetDigits_)) +
+                         10 + lineBreak.size();
+    text.reserve(static_cast<std::size_t>(last - first + 1) * longest);
     Run at = run(first);
     for (std::int64_t r = first;; ++r) {
         appendLine(text, at);

@@ -1,15 +1,13 @@
 #include "scan/LogFile.h"
 #include "scan/ScanError.h"
+#include "scan/SystemPath.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <windows.h>
 
@@ -22,57 +20,22 @@ struct HandleCloser {
 };
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
-struct LocalFreer {
-    void operator()(wchar_t* text) const noexcept { ::LocalFree(text); }
-};
-
-// Invalid UTF-8 is refused rather than replaced, which would name another file.
-std::optional<std::wstring> Widened(const std::string& utf8) {
-    if (utf8.empty())
-        return std::wstring();
-    if (utf8.size() > INT_MAX)
-        return std::nullopt;
-    const auto length = static_cast<int>(utf8.size());
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-    if (size <= 0)
-        return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), size);
-    return wide;
-}
-
-std::string Narrowed(std::wstring_view wide) {
-    if (wide.empty())
-        return {};
-    const auto length = static_cast<int>(wide.size());
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
-
-// The system's own text for code, in UTF-8 like the path beside it (std::system_category gives
-// the ANSI code page here), without the period and line break that end it.
-std::string SystemText(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    const std::unique_ptr<wchar_t, LocalFreer> owner(buffer);
-    if (length == 0)
-        return "System error " + std::to_string(code);
-    std::wstring_view text(buffer, length);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-        text.remove_suffix(1);
-    if (text.ends_with(L'.'))
-        text.remove_suffix(1);
-    return Narrowed(text);
-}
-
 ScanError SystemError(ScanError::Operation operation, const std::string& path, DWORD code) {
-    return {operation, path, SystemText(code)};
+    return {operation, path, SystemMessage(code)};
+}
+
+// ERROR_DIRECTORY_NOT_SUPPORTED, which mingw-w64's headers lack.
+constexpr DWORD DirectoryNotSupported = 336;
+
+// The system's words for a folder where a file was wanted: "not supported on a directory" where
+// the system has that text (wine has not), else "the directory name is invalid".
+std::string FolderReason() {
+    wchar_t probe[2];
+    const bool known =
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                         DirectoryNotSupported, 0, probe, 2, nullptr) != 0 ||
+        ::GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+    return SystemMessage(known ? DirectoryNotSupported : ERROR_DIRECTORY);
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -83,18 +46,19 @@ bool IsFolder(const std::wstring& path) {
 } // namespace
 
 LogFile::LogFile(std::string path) : path_(std::move(path)) {
-    const std::optional<std::wstring> widePath = Widened(path_);
-    if (!widePath)
-        throw SystemError(ScanError::Operation::Open, path_, ERROR_NO_UNICODE_TRANSLATION);
+    const SystemPath systemPath = ToSystemPath(path_);
+    if (systemPath.error != 0)
+        throw SystemError(ScanError::Operation::Open, path_, systemPath.error);
+    const std::wstring& widePath = systemPath.path;
     // Overlapped, so that reads from several threads at once are not queued behind each other.
     HANDLE opened = ::CreateFileW(
-        widePath->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OVERLAPPED, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
-        // A folder is refused as "access denied"; say what it is, as the POSIX build does.
-        if (code == ERROR_ACCESS_DENIED && IsFolder(*widePath))
-            throw ScanError::FromErrno(ScanError::Operation::Open, path_, EISDIR);
+        // A folder is refused as "access denied"; say what it is, in the system's words.
+        if (code == ERROR_ACCESS_DENIED && IsFolder(widePath))
+            throw ScanError(ScanError::Operation::Open, path_, FolderReason());
         throw SystemError(ScanError::Operation::Open, path_, code);
     }
     UniqueHandle handle(opened);

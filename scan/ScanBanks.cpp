@@ -61,12 +61,12 @@ ScanSeams WithDefaults(const ScanSeams& given) {
 // piece, so the bytes are judged while they are still in that core's cache.
 class SharedScan {
 public:
+    // pieceSize is how much a worker reads at once.
     SharedScan(const LogFile& file, const ScanSeams& seams, BankMap& banks,
-               const ScanProgress& progress, bool sparse)
+               const ScanProgress& progress, bool sparse, std::int64_t pieceSize)
         : file_(file), seams_(seams), banks_(banks), progress_(progress), sparse_(sparse),
           stretches_((file.length() + StretchSize - 1) / StretchSize),
-          bufferSize_(static_cast<std::size_t>(
-              std::min(static_cast<std::int64_t>(PieceSize), BankCeil(file.length())))) {}
+          bufferSize_(static_cast<std::size_t>(std::min(pieceSize, BankCeil(file.length())))) {}
 
     // Takes stretches until none is left or the scan stops; never throws. False when it got no
     // buffer, and then it took no stretch.
@@ -246,12 +246,20 @@ bool IsCached(const LogFile& file, std::int64_t dataBegin, bool sparse) {
     return sparse || file.isCached(last, scratch);
 }
 
-// The workers for file: several when it can be read from the cache, else the calling thread.
-int WorkersFor(const LogFile& file, std::int64_t dataBegin, bool sparse) {
+struct ScanPlan {
+    int workers = 1;
+    std::int64_t pieceSize = static_cast<std::int64_t>(PieceSize);
+};
+
+// Several workers when the log is long and can be read from the cache; from the disk, the calling
+// thread alone reads a stretch at a time, as a plain copy does.
+ScanPlan PlanFor(const LogFile& file, std::int64_t dataBegin, bool sparse) {
     const int workers = ScanWorkerCount(file.length());
     if (workers == 1)
-        return 1;
-    return IsCached(file, dataBegin, sparse) ? workers : 1;
+        return {};
+    if (IsCached(file, dataBegin, sparse))
+        return {workers};
+    return {1, StretchSize};
 }
 
 } // namespace
@@ -259,8 +267,8 @@ int WorkersFor(const LogFile& file, std::int64_t dataBegin, bool sparse) {
 int ScanWorkerCount(std::int64_t length) noexcept {
     if (length <= ParallelScanAbove)
         return 1;
-    const std::int64_t stretches = (length + StretchSize - 1) / StretchSize;
-    return static_cast<int>(std::min<std::int64_t>({UsableCores(), MaxScanWorkers, stretches}));
+    return static_cast<int>(
+        std::min<std::int64_t>({UsableCores(), MaxScanWorkers, length / BytesPerScanWorker}));
 }
 
 std::optional<BankMap> ScanLog(const LogFile& file, const ScanProgress& progress,
@@ -271,12 +279,12 @@ std::optional<BankMap> ScanLog(const LogFile& file, const ScanProgress& progress
     const ScanSeams seams = WithDefaults(givenSeams);
     const LogFile::DataRun firstRun = seams.findData(file, 0);
     const bool sparse = firstRun.begin > 0 || firstRun.end < file.length();
-    const int workers =
-        seams.workers > 0 ? seams.workers : WorkersFor(file, firstRun.begin, sparse);
-    SharedScan scan(file, seams, banks, progress, sparse);
+    const ScanPlan plan =
+        seams.workers > 0 ? ScanPlan{seams.workers} : PlanFor(file, firstRun.begin, sparse);
+    SharedScan scan(file, seams, banks, progress, sparse, plan.pieceSize);
     {
         WorkerThreads helpers(seams);
-        helpers.start(workers - 1, scan);
+        helpers.start(plan.workers - 1, scan);
         // Without a buffer of its own, the calling thread leaves the stretches to the others.
         scan.work();
     }

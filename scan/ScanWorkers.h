@@ -17,11 +17,14 @@ namespace banksift {
 class AlignedBuffer;
 
 // Logs longer than this are scanned by several workers; shorter ones on the calling thread, where
-// starting threads would cost more than it saves.
-inline constexpr std::int64_t ParallelScanAbove = std::int64_t{8} << 20;
+// starting and joining threads would cost more than it saves (measured in fresh processes).
+inline constexpr std::int64_t ParallelScanAbove = std::int64_t{32} << 20;
 
-// More workers than this only queue for the memory bus.
-inline constexpr int MaxScanWorkers = 4;
+// Each worker past the first pays for its start and join with at least this much of the log.
+inline constexpr std::int64_t BytesPerScanWorker = std::int64_t{16} << 20;
+
+// Eight workers still read the cache faster than four; more only queue for the memory bus.
+inline constexpr int MaxScanWorkers = 8;
 
 // What a worker takes at a time and what progress is told about: whole words of the bank map.
 inline constexpr std::int64_t StretchSize = static_cast<std::int64_t>(ReadChunkSize);

@@ -2,13 +2,13 @@
 set -euo pipefail
 
 ProjectRoot=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-Jobs=$(nproc 2>/dev/null || echo 2)
+Jobs=${BANKSIFT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # What building BankSift needs on Debian 12.
 BuildPackages=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
 # What the tests, the benchmark and the package check need besides; the Windows build of the scan
 # tests needs the cross compiler and wine to run them.
-TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file desktop-file-utils appstream clang-tidy
+TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file desktop-file-utils appstream shared-mime-info clang-tidy
               clang-format python3 g++-mingw-w64-x86-64-posix wine64)
 
 EnsurePackages() {

@@ -58,7 +58,8 @@ TEST(ParallelScanTest, FindsTheLastBankAsTheOnlyUsedOne) {
     const struct {
         std::int64_t length;
         const char* label;
-    } cases[] = {{2 * ParallelScanAbove, "FFF"}, {2 * ParallelScanAbove + 1, "1000"}};
+    } cases[] = {{2 * ParallelScanAbove, "3FFF"}, {2 * ParallelScanAbove + 1, "4000"}};
+    static_assert(2 * ParallelScanAbove == std::int64_t{0x4000} * BankSize, "the labels above");
     const TempFolder folder;
     for (const auto& [length, label] : cases) {
         auto log = ZeroLog(static_cast<std::size_t>(length));

@@ -38,6 +38,13 @@ std::string SystemText(DWORD code) {
     return Utf8(std::filesystem::path(std::wstring(buffer, length)).u8string());
 }
 
+// A folder where a log was wanted: the system's "not supported on a directory", or where it has
+// no such text (wine), its "the directory name is invalid".
+std::string FolderText() {
+    const std::string notSupported = SystemText(336);
+    return notSupported.empty() ? SystemText(ERROR_DIRECTORY) : notSupported;
+}
+
 std::string ScanFailure(const std::string& directory, const std::string& name) {
     try {
         GetUnusedBanks(directory, name);
@@ -177,11 +184,13 @@ TEST_F(WindowsBadInputTest, EachFailureNamesFileAndSystemReason) {
          "Cannot open " + dir + "\\missing.cdl: " + SystemText(ERROR_FILE_NOT_FOUND)},
         {dir + "\\missing", "game.cdl",
          "Cannot open " + dir + "\\missing\\game.cdl: " + SystemText(ERROR_PATH_NOT_FOUND)},
-        {dir, "sub.cdl", "Cannot open " + dir + "\\sub.cdl: Is a directory"},
+        {dir, "sub.cdl", "Cannot open " + dir + "\\sub.cdl: " + FolderText()},
         {dir, "busy.cdl",
          "Cannot open " + dir + "\\busy.cdl: " + SystemText(ERROR_SHARING_VIOLATION)},
         {"\\\\.\\pipe", pipeName, "Cannot open \\\\.\\pipe\\" + pipeName + ": Not a regular file"},
-        {dir, "NUL", "Cannot open " + dir + "\\NUL: Not a regular file"},
+        // Inside a folder a device's name is a file's; the device itself is refused.
+        {dir, "NUL", "Cannot open " + dir + "\\NUL: " + SystemText(ERROR_FILE_NOT_FOUND)},
+        {"\\\\.", "NUL", "Cannot open \\\\.\\NUL: Not a regular file"},
     };
     for (const auto& [directory, name, message] : cases)
         EXPECT_EQ(ScanFailure(directory, name), message) << name;

@@ -211,12 +211,18 @@ void Form1::fillLogList() {
         log->setData(QByteArray::fromStdString(name), NativeNameRole);
         logs.append(log);
     }
-    // One insertion for the whole list, however many logs the folder holds.
+    appendLogs(logs);
+}
+
+// One insertion for the whole list, however many logs the folder holds.
+void Form1::appendLogs(const QList<QStandardItem*>& logs) {
     qobject_cast<QStandardItemModel*>(cmbCDL->model())->invisibleRootItem()->appendRows(logs);
 }
 
 // A change in the folder shown, not a refresh: the log chosen stays chosen while it is there.
-// File1 and cmbCDL are only rebuilt when the logs differ, so churn among other files costs little.
+// cmbCDL takes the listing's logs in its order, as a refresh takes File1's, and is only rebuilt
+// when they differ, so churn among other files costs little. File1, read by refreshes alone, is
+// left as the last refresh made it: rebuilding a list of every file would hold the window.
 void Form1::takeFolderChange(const std::string& folder, const std::vector<ListedName>& files) {
     if (folder != Dir1->nativePath())
         return;
@@ -235,9 +241,16 @@ void Form1::takeFolderChange(const std::string& folder, const std::vector<Listed
     if (same && row == cmbCDL->count())
         return;
     const QByteArray chosen = cmbCDL->currentData(NativeNameRole).toByteArray();
-    File1->setPath(folder, files);
     cmbCDL->clear();
-    fillLogList();
+    QList<QStandardItem*> logs;
+    for (const ListedName& file : files) {
+        if (!IsLogName(file.native))
+            continue;
+        auto* log = new QStandardItem(file.text);
+        log->setData(QByteArray::fromStdString(file.native), NativeNameRole);
+        logs.append(log);
+    }
+    appendLogs(logs);
     if (cmbCDL->count() > 0)
         cmbCDL->setCurrentIndex(std::max(0, cmbCDL->findData(chosen, NativeNameRole)));
 }

@@ -11,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QStandardItem;
 
 namespace banksift {
 
@@ -50,6 +51,7 @@ private:
     void cmdGetUnusedClick();
     void RefreshLogList();
     void fillLogList();
+    void appendLogs(const QList<QStandardItem*>& logs);
     void takeFolderChange(const std::string& folder, const std::vector<ListedName>& files);
     void showError(const QString& message);
 

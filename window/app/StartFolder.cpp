@@ -1,5 +1,7 @@
 #include "window/app/StartFolder.h"
 
+#include "window/navigation/FolderEntries.h"
+#include "window/navigation/FolderPath.h"
 #include "window/navigation/NativeName.h"
 
 #include <QDir>
@@ -8,14 +10,12 @@
 
 namespace banksift {
 
-namespace {
-
 namespace fs = std::filesystem;
 
+namespace {
+
 bool IsUsableFolder(const std::string& path) {
-    std::error_code error;
-    const fs::path folder = FileSystemPath(path);
-    return !path.empty() && folder.is_absolute() && fs::is_directory(folder, error);
+    return IsAbsolutePath(path) && IsFolder(path);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
+#include <optional>
 
 namespace banksift {
 
@@ -241,41 +242,37 @@ void BankMapView::keyPressEvent(QKeyEvent* event) {
         const qint64 inLastRow = lastRowStart + column;
         return std::max<qint64>(cursor_, inLastRow < cells ? inLastRow : inLastRow - columns);
     };
-    qint64 to = 0; // each key below sets it or returns
-    switch (event->key()) {
-    case Qt::Key_Left:
-        to = cursor_ - 1;
-        break;
-    case Qt::Key_Right:
-        to = cursor_ + 1;
-        break;
-    case Qt::Key_Up:
-        to = vertical(-1);
-        break;
-    case Qt::Key_Down:
-        to = vertical(1);
-        break;
-    case Qt::Key_PageUp:
-        to = vertical(-PageRows);
-        break;
-    case Qt::Key_PageDown:
-        to = vertical(PageRows);
-        break;
-    case Qt::Key_Home:
-        to = 0;
-        break;
-    case Qt::Key_End:
-        to = cells - 1;
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         Q_EMIT bankClicked(grid_.firstBank(cursor_));
         return;
-    default:
+    }
+    const std::optional<qint64> to = [&]() -> std::optional<qint64> {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            return cursor_ - 1;
+        case Qt::Key_Right:
+            return cursor_ + 1;
+        case Qt::Key_Up:
+            return vertical(-1);
+        case Qt::Key_Down:
+            return vertical(1);
+        case Qt::Key_PageUp:
+            return vertical(-PageRows);
+        case Qt::Key_PageDown:
+            return vertical(PageRows);
+        case Qt::Key_Home:
+            return 0;
+        case Qt::Key_End:
+            return cells - 1;
+        default:
+            return std::nullopt;
+        }
+    }();
+    if (!to) {
         QWidget::keyPressEvent(event);
         return;
     }
-    moveCursor(std::clamp<qint64>(to, 0, cells - 1));
+    moveCursor(std::clamp<qint64>(*to, 0, cells - 1));
 }
 
 void BankMapView::moveCursor(qint64 cell) {

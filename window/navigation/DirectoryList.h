@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/navigation/FolderContents.h"
+#include "window/navigation/TimedListing.h"
 
 #include <QListWidget>
 #include <string>
@@ -24,7 +25,8 @@ public:
     const std::vector<ListedName>& files() const { return files_; }
 
     // Lists the native path once and shows it, raising change when it is another folder than the
-    // one listed; when it cannot be listed, raises error and keeps what it showed.
+    // one listed; when it cannot be listed, or does not answer in time, raises error and keeps
+    // what it showed.
     bool setPath(const std::string& path);
 
     // Where folders are read from; tests make one folder's listing fail.
@@ -42,7 +44,7 @@ private:
     void openItem(const QListWidgetItem* item);
     void highlightShown();
 
-    FolderReader listing_;
+    TimedListing listing_;
     std::string path_;
     std::vector<ListedName> files_;
     bool listed_ = false; // false while the start folder shows only its chain

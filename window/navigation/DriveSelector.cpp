@@ -1,12 +1,12 @@
 #include "window/navigation/DriveSelector.h"
 
+#include "window/navigation/MountedVolumes.h"
 #include "window/navigation/NativeName.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QStorageInfo>
 #include <algorithm>
 
 namespace banksift {
@@ -31,15 +31,6 @@ QString NormalizeShownPath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-std::vector<DriveSelector::Mount> MountedVolumes() {
-    std::vector<DriveSelector::Mount> mounts;
-    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-        if (storage.isValid() && storage.isReady())
-            mounts.push_back({storage.rootPath(), storage.name()});
-    }
-    return mounts;
-}
-
 DriveSelector::MountSource& Source() {
     static DriveSelector::MountSource source;
     return source;
@@ -57,11 +48,8 @@ DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
     const QString start = NormalizeShownPath(ShownText(startDirectory));
     // The start directory's volume is offered even when it is not one a user would browse.
     if (volumeHolding(start) < 0) {
-        const QStorageInfo storage(start);
-        volumes_.push_back(
-            {NormalizeShownPath(storage.isValid() ? storage.rootPath() : QDir::rootPath()),
-             storage.name(),
-             {}});
+        const Mount volume = FindVolumeOf(start);
+        volumes_.push_back({NormalizeShownPath(volume.root), volume.label, {}});
         volumes_.back().currentDirectory = NativeFromText(volumes_.back().root);
     }
     fillEntries();
@@ -108,7 +96,8 @@ void DriveSelector::followDirectory(const std::string& path) {
 // Volumes come and go while the program runs; the list is read again whenever it opens.
 void DriveSelector::showPopup() {
     const QString chosen = drive();
-    const std::vector<Volume> known = std::move(volumes_);
+    std::vector<Volume> known;
+    known.swap(volumes_); // leaves volumes_ empty for readVolumes
     readVolumes();
     for (Volume& volume : volumes_) {
         const auto same = std::find_if(known.begin(), known.end(),
@@ -131,11 +120,7 @@ void DriveSelector::showPopup() {
 
 void DriveSelector::readVolumes() {
     volumes_.clear();
-    for (const Mount& mount : Source() ? Source()() : MountedVolumes()) {
-        const QFileInfo root(mount.root);
-        // Bind-mounted single files and volumes the user may not enter are no place to browse.
-        if (!root.isDir() || !root.isExecutable())
-            continue;
+    for (const Mount& mount : Source() ? Source()() : ListMountedVolumes()) {
         const QString rootPath = NormalizeShownPath(mount.root);
         volumes_.push_back({rootPath, mount.label, NativeFromText(rootPath)});
     }

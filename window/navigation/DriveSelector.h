@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/navigation/MountedVolumes.h"
+
 #include <QComboBox>
 #include <functional>
 #include <string>
@@ -12,10 +14,7 @@ class DriveSelector : public QComboBox {
     Q_OBJECT
 
 public:
-    struct Mount {
-        QString root;
-        QString label;
-    };
+    using Mount = banksift::Mount;
     using MountSource = std::function<std::vector<Mount>()>;
 
     // Where every selector reads the volumes from; empty restores the system's mounted volumes.

@@ -10,10 +10,14 @@ FileList::FileList(QWidget* parent) : QListWidget(parent) {
 
 void FileList::setPath(std::string path, const std::vector<ListedName>& files) {
     clear();
-    for (const ListedName& file : files) {
-        auto* item = new QListWidgetItem(file.text, this);
-        item->setData(NativeNameRole, QByteArray::fromStdString(file.native));
-    }
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(files.size()));
+    for (const ListedName& file : files)
+        texts.append(file.text);
+    addItems(texts); // one insertion: item by item, a folder of 100,000 files took seconds
+    for (int i = 0; i < count(); ++i)
+        item(i)->setData(NativeNameRole,
+                         QByteArray::fromStdString(files[static_cast<std::size_t>(i)].native));
     path_ = std::move(path);
 }
 

@@ -1,42 +1,22 @@
 #include "window/navigation/FolderContents.h"
 
+#include "window/navigation/BlockingCall.h"
+#include "window/navigation/FolderEntries.h"
 #include "window/navigation/NativeName.h"
 
 #include <QCollator>
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
 
 namespace banksift {
 
 namespace {
 
-namespace fs = std::filesystem;
+constexpr std::size_t KeysBetweenNotes = 1024;
 
 QString FailureMessage(std::string_view path, const std::error_code& error) {
     return QStringLiteral("Cannot open the folder %1: %2")
-        .arg(ShownText(path), QString::fromLocal8Bit(error.message()));
-}
-
-// Hidden entries are not listed, nor on Windows system files.
-bool IsLeftOut(const fs::path& entry) {
-#ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(entry.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    return entry.filename().native().starts_with('.');
-#endif
+        .arg(ShownText(path), DescribeFolderError(error));
 }
 
 } // namespace
@@ -53,8 +33,11 @@ void SortNames(std::vector<ListedName>& names) {
     };
     std::vector<Keyed> keyed;
     keyed.reserve(names.size());
-    for (ListedName& name : names)
+    for (ListedName& name : names) {
         keyed.push_back({collator.sortKey(name.text), std::move(name)});
+        if (keyed.size() % KeysBetweenNotes == 0)
+            NoteBlockingCallProgress(); // a long sort is no folder that stopped answering
+    }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         const int order = a.key.compare(b.key);
         if (order != 0)
@@ -68,26 +51,15 @@ void SortNames(std::vector<ListedName>& names) {
 }
 
 FolderContents ReadFolder(std::string_view path) {
+    FolderEntries entries = ListFolderEntries(path);
     FolderContents listing;
-    std::error_code error;
-    fs::directory_iterator entries(FileSystemPath(path), error);
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const fs::directory_entry& entry = *entries;
-        if (IsLeftOut(entry.path()))
-            continue;
-        std::string native = NativeString(entry.path().filename());
-        QString text = ShownText(native);
-        std::error_code ignored; // an entry that vanished or cannot be examined is left out
-        if (entry.is_directory(ignored))
-            listing.directories.push_back({std::move(native), std::move(text)});
-        else if (entry.is_regular_file(ignored))
-            listing.files.push_back({std::move(native), std::move(text)});
-    }
-    if (error) {
-        listing = {};
-        listing.error = FailureMessage(path, error);
+    if (entries.error) {
+        listing.error = FailureMessage(path, entries.error);
         return listing;
     }
+    NoteBlockingCallProgress();
+    listing.directories = std::move(entries.directories);
+    listing.files = std::move(entries.files);
     SortNames(listing.directories);
     SortNames(listing.files);
     return listing;

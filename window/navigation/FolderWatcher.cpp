@@ -3,27 +3,28 @@
 #include "window/navigation/NativeName.h"
 
 #include <QFile>
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <algorithm>
+#include <exception>
 #include <system_error>
 
 namespace banksift {
-
-struct FolderWatcher::Listing {
-    std::string folder;
-    FolderContents contents; // written by the thread, read once it has been joined
-    std::thread thread;
-};
 
 FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), listing_(&ReadFolder) {
     delay_.setSingleShot(true);
     // A coarse timer may fire up to 5% early, which would list more often than the gap allows.
     delay_.setTimerType(Qt::PreciseTimer);
     connect(&delay_, &QTimer::timeout, this, &FolderWatcher::startListing);
+    poll_.setInterval(PollInterval);
+    connect(&poll_, &QTimer::timeout, this, &FolderWatcher::takeListing);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::noteChange);
 }
 
 FolderWatcher::~FolderWatcher() {
-    joinListing();
+    stop();
 }
 
 void FolderWatcher::setListingFunction(FolderReader listing) {
@@ -32,11 +33,25 @@ void FolderWatcher::setListingFunction(FolderReader listing) {
 
 bool FolderWatcher::watch(const std::string& folder) {
     stop();
-    // The watcher takes text; a folder whose name does not survive the way there is not watched.
-    const QString path = QFile::decodeName(QByteArray::fromStdString(folder));
-    if (folder.empty() || QFile::encodeName(path).toStdString() != folder ||
-        !watcher_.addPath(path))
+    if (folder.empty())
         return false;
+    // The watcher takes text. A folder whose name does not survive the way there is watched, on
+    // Linux, through a descriptor of its own, whose path is plain text.
+    QString path = QFile::decodeName(QByteArray::fromStdString(folder));
+    if (QFile::encodeName(path).toStdString() != folder) {
+#ifdef __linux__
+        descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor_ < 0)
+            return false;
+        path = QStringLiteral("/proc/self/fd/%1").arg(descriptor_);
+#else
+        return false;
+#endif
+    }
+    if (!watcher_.addPath(path)) {
+        stop();
+        return false;
+    }
     folder_ = folder;
     return true;
 }
@@ -44,7 +59,14 @@ bool FolderWatcher::watch(const std::string& folder) {
 void FolderWatcher::stop() {
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
+#ifdef __linux__
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
+#endif
     delay_.stop();
+    poll_.stop();
+    running_.reset(); // joined when it has returned, else left to end alone
     folder_.clear();
     changedWhileListing_ = false;
 }
@@ -67,39 +89,34 @@ void FolderWatcher::noteChange() {
 void FolderWatcher::startListing() {
     if (folder_.empty() || running_)
         return;
-    auto listing = std::make_shared<Listing>();
-    listing->folder = folder_;
     sinceListing_.start();
     try {
-        listing->thread = std::thread([this, listing, read = listing_] {
-            listing->contents = read(listing->folder);
-            QMetaObject::invokeMethod(
-                this, [this, listing] { finishListing(listing); }, Qt::QueuedConnection);
-        });
+        running_ = std::make_unique<BlockingCall<FolderContents>>(
+            [read = listing_, folder = folder_] { return read(folder); });
     } catch (const std::system_error&) {
         return; // no thread to spare: the next change tries again
     }
-    running_ = std::move(listing);
+    runningFolder_ = folder_;
+    poll_.start();
 }
 
-void FolderWatcher::finishListing(const std::shared_ptr<Listing>& listing) {
-    if (listing != running_)
+void FolderWatcher::takeListing() {
+    if (!running_ || !running_->returned())
         return;
-    joinListing();
-    if (listing->folder == folder_ && listing->contents.error.isEmpty())
-        Q_EMIT filesChanged(listing->folder, listing->contents.files);
+    poll_.stop();
+    FolderContents contents;
+    try {
+        contents = running_->take();
+    } catch (const std::exception&) {
+        contents.error = QStringLiteral("not listed"); // out of memory, say: the next change tries
+    }
+    running_.reset();
+    if (runningFolder_ == folder_ && contents.error.isEmpty())
+        Q_EMIT filesChanged(runningFolder_, contents.files);
     if (changedWhileListing_) {
         changedWhileListing_ = false;
         noteChange();
     }
-}
-
-void FolderWatcher::joinListing() {
-    if (!running_)
-        return;
-    if (running_->thread.joinable())
-        running_->thread.join();
-    running_.reset();
 }
 
 } // namespace banksift

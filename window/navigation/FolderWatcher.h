@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/navigation/BlockingCall.h"
 #include "window/navigation/FolderContents.h"
 
 #include <QElapsedTimer>
@@ -9,19 +10,20 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace banksift {
 
 // Keeps an eye on one folder and lists it again, on a thread of its own, after its entries change:
-// a burst of changes is listed once, and listings start at least minimumGap apart.
+// a burst of changes is listed once, and listings start at least MinimumGap apart. A listing that
+// never returns holds no one: the watcher drops it when it stops or goes, and no exit waits on it.
 class FolderWatcher : public QObject {
     Q_OBJECT
 
 public:
     static constexpr std::chrono::milliseconds MinimumGap{1000};
     static constexpr std::chrono::milliseconds SettleDelay{100};
+    static constexpr std::chrono::milliseconds PollInterval{20}; // how often a listing is looked at
 
     explicit FolderWatcher(QObject* parent = nullptr);
     ~FolderWatcher() override;
@@ -45,20 +47,20 @@ Q_SIGNALS:
     void filesChanged(const std::string& folder, const std::vector<ListedName>& files);
 
 private:
-    struct Listing;
-
     void noteChange();
     void startListing();
-    void finishListing(const std::shared_ptr<Listing>& listing);
-    void joinListing();
+    void takeListing();
 
     FolderReader listing_;
     QFileSystemWatcher watcher_;
     QTimer delay_;
+    QTimer poll_;
     QElapsedTimer sinceListing_;
     std::string folder_;
-    std::shared_ptr<Listing> running_; // at most one; its thread is joined by this watcher
+    std::unique_ptr<BlockingCall<FolderContents>> running_; // at most one listing at a time
+    std::string runningFolder_;
     bool changedWhileListing_ = false;
+    int descriptor_ = -1; // open while it stands for a folder whose name is not text
 };
 
 } // namespace banksift

@@ -3,14 +3,12 @@
 #include "scan/BankLabel.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace banksift {
 
 const QString RangesModel::NoneUnused = QStringLiteral("No unused banks");
 
-RangesModel::RangesModel(std::shared_ptr<const BankMap> banks, QObject* parent)
-    : QAbstractListModel(parent), ranges_(std::move(banks)) {}
+RangesModel::RangesModel(std::shared_ptr<const BankMap> banks) : ranges_(std::move(banks)) {}
 
 QString RangesModel::line(qint64 row) const {
     if (ranges_.count() == 0)
@@ -46,18 +44,6 @@ QStringList RangesModel::widestCandidates() const {
                      QStringLiteral(", 1023.9 MiB"));
     }
     return lines;
-}
-
-int RangesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid()
-               ? 0
-               : static_cast<int>(std::min<qint64>(lineCount(), std::numeric_limits<int>::max()));
-}
-
-QVariant RangesModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
-        return {};
-    return line(index.row());
 }
 
 } // namespace banksift

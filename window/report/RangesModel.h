@@ -1,39 +1,34 @@
 #pragma once
 
 #include "scan/FreeRanges.h"
+#include "window/report/ReportRows.h"
 
-#include <QAbstractListModel>
-#include <QStringList>
+#include <algorithm>
 
 namespace banksift {
 
 // The unused banks as runs, one row a run, each made from the bank map when it is asked for; one
 // row that says so when no bank is unused.
-class RangesModel : public QAbstractListModel {
-    Q_OBJECT
-
+class RangesModel final : public ReportRows {
 public:
-    RangesModel(std::shared_ptr<const BankMap> banks, QObject* parent = nullptr);
+    explicit RangesModel(std::shared_ptr<const BankMap> banks);
 
     static const QString NoneUnused;
 
     const FreeRanges& ranges() const noexcept { return ranges_; }
-    qint64 lineCount() const noexcept { return std::max<qint64>(1, ranges_.count()); }
-    QString line(qint64 row) const;
+    qint64 lineCount() const override { return std::max<qint64>(1, ranges_.count()); }
+    QString line(qint64 row) const override;
+    bool isHeading(qint64 /*row*/) const override { return false; }
 
     // The row of the run that holds bank or, for a used bank, of the next run (the last run when
     // none follows); -1 when no bank is unused.
     qint64 rowOfBank(qint64 bank) const noexcept;
 
     // The rows from first to last, both included, joined by line feeds; safe on any thread.
-    QString joinedLines(qint64 first, qint64 last) const;
+    QString joinedLines(qint64 first, qint64 last) const override;
 
     // The lines among which the widest one is.
-    QStringList widestCandidates() const;
-
-    // Rows past the largest int are not shown.
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QStringList widestCandidates() const override;
 
 private:
     FreeRanges ranges_;

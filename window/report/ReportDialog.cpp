@@ -8,72 +8,23 @@
 #include "window/report/RangesModel.h"
 #include "window/report/ReportCopy.h"
 #include "window/report/ReportModel.h"
+#include "window/report/ReportView.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStringListModel>
 #include <QTabBar>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
 namespace banksift {
-
-// A one-column table without headers or grid reads as a list. Its rows of one fixed height are
-// laid out as a count, where a list view walks and stores every row: millions of lines show at
-// once.
-class ReportView : public QTableView {
-public:
-    explicit ReportView(ReportDialog* dialog) : QTableView(dialog), dialog_(dialog) {
-        horizontalHeader()->hide();
-        horizontalHeader()->setStretchLastSection(true);
-        verticalHeader()->hide();
-        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        setShowGrid(false);
-        setWordWrap(false);
-        setTabKeyNavigation(false);
-        setSelectionBehavior(SelectRows);
-        setSelectionMode(ExtendedSelection);
-        setEditTriggers(NoEditTriggers);
-        setFrameShape(NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setContextMenuPolicy(Qt::CustomContextMenu);
-        viewport()->setAutoFillBackground(false);
-    }
-
-    // Rows take the height that a line of sample needs. Measured on a model of that line alone:
-    // resizing the rows of a model already set costs a signal per row.
-    void setLines(QAbstractItemModel* model, const QString& sample) {
-        QStringListModel probe({sample});
-        QTableView::setModel(&probe);
-        verticalHeader()->setMinimumSectionSize(1);
-        verticalHeader()->setDefaultSectionSize(
-            std::max(sizeHintForRow(0), fontMetrics().height()));
-        QTableView::setModel(model);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->matches(QKeySequence::Copy)) {
-            dialog_->copyToClipboard();
-            return;
-        }
-        QTableView::keyPressEvent(event); // passes Enter on to the dialog's default button
-    }
-
-private:
-    ReportDialog* dialog_;
-};
 
 namespace {
 
@@ -98,12 +49,11 @@ void FitMap(BankMapView& map, QSize room) {
 
 ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
-      map_(new BankMapView(*banks_, this)), model_(new ReportModel(banks_, this)),
-      ranges_(new RangesModel(banks_, this)), view_(new ReportView(this)),
-      rangesView_(new ReportView(this)), ownPresenter_(std::make_unique<DialogPresenter>()),
-      presenter_(ownPresenter_.get()), copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
-    view_->setLines(model_, model_->line(0));
-    rangesView_->setLines(ranges_, ranges_->line(0));
+      model_(std::make_unique<const ReportModel>(banks_)),
+      ranges_(std::make_unique<const RangesModel>(banks_)), map_(new BankMapView(*banks_, this)),
+      view_(new ReportView(*model_, this)), rangesView_(new ReportView(*ranges_, this)),
+      ownPresenter_(std::make_unique<DialogPresenter>()), presenter_(ownPresenter_.get()),
+      copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
     // Both lists are the report; the tab bar above says which view of it shows.
     view_->setAccessibleName(QStringLiteral("Report"));
     rangesView_->setAccessibleName(QStringLiteral("Report"));
@@ -111,6 +61,10 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     rangesView_->setObjectName(QStringLiteral("rangeLines"));
     setWindowTitle(model_->title());
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
+    for (ReportView* list : {view_, rangesView_}) {
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &ReportView::copyRequested, this, &ReportDialog::copyToClipboard);
+    }
 
     logName_ = MakePlainLabel(QString(), this);
     logName_->setObjectName(QStringLiteral("logName"));
@@ -174,13 +128,18 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     ok->setFocus();
 }
 
-ReportDialog::~ReportDialog() = default;
+ReportDialog::~ReportDialog() {
+    delete view_;
+    delete rangesView_;
+    delete map_;
+}
 
 void ReportDialog::setLog(const ShownLog& log) {
     log_ = log;
     logName_->setText(log.name);
     logName_->setToolTip(log.path);
     logName_->setVisible(!log.name.isEmpty());
+    fitToScreen(); // with the name's line, or without it
 }
 
 void ReportDialog::setPresenter(MessagePresenter* presenter) {
@@ -208,7 +167,7 @@ void ReportDialog::fitToScreen() {
     int widest = 0;
     for (const QString& line : model_->widestCandidates() + ranges_->widestCandidates())
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int rowHeight = view_->verticalHeader()->defaultSectionSize();
+    const int rowHeight = view_->rowHeight();
     const QScreen* screen =
         parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
@@ -230,7 +189,7 @@ void ReportDialog::fitToScreen() {
 
     const int maxTextHeight = maxHeight - chrome - mapSize.height() - spacing - 2;
     const qint64 fitting = std::max(FewestLines, maxTextHeight / rowHeight);
-    const qint64 rows = std::max(model_->rowCount(), ranges_->rowCount());
+    const qint64 rows = std::max(model_->lineCount(), ranges_->lineCount());
     const bool scrolls = rows > fitting;
     const int textHeight = static_cast<int>(std::min(rows, fitting)) * rowHeight + 2;
     const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
@@ -241,7 +200,7 @@ void ReportDialog::fitToScreen() {
 }
 
 QString ReportDialog::text() const {
-    return model_->joinedLines(0, model_->rowCount() - 1);
+    return model_->joinedLines(0, model_->lineCount() - 1);
 }
 
 QString ReportDialog::reportText() const {
@@ -249,15 +208,17 @@ QString ReportDialog::reportText() const {
 }
 
 qint64 ReportDialog::shownLineCount() const {
-    return shownList()->model()->rowCount();
+    return shownList()->rowCount();
 }
 
 RowsText ReportDialog::linesOf(View view) const {
     if (view == RangesView)
-        return [ranges = ranges_](qint64 first, qint64 last) {
+        return [ranges = ranges_.get()](qint64 first, qint64 last) {
             return ranges->joinedLines(first, last);
         };
-    return [model = model_](qint64 first, qint64 last) { return model->joinedLines(first, last); };
+    return [model = model_.get()](qint64 first, qint64 last) {
+        return model->joinedLines(first, last);
+    };
 }
 
 QString ReportDialog::shownText() const {
@@ -266,20 +227,10 @@ QString ReportDialog::shownText() const {
 
 // The text is made from the models alone, so the copy may make it off the window's thread.
 void ReportDialog::copyToClipboard() {
-    // Ranges, not indexes: a selection of every line of a long report stays one range.
-    std::vector<std::pair<qint64, qint64>> selected;
-    for (const QItemSelectionRange& range : shownList()->selectionModel()->selection())
-        selected.emplace_back(range.top(), range.bottom());
-    std::sort(selected.begin(), selected.end());
+    // Runs, not rows: a selection of every line of a long report is one run.
     std::vector<RowRange> rows;
-    qint64 next = 0; // the first row not yet copied
-    for (const auto& [top, bottom] : selected) {
-        const qint64 from = std::max(top, next);
-        if (from > bottom)
-            continue;
-        rows.push_back({from, bottom});
-        next = bottom + 1;
-    }
+    for (const auto& [first, last] : shownList()->selection().runs())
+        rows.push_back({first, last});
     if (rows.empty())
         rows.push_back({0, shownLineCount() - 1});
     copy_->copy(std::move(rows), linesOf(shownView()));
@@ -301,13 +252,8 @@ void ReportDialog::openMenu(QWidget* widget, QPoint position) {
 void ReportDialog::showBank(qint64 bank) {
     const std::pair<ReportView*, qint64> places[] = {{view_, model_->rowOfBank(bank)},
                                                      {rangesView_, ranges_->rowOfBank(bank)}};
-    for (const auto& [view, row] : places) {
-        if (row < 0 || row >= view->model()->rowCount())
-            continue;
-        const QModelIndex index = view->model()->index(static_cast<int>(row), 0);
-        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        view->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    }
+    for (const auto& [view, row] : places)
+        view->setCurrentRow(row, false, ReportView::ScrollHint::PositionAtCenter);
 }
 
 } // namespace banksift

@@ -30,6 +30,9 @@ public:
     explicit ReportDialog(BankMap banks, QWidget* parent = nullptr);
     ~ReportDialog() override;
 
+    ReportDialog(const ReportDialog&) = delete;
+    ReportDialog& operator=(const ReportDialog&) = delete;
+
     std::shared_ptr<const BankMap> banks() const { return banks_; }
 
     // The log's name shows beside the summary; copies with the log's name start with its path.
@@ -70,11 +73,11 @@ private:
     RowsText linesOf(View view) const;
 
     std::shared_ptr<const BankMap> banks_;
-    BankMapView* map_; // the first child, so deleted before the models let go of the bank map
-    ReportModel* model_;
-    RangesModel* ranges_;
-    ReportView* view_;
-    ReportView* rangesView_;
+    std::unique_ptr<const ReportModel> model_;
+    std::unique_ptr<const RangesModel> ranges_;
+    BankMapView* map_;       // deleted before the models and the bank map go
+    ReportView* view_;       // likewise
+    ReportView* rangesView_; // likewise
     QTabBar* views_ = nullptr;
     QLabel* logName_ = nullptr;
     QMenu* menu_ = nullptr;

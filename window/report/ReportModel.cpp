@@ -1,8 +1,5 @@
 #include "window/report/ReportModel.h"
 
-#include <algorithm>
-#include <limits>
-
 namespace banksift {
 
 namespace {
@@ -14,8 +11,7 @@ QString Text(std::string_view words) {
 
 } // namespace
 
-ReportModel::ReportModel(std::shared_ptr<const BankMap> banks, QObject* parent)
-    : QAbstractListModel(parent), lines_(std::move(banks)) {}
+ReportModel::ReportModel(std::shared_ptr<const BankMap> banks) : lines_(std::move(banks)) {}
 
 QString ReportModel::title() const {
     return Text(lines_.title());
@@ -23,6 +19,10 @@ QString ReportModel::title() const {
 
 QString ReportModel::line(qint64 row) const {
     return Text(lines_.line(row));
+}
+
+bool ReportModel::isHeading(qint64 row) const {
+    return lines_.kindOf(row) == ReportLines::Kind::Heading;
 }
 
 QString ReportModel::joinedLines(qint64 first, qint64 last) const {
@@ -34,24 +34,6 @@ QStringList ReportModel::widestCandidates() const {
     for (const std::string& line : lines_.widestCandidates())
         candidates.append(Text(line));
     return candidates;
-}
-
-int ReportModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0
-                            : static_cast<int>(std::min<qint64>(lines_.count(),
-                                                                std::numeric_limits<int>::max()));
-}
-
-QVariant ReportModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    if (role == Qt::DisplayRole)
-        return line(index.row());
-    // A screen reader hears a list's heading as one, where the eye sees it by its words.
-    if (role == Qt::AccessibleDescriptionRole &&
-        lines_.kindOf(index.row()) == ReportLines::Kind::Heading)
-        return QStringLiteral("heading");
-    return {};
 }
 
 } // namespace banksift

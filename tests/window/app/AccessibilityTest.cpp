@@ -2,10 +2,10 @@
 #include "window/navigation/DirectoryList.h"
 #include "window/navigation/DriveSelector.h"
 #include "window/report/ReportDialog.h"
+#include "window/report/ReportView.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QTableView>
 #include <QTest>
 
 namespace banksift::test {
@@ -72,8 +72,8 @@ private Q_SLOTS:
         QCOMPARE(told, (QStringList{"inner: folder above the open folder", "sub: open folder"}));
     }
 
-    // A two-pixel frame: in the highlighted text's colour on the highlighted entry, in the
-    // highlight colour on one that is not.
+    // A two-pixel frame: in the text's colour around the highlighted entry, in the highlight
+    // colour around one that is not.
     void folderListFocusIsPlain() {
         openForm();
         QApplication::setActiveWindow(form.get());
@@ -87,8 +87,8 @@ private Q_SLOTS:
             return image.pixel(entry.topLeft() + QPoint(inset, entry.height() / 2));
         };
         QVERIFY(dir()->currentItem()->isSelected());
-        QCOMPARE(frameAt(0), palette.color(QPalette::HighlightedText).rgb());
-        QCOMPARE(frameAt(1), palette.color(QPalette::HighlightedText).rgb());
+        QCOMPARE(frameAt(0), palette.color(QPalette::Text).rgb());
+        QCOMPARE(frameAt(1), palette.color(QPalette::Text).rgb());
 
         const QModelIndex next = dir()->model()->index(dir()->currentRow() + 1, 0);
         dir()->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
@@ -104,18 +104,19 @@ private Q_SLOTS:
         ReportDialog dialog(std::move(banks));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTableView* lines = nullptr;
-        for (auto* view : dialog.findChildren<QTableView*>())
+        ReportView* lines = nullptr;
+        for (auto* view : dialog.findChildren<ReportView*>())
             if (view->isVisible())
                 lines = view;
         QVERIFY(lines);
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(lines);
         QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Report"));
         QStringList heard;
-        for (int row = 0; row < lines->model()->rowCount(); ++row) {
-            QAccessibleInterface* line = list->tableInterface()->cellAt(row, 0);
-            heard.append(line->text(QAccessible::Name) + QLatin1Char('|') +
-                         line->text(QAccessible::Description));
+        for (int row = 0; row < list->childCount(); ++row) {
+            QAccessibleInterface* line = list->child(row);
+            heard.append(
+                line->text(QAccessible::Name) + QLatin1Char('|') +
+                (line->role() == QAccessible::Heading ? QStringLiteral("heading") : QString()));
         }
         QCOMPARE(heard, (QStringList{"Unused banks detected:|heading", "01|", "Used banks:|heading",
                                      "00|", "02|"}));

@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <future>
 #include <mutex>
 
 Q_DECLARE_METATYPE(std::vector<banksift::ListedName>)
+Q_DECLARE_METATYPE(std::string)
 
 namespace banksift::test {
 
@@ -117,6 +120,43 @@ private Q_SLOTS:
         for (qsizetype i = 1; i < starts.size(); ++i)
             QVERIFY2(starts[i] - starts[i - 1] >= FolderWatcher::MinimumGap.count() * 9 / 10,
                      qPrintable(QStringLiteral("%1 ms apart").arg(starts[i] - starts[i - 1])));
+    }
+
+#ifdef __linux__
+    // A folder whose name is not UTF-8 is followed too, and its logs keep their own bytes.
+    void folderThatIsNotTextIsFollowed() {
+        const std::string inner = folder->makeFolderNative("caf\xE9");
+        FolderWatcher watcher;
+        QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
+        QVERIFY(watcher.watch(inner));
+        folder->writeNative("caf\xE9/b\xE9.cdl");
+        QTRY_VERIFY(!found.isEmpty());
+        QCOMPARE(found.last().at(0).value<std::string>(), inner);
+        const auto files = found.last().at(1).value<std::vector<ListedName>>();
+        QCOMPARE(files.size(), std::size_t{1});
+        QCOMPARE(files[0].native, std::string("b\xE9.cdl"));
+        watcher.stop();
+        QVERIFY(watcher.folder().empty());
+    }
+#endif
+
+    // A listing that never returns holds neither the window nor the watcher's end.
+    void stuckListingHoldsNoOne() {
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        {
+            FolderWatcher watcher;
+            watcher.setListingFunction([released, started](std::string_view path) {
+                *started = true;
+                released.wait();
+                return ReadFolder(path);
+            });
+            QVERIFY(watcher.watch(folder->nativePath()));
+            folder->write(QStringLiteral("a.cdl"));
+            QTRY_VERIFY(*started);
+        }
+        release->set_value(); // the thread left behind ends now, alone
     }
 
     // A folder that cannot be watched leaves the list as a refresh made it.

@@ -2,8 +2,8 @@
 
 #include "RecordingPresenter.h"
 #include "window/report/ReportDialog.h"
+#include "window/report/ReportView.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -63,9 +63,9 @@ int CopyUnderMemoryLimit(int argc, char* argv[]) {
     std::printf(
         "questions %lld errors %lld: %s\n", static_cast<long long>(presenter.questions.size()),
         static_cast<long long>(presenter.errors.size()), qPrintable(presenter.errors.value(0)));
-    auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("bankLines"));
+    auto* view = dialog.findChild<ReportView*>(QStringLiteral("bankLines"));
     view->clearSelection();
-    view->selectionModel()->select(view->model()->index(1, 0), QItemSelectionModel::Select);
+    view->setCurrentRow(1, true);
     dialog.copyToClipboard();
     std::printf("shown %d copied %s\n", dialog.isVisible() ? 1 : 0,
                 qPrintable(QApplication::clipboard()->text()));
@@ -87,8 +87,8 @@ private Q_SLOTS:
     }
     void cleanup() { QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()); }
 
-    // A copy of more lines than the set size asks first; no leaves the clipboard as it was, yes
-    // makes the copy behind a progress dialog and leaves the report open.
+    // A copy of more lines than the set size asks first, once; no leaves the clipboard as it was,
+    // yes makes the copy behind a progress dialog and leaves the report open.
     void longCopyAsksFirst_data() {
         QTest::addColumn<bool>("answer");
         QTest::newRow("no") << false;
@@ -101,10 +101,13 @@ private Q_SLOTS:
         dialog.setPresenter(&presenter);
         presenter.answer = answer;
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QSignalSpy ended(&dialog.copier(), &ReportCopy::ended);
-        dialog.selectAll();
-        dialog.copyToClipboard();
+        auto* lines = dialog.findChild<QWidget*>(QStringLiteral("bankLines"));
+        lines->setFocus();
+        QTest::keyClick(lines, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(lines, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(presenter.questions.size(), 1);
         QVERIFY2(presenter.questions[0].contains(QLocale().toString(LongCopy + 2)),
                  qPrintable(presenter.questions[0]));

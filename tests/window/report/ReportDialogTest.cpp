@@ -1,19 +1,18 @@
 #include "window/report/ReportDialog.h"
 
+#include "ReportLinesProbe.h"
 #include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
 #include "window/report/ReportModel.h"
+#include "window/report/ReportView.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTableView>
 #include <QTest>
 
 namespace banksift::test {
@@ -88,9 +87,8 @@ private Q_SLOTS:
         const QStringList expected = ComposedText(*map).split(QLatin1Char('\n'));
         QCOMPARE(model.title(), QString::fromStdString(ComposeReport(*map).title));
         QCOMPARE(model.lineCount(), expected.size());
-        QCOMPARE(model.rowCount(), expected.size());
-        for (int row = 0; row < model.rowCount(); ++row)
-            QCOMPARE(model.index(row).data().toString(), expected[row]);
+        for (int row = 0; row < model.lineCount(); ++row)
+            QCOMPARE(model.line(row), expected[row]);
         QCOMPARE(model.joinedLines(0, model.lineCount() - 1), expected.join(QLatin1Char('\n')));
         // A run that starts mid-list and crosses the used banks' heading.
         if (model.lineCount() > 4) {
@@ -126,13 +124,12 @@ private Q_SLOTS:
         auto* ok = dialog.findChild<QPushButton*>();
         QVERIFY(ok->isVisible());
         QVERIFY(dialog.rect().contains(ok->geometry()));
-        auto* view = dialog.findChild<QAbstractItemView*>();
+        auto* view = LinesOf(dialog);
         QVERIFY(view->verticalScrollBar()->isVisible());
-        QCOMPARE(view->model()->rowCount(), 524288 + 2);
+        QCOMPARE(view->rowCount(), 524288 + 2);
         view->scrollToBottom();
-        QCOMPARE(
-            view->indexAt(view->viewport()->rect().bottomLeft() - QPoint(0, 2)).data().toString(),
-            QStringLiteral("Used banks:"));
+        QCOMPARE(view->rows().line(view->rowAt(view->viewport()->rect().bottom() - 2)),
+                 QStringLiteral("Used banks:"));
         // The widest line, the last bank's label, is not cut off.
         QVERIFY(view->viewport()->width() >=
                 view->fontMetrics().horizontalAdvance(QStringLiteral("7FFFF")));
@@ -146,7 +143,7 @@ private Q_SLOTS:
         QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("No unused banks detected"));
 
-        auto* view = dialog.findChild<QAbstractItemView*>();
+        auto* view = LinesOf(dialog);
         view->setFocus();
         QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
@@ -158,11 +155,11 @@ private Q_SLOTS:
         ReportDialog dialog(MapOf({false, false, false, false, true, true}));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto* view = dialog.findChild<QAbstractItemView*>();
+        auto* view = LinesOf(dialog);
         view->setFocus();
         const auto click = [view](int row, Qt::KeyboardModifiers modifiers) {
             QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
-                              view->visualRect(view->model()->index(row, 0)).center());
+                              view->rowRect(row).center());
         };
         click(6, {});
         click(4, Qt::ShiftModifier);
@@ -195,16 +192,16 @@ private Q_SLOTS:
         ReportDialog dialog(std::move(map));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto* view = dialog.findChild<QAbstractItemView*>();
+        auto* view = LinesOf(dialog);
         dialog.showBank(bank);
-        QVERIFY(view->selectionModel()->selectedRows().isEmpty());
+        QVERIFY(view->selection().isEmpty());
         if (row < 0) {
-            QVERIFY(!view->currentIndex().isValid());
+            QCOMPARE(view->currentRow(), -1);
             return;
         }
-        QCOMPARE(view->currentIndex().row(), row);
-        QCOMPARE(view->currentIndex().data().toString(), QString::fromStdString(BankLabel(bank)));
-        QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+        QCOMPARE(view->currentRow(), row);
+        QCOMPARE(view->rows().line(row), QString::fromStdString(BankLabel(bank)));
+        QVERIFY(IsOnScreen(*view, row));
     }
 
     // A click on a cell makes the line of the cell's first bank current and brings it into view,
@@ -241,10 +238,10 @@ private Q_SLOTS:
         QCOMPARE(banks > 1000, first != bank);
 
         QTest::mouseClick(bankMap, Qt::LeftButton, {}, bankMap->cellRect(bank).center());
-        auto* view = dialog.findChild<QAbstractItemView*>();
-        QVERIFY(view->selectionModel()->selectedRows().isEmpty());
-        QCOMPARE(view->currentIndex().data().toString(), QString::fromStdString(BankLabel(first)));
-        QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+        auto* view = LinesOf(dialog);
+        QVERIFY(view->selection().isEmpty());
+        QCOMPARE(view->rows().line(view->currentRow()), QString::fromStdString(BankLabel(first)));
+        QVERIFY(IsOnScreen(*view, view->currentRow()));
         QCOMPARE(QApplication::focusWidget(), dialog.findChild<QPushButton*>());
         QApplication::clipboard()->clear();
         QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
@@ -289,9 +286,9 @@ private Q_SLOTS:
         }
         auto* ok = dialog.findChild<QPushButton*>();
         QVERIFY(dialog.rect().contains(ok->geometry()));
-        auto* view = dialog.findChild<QTableView*>();
-        const int lines = view->viewport()->height() / view->verticalHeader()->defaultSectionSize();
-        QVERIFY2(lines >= std::min<qint64>(4, view->model()->rowCount()),
+        auto* view = LinesOf(dialog);
+        const int lines = view->viewport()->height() / view->rowHeight();
+        QVERIFY2(lines >= std::min<qint64>(4, view->rowCount()),
                  qPrintable(QString::number(lines)));
     }
 
@@ -323,7 +320,7 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&dialog);
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         if (textFocused)
-            dialog.findChild<QAbstractItemView*>()->setFocus();
+            LinesOf(dialog)->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QTRY_VERIFY(!dialog.isVisible());
     }

@@ -2,8 +2,9 @@
 #include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
 #include "window/report/ReportDialog.h"
+#include "window/report/ReportRows.h"
+#include "window/report/ReportView.h"
 
-#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -35,8 +36,8 @@ private:
     struct Shown {
         std::unique_ptr<ReportDialog> dialog;
         QTabBar* views;
-        QAbstractItemView* banks;
-        QAbstractItemView* ranges;
+        ReportView* banks;
+        ReportView* ranges;
     };
 
     Shown show(BankMap map) {
@@ -48,8 +49,8 @@ private:
         QApplication::setActiveWindow(shown.dialog.get());
         [&] { QVERIFY(QTest::qWaitForWindowActive(shown.dialog.get())); }();
         shown.views = shown.dialog->findChild<QTabBar*>(QStringLiteral("reportViews"));
-        shown.banks = shown.dialog->findChild<QAbstractItemView*>(QStringLiteral("bankLines"));
-        shown.ranges = shown.dialog->findChild<QAbstractItemView*>(QStringLiteral("rangeLines"));
+        shown.banks = shown.dialog->findChild<ReportView*>(QStringLiteral("bankLines"));
+        shown.ranges = shown.dialog->findChild<ReportView*>(QStringLiteral("rangeLines"));
         return shown;
     }
 
@@ -58,9 +59,8 @@ private:
         QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
     }
 
-    static void clickRow(QAbstractItemView* view, int row, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
-                          view->visualRect(view->model()->index(row, 0)).center());
+    static void clickRow(ReportView* view, int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->rowRect(row).center());
     }
 
     RecordingPresenter presenter;
@@ -96,8 +96,18 @@ private Q_SLOTS:
         QCOMPARE(shown.views->count(), 2);
         QCOMPARE(shown.views->tabText(0), QStringLiteral("Banks"));
         QCOMPARE(shown.views->tabText(1), QStringLiteral("Ranges"));
-        QVERIFY(!shown.views->accessibleName().isEmpty());
-        QVERIFY(shown.views->focusPolicy() & Qt::TabFocus);
+        // A screen reader hears a list of two named tabs; the Tab key reaches it.
+        QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(shown.views);
+        QCOMPARE(tabs->role(), QAccessible::PageTabList);
+        QVERIFY(!tabs->text(QAccessible::Name).isEmpty());
+        QStringList tabNames;
+        for (int child = 0; child < tabs->childCount(); ++child)
+            if (tabs->child(child)->role() == QAccessible::PageTab)
+                tabNames.append(tabs->child(child)->text(QAccessible::Name));
+        QCOMPARE(tabNames, (QStringList{QStringLiteral("Banks"), QStringLiteral("Ranges")}));
+        for (int press = 0; press < 8 && QApplication::focusWidget() != shown.views; ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), shown.views);
         QCOMPARE(shown.dialog->shownView(), ReportDialog::BanksView);
         QVERIFY(shown.banks->isVisible() && !shown.ranges->isVisible());
         copyByKeys(shown.dialog.get());
@@ -107,8 +117,7 @@ private Q_SLOTS:
         QTest::keyClick(shown.views, Qt::Key_Right);
         QCOMPARE(shown.dialog->shownView(), ReportDialog::RangesView);
         QVERIFY(!shown.banks->isVisible() && shown.ranges->isVisible());
-        QCOMPARE(shown.ranges->model()->index(0, 0).data().toString(),
-                 rangesText.section(QLatin1Char('\n'), 0, 0));
+        QCOMPARE(shown.ranges->rows().line(0), rangesText.section(QLatin1Char('\n'), 0, 0));
         copyByKeys(shown.views);
         QCOMPARE(QApplication::clipboard()->text(), rangesText);
         QCOMPARE(shown.dialog->shownText(), rangesText);
@@ -140,14 +149,14 @@ private Q_SLOTS:
         shown.ranges->clearSelection();
         auto* map = shown.dialog->findChild<BankMapView*>(QStringLiteral("bankMap"));
         QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(8).center());
-        QCOMPARE(shown.ranges->currentIndex().row(), 3);
-        QVERIFY(shown.ranges->selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(shown.ranges->currentRow(), 3);
+        QVERIFY(shown.ranges->selection().isEmpty());
         copyByKeys(shown.dialog.get());
         QCOMPARE(QApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
         // A used bank leads to the run after it; the Banks view follows the same click.
         QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(4).center());
-        QCOMPARE(shown.ranges->currentIndex().row(), 2);
-        QCOMPARE(shown.banks->currentIndex().data().toString(), QStringLiteral("04"));
+        QCOMPARE(shown.ranges->currentRow(), 2);
+        QCOMPARE(shown.banks->rows().line(shown.banks->currentRow()), QStringLiteral("04"));
     }
 
     // The menu of the lists and of the map: select all, copy, and the copy headed by the log's
@@ -165,7 +174,7 @@ private Q_SLOTS:
         QFETCH(bool, onMap);
         const Shown shown = show(MapOf(QStringLiteral("#..#")));
         shown.dialog->showView(ReportDialog::View(view));
-        QAbstractItemView* list = view == ReportDialog::RangesView ? shown.ranges : shown.banks;
+        ReportView* list = view == ReportDialog::RangesView ? shown.ranges : shown.banks;
         QWidget* target =
             onMap ? shown.dialog->findChild<QWidget*>(QStringLiteral("bankMap")) : list->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
@@ -188,9 +197,10 @@ private Q_SLOTS:
         const QString all = shown.dialog->shownText();
         clickRow(list, 0);
         trigger("copyAction");
-        QCOMPARE(QApplication::clipboard()->text(), list->model()->index(0, 0).data().toString());
+        QCOMPARE(QApplication::clipboard()->text(), list->rows().line(0));
         trigger("selectAllAction");
-        QCOMPARE(list->selectionModel()->selectedRows().size(), list->model()->rowCount());
+        QCOMPARE(list->selection().runs(),
+                 (std::vector<RowSelection::Run>{{0, list->rowCount() - 1}}));
         trigger("copyAction");
         QCOMPARE(QApplication::clipboard()->text(), all);
         trigger("copyWithLogNameAction");

@@ -4,7 +4,6 @@
 
 namespace banksift {
 
-#ifndef _WIN32
 namespace {
 
 // Length of the well-formed UTF-8 sequence that starts text, or 0 when none does.
@@ -45,12 +44,8 @@ std::size_t SequenceLength(std::string_view text) {
 }
 
 } // namespace
-#endif
 
 QString ShownText(std::string_view native) {
-#ifdef _WIN32
-    return QString::fromUtf8(native.data(), static_cast<qsizetype>(native.size()));
-#else
     QString shown;
     shown.reserve(static_cast<qsizetype>(native.size()));
     std::size_t validStart = 0;
@@ -75,32 +70,18 @@ QString ShownText(std::string_view native) {
     }
     flushValid();
     return shown;
-#endif
 }
 
 std::filesystem::path FileSystemPath(std::string_view native) {
-#ifdef _WIN32
-    return {ShownText(native).toStdWString()};
-#else
     return {std::string(native)};
-#endif
 }
 
 std::string NativeString(const std::filesystem::path& path) {
-#ifdef _WIN32
-    // Qt's conversion, unlike the standard one, does not throw on an unpaired surrogate.
-    return QString::fromStdWString(path.native()).toStdString();
-#else
     return path.native();
-#endif
 }
 
 std::string NativeFromText(const QString& text) {
-#ifdef _WIN32
-    return text.toStdString();
-#else
     return QFile::encodeName(text).toStdString();
-#endif
 }
 
 } // namespace banksift

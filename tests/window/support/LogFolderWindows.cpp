@@ -1,0 +1,52 @@
+#include "LogFolder.h"
+#include "scan/SystemPath.h"
+
+#include <stdexcept>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace banksift::test {
+
+namespace {
+
+// Through the \\?\ form, so names Explorer could not make (a final dot, COM1, an unpaired
+// surrogate) and paths of any length are made as they are.
+std::wstring SystemPathOf(const std::string& path) {
+    const SystemPath system = ToSystemPath(path);
+    if (system.error != 0)
+        throw std::runtime_error("not a path: " + path);
+    return system.path;
+}
+
+} // namespace
+
+std::string LogFolder::writeNative(const std::string& name, const QByteArray& bytes) const {
+    const std::string path = nativePath() + '\\' + name;
+    const HANDLE file = ::CreateFileW(SystemPathOf(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot make " + path);
+    DWORD written = 0;
+    const bool complete =
+        ::WriteFile(file, bytes.constData(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == static_cast<DWORD>(bytes.size());
+    ::CloseHandle(file);
+    if (!complete)
+        throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
+std::string LogFolder::makeFolderNative(const std::string& name) const {
+    const std::string path = nativePath() + '\\' + name;
+    if (!::CreateDirectoryW(SystemPathOf(path).c_str(), nullptr))
+        throw std::runtime_error("cannot make " + path);
+    return path;
+}
+
+} // namespace banksift::test

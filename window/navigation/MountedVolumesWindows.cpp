@@ -1,0 +1,39 @@
+#include "scan/SystemPath.h"
+#include "window/navigation/MountedVolumes.h"
+
+#include <QDir>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace banksift {
+
+std::vector<Mount> ListMountedVolumes() {
+    std::vector<Mount> mounts;
+    const DWORD drives = ::GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+        if ((drives & (DWORD{1} << letter)) == 0)
+            continue;
+        const std::wstring root{static_cast<wchar_t>(L'A' + letter), L':', L'\\'};
+        // No label: asking a drive without a medium, or a lost network drive, can take seconds.
+        mounts.push_back({QDir::fromNativeSeparators(QString::fromStdWString(root)), {}});
+    }
+    return mounts;
+}
+
+// By the path's text alone: a drive's root, or a network share's (\\server\share).
+Mount FindVolumeOf(const QString& path) {
+    const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+    const std::wstring plain = PlainPath(wide);
+    const std::wstring root = plain.substr(0, RootLength(plain));
+    if (root.empty())
+        return {QDir::rootPath(), {}};
+    return {QDir::fromNativeSeparators(QString::fromStdWString(root)), {}};
+}
+
+} // namespace banksift

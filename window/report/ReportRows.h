@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace banksift {
+
+// What a report view shows: a count of rows, each made when it is painted or read.
+class ReportRows {
+public:
+    virtual ~ReportRows() = default;
+
+    virtual qint64 lineCount() const = 0;
+
+    // row lies below lineCount().
+    virtual QString line(qint64 row) const = 0;
+    virtual bool isHeading(qint64 row) const = 0;
+
+    // The rows from first to last, both included, joined by line feeds.
+    virtual QString joinedLines(qint64 first, qint64 last) const = 0;
+
+    // The lines among which the widest one is, whatever the font.
+    virtual QStringList widestCandidates() const = 0;
+};
+
+} // namespace banksift
