@@ -13,6 +13,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +150,7 @@ struct Block {
     fs::path log;
     std::string content; // "real", "zero" or "sparse"
     int cores = 0;       // 0: as many as the benchmark may use; else the children are pinned
+    std::string cpus;    // the processors they are pinned to
     bool cached = true;
     int rounds = 0;
     std::array<std::vector<Sample>, Ways.size()> samples;
@@ -172,9 +174,36 @@ std::vector<int> AllowedCpus() {
     return cpus;
 }
 
-// The first count of them, for taskset.
-std::string CpuList(int count) {
-    const std::vector<int> cpus = AllowedCpus();
+// Idle time of each processor so far, in clock ticks, from /proc/stat.
+std::vector<long long> IdleTicks() {
+    std::ifstream stat("/proc/stat");
+    std::vector<long long> idle;
+    for (std::string line; std::getline(stat, line);) {
+        int cpu = 0;
+        long long user = 0, nice = 0, system = 0, idleTicks = 0;
+        if (std::sscanf(line.c_str(), "cpu%d %lld %lld %lld %lld", &cpu, &user, &nice, &system,
+                        &idleTicks) == 5) {
+            if (cpu >= static_cast<int>(idle.size()))
+                idle.resize(static_cast<std::size_t>(cpu) + 1, 0);
+            idle[static_cast<std::size_t>(cpu)] = idleTicks;
+        }
+    }
+    return idle;
+}
+
+// The count of allowed processors that were idlest over half a second, for taskset: on a shared
+// machine the first ones may be the busiest.
+std::string IdlestCpus(int count) {
+    const std::vector<long long> before = IdleTicks();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<long long> after = IdleTicks();
+    std::vector<int> cpus = AllowedCpus();
+    const auto idleFor = [&](int cpu) {
+        const auto at = static_cast<std::size_t>(cpu);
+        return at < before.size() && at < after.size() ? after[at] - before[at] : 0;
+    };
+    std::stable_sort(cpus.begin(), cpus.end(),
+                     [&](int left, int right) { return idleFor(left) > idleFor(right); });
     std::string list;
     for (int i = 0; i < count && i < static_cast<int>(cpus.size()); ++i)
         list += (list.empty() ? "" : ",") + std::to_string(cpus[static_cast<std::size_t>(i)]);
@@ -200,7 +229,7 @@ Sample Measure(Way way, const Block& block) {
     const std::string log = block.log.string();
     std::vector<std::string> command;
     if (block.cores > 0)
-        command = {"taskset", "-c", CpuList(block.cores)};
+        command = {"taskset", "-c", block.cpus};
     if (way == Way::Dd)
         command.insert(command.end(), {"dd", "if=" + log, "of=/dev/null", "bs=1M"});
     else
@@ -358,8 +387,7 @@ std::string Fixed(std::optional<double> value, const char* format) {
 
 std::string Describe(const Block& block) {
     char text[200];
-    const std::string cores =
-        block.cores > 0 ? ", " + std::to_string(block.cores) + " core(s) by taskset" : "";
+    const std::string cores = block.cores > 0 ? ", taskset -c " + block.cpus : "";
     if (block.cached)
         std::snprintf(text, sizeof text,
                       "%s %s log, page-cached%s: %d rounds, at least %.1f%% of it cached before "
@@ -577,6 +605,8 @@ void MeasureLog(const fs::path& log, std::int64_t size, const std::string& conte
         block.log = log;
         block.content = content;
         block.cores = setting.cores;
+        if (block.cores > 0)
+            block.cpus = IdlestCpus(block.cores);
         block.cached = setting.cached;
         block.rounds = options.rounds * (size <= SmallLog ? SmallLogRoundsFactor : 1);
         if (block.cached && !block.sparse()) {

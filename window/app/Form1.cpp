@@ -11,6 +11,7 @@
 #include "window/navigation/FolderWatcher.h"
 #include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
+#include "window/navigation/TimedListing.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,9 +98,15 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
     connect(&runner_, &ScanRunner::cancelled, this, [this] { setBusy(false); });
 
-    // Dir1 shows the start directory without a Change or an error box: Load lists its logs, once.
+    // Dir1 shows the start directory without a Change: Load lists its logs, once. Why it could not
+    // be listed is said once the window is up, not in a box before it.
     const QSignalBlocker quiet(Dir1);
-    Dir1->setPath(start);
+    if (!Dir1->setPath(start)) {
+        startMessage_.setSingleShot(true);
+        connect(&startMessage_, &QTimer::timeout, this,
+                [this, message = Dir1->lastError()] { showError(message); });
+        startMessage_.start(0);
+    }
     Load();
     watcher_->watch(Dir1->nativePath());
 }
@@ -268,7 +275,7 @@ void Form1::openPath(const std::string& path) {
     const QByteArray log = QByteArray::fromStdString(opened.log);
     int row = cmbCDL->findData(log, NativeNameRole);
     if (row < 0) { // the folder was shown already, and the log is newer than its list
-        const FolderContents listing = ReadFolder(opened.folder);
+        const FolderContents listing = TimedListing().read(opened.folder); // off this thread
         if (listing.error.isEmpty())
             takeFolderChange(opened.folder, listing.files);
         row = cmbCDL->findData(log, NativeNameRole);

@@ -61,9 +61,20 @@ QString SubfolderRole() {
     return QStringLiteral("subfolder");
 }
 
+FolderReader& ListingSource() {
+    static FolderReader source;
+    return source;
+}
+
 } // namespace
 
+void DirectoryList::setListingSource(FolderReader listing) {
+    ListingSource() = std::move(listing);
+}
+
 DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent) {
+    if (ListingSource())
+        listing_.setReader(ListingSource());
     setItemDelegate(new IndentDelegate(this));
     setUniformItemSizes(true);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryList::openItem);
@@ -92,9 +103,11 @@ bool DirectoryList::setPath(const std::string& path) {
         } else {
             highlightShown();
         }
+        lastError_ = listing.error;
         Q_EMIT error(listing.error);
         return false;
     }
+    lastError_.clear();
     showDirectory(absolute, listing.directories);
     files_ = std::move(listing.files);
     listed_ = true;

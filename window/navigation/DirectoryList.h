@@ -29,8 +29,15 @@ public:
     // what it showed.
     bool setPath(const std::string& path);
 
+    // Why the last setPath failed; empty after one that showed its folder.
+    const QString& lastError() const { return lastError_; }
+
     // Where folders are read from; tests make one folder's listing fail.
     void setListingFunction(FolderReader listing);
+
+    // Where every list made from now on reads folders from; empty restores ReadFolder. Tests
+    // make the start folder's listing stall.
+    static void setListingSource(FolderReader listing);
 
 Q_SIGNALS:
     void change();
@@ -47,6 +54,7 @@ private:
     TimedListing listing_;
     std::string path_;
     std::vector<ListedName> files_;
+    QString lastError_;
     bool listed_ = false; // false while the start folder shows only its chain
     QListWidgetItem* shownItem_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <system_error>
 
 namespace banksift {
 
@@ -36,10 +37,19 @@ DriveSelector::MountSource& Source() {
     return source;
 }
 
+DriveSelector::VolumeQuestion& Question() {
+    static DriveSelector::VolumeQuestion question;
+    return question;
+}
+
 } // namespace
 
 void DriveSelector::setMountSource(MountSource source) {
     Source() = std::move(source);
+}
+
+void DriveSelector::setVolumeQuestion(VolumeQuestion question) {
+    Question() = std::move(question);
 }
 
 DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
@@ -120,9 +130,15 @@ void DriveSelector::showPopup() {
 
 void DriveSelector::readVolumes() {
     volumes_.clear();
-    for (const Mount& mount : Source() ? Source()() : ListMountedVolumes()) {
-        const QString rootPath = NormalizeShownPath(mount.root);
-        volumes_.push_back({rootPath, mount.label, NativeFromText(rootPath)});
+    const std::vector<Mount> mounts = Source() ? Source()() : ListMountedVolumes();
+    const std::vector<std::optional<bool>> answers = askVolumes(mounts);
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        // Bind-mounted single files and volumes the user may not enter are no place to browse.
+        if (answers[i] == false)
+            continue;
+        const QString rootPath = NormalizeShownPath(mounts[i].root);
+        volumes_.push_back(
+            {rootPath, mounts[i].label, NativeFromText(rootPath), answers[i].has_value()});
     }
     std::sort(volumes_.begin(), volumes_.end(),
               [](const Volume& a, const Volume& b) { return a.root < b.root; });
@@ -131,12 +147,51 @@ void DriveSelector::readVolumes() {
     volumes_.erase(std::unique(volumes_.begin(), volumes_.end(), sameRoot), volumes_.end());
 }
 
+std::vector<std::optional<bool>> DriveSelector::askVolumes(const std::vector<Mount>& mounts) {
+    std::erase_if(unanswered_, [](const auto& entry) { return entry.second->returned(); });
+    const VolumeQuestion ask = Question() ? Question() : VolumeQuestion(&IsBrowsableVolume);
+    std::vector<std::unique_ptr<BlockingCall<bool>>> calls(mounts.size());
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        if (unanswered_.contains(mounts[i].root))
+            continue; // still stuck on the question asked before
+        try {
+            calls[i] = std::make_unique<BlockingCall<bool>>(
+                [ask, root = mounts[i].root] { return ask(root); });
+        } catch (const std::system_error&) {
+            // no thread to ask it on: listed as not answering
+        }
+    }
+    std::vector<std::optional<bool>> answers(mounts.size());
+    const auto deadline = std::chrono::steady_clock::now() + VolumeAnswerLimit;
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        if (!calls[i])
+            continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!calls[i]->wait(std::max(left, std::chrono::milliseconds(0)))) {
+            unanswered_[mounts[i].root] = std::move(calls[i]);
+            continue;
+        }
+        try {
+            answers[i] = calls[i]->take();
+        } catch (...) {
+            answers[i] = false;
+        }
+    }
+    return answers;
+}
+
 void DriveSelector::fillEntries() {
     const QSignalBlocker blocker(this);
     clear();
     for (const Volume& volume : volumes_) {
-        const QString root = QDir::toNativeSeparators(volume.root);
-        addItem(volume.label.isEmpty() ? root : QStringLiteral("%1  [%2]").arg(root, volume.label));
+        const QString root = EscapeMisleading(QDir::toNativeSeparators(volume.root));
+        if (!volume.answering)
+            addItem(QStringLiteral("%1  [not answering]").arg(root));
+        else
+            addItem(volume.label.isEmpty()
+                        ? root
+                        : QStringLiteral("%1  [%2]").arg(root, EscapeMisleading(volume.label)));
     }
 }
 

@@ -38,7 +38,10 @@ void SortNames(std::vector<ListedName>& names) {
         if (keyed.size() % KeysBetweenNotes == 0)
             NoteBlockingCallProgress(); // a long sort is no folder that stopped answering
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    std::size_t comparisons = 0;
+    std::sort(keyed.begin(), keyed.end(), [&comparisons](const Keyed& a, const Keyed& b) {
+        if (++comparisons % (KeysBetweenNotes * 16) == 0)
+            NoteBlockingCallProgress();
         const int order = a.key.compare(b.key);
         if (order != 0)
             return order < 0;

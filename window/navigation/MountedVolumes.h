@@ -11,12 +11,18 @@ struct Mount {
     QString label;
 };
 
-// The volumes as the system lists them now. On Linux the mounted file systems a user may enter;
-// on Windows every drive letter GetLogicalDrives reports, ready or not (an empty card reader, a
-// lost network drive), read without waiting on any of them.
+// The volumes as the system lists them now, read without asking any of them anything, so that a
+// volume that does not answer cannot hold the list up. On Linux the mount table, system places
+// (/proc, /sys, /dev) left out; on Windows every drive letter GetLogicalDrives reports, ready or
+// not (an empty card reader, a lost network drive).
 std::vector<Mount> ListMountedVolumes();
 
-// The volume that holds the absolute path, for a start folder on none of the listed ones.
+// The volume that holds the absolute path, for a start folder on none of the listed ones; from
+// the path and the table alone, without asking the volume.
 Mount FindVolumeOf(const QString& path);
+
+// Asks the volume at root whether it is a folder a user may enter, with a file system of some
+// size. It blocks for as long as the volume does not answer: call it off the window's thread.
+bool IsBrowsableVolume(const QString& root);
 
 } // namespace banksift

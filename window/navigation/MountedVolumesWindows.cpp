@@ -2,6 +2,8 @@
 #include "window/navigation/MountedVolumes.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -34,6 +36,13 @@ Mount FindVolumeOf(const QString& path) {
     if (root.empty())
         return {QDir::rootPath(), {}};
     return {QDir::fromNativeSeparators(QString::fromStdWString(root)), {}};
+}
+
+// A drive without a medium or a lost network drive answers late or not at all.
+bool IsBrowsableVolume(const QString& root) {
+    const QStorageInfo storage(root);
+    const QFileInfo folder(root);
+    return storage.isValid() && storage.isReady() && folder.isDir() && folder.isExecutable();
 }
 
 } // namespace banksift

@@ -12,8 +12,19 @@ namespace banksift {
 inline constexpr int NativeNameRole = Qt::UserRole + 16;
 
 // The text a native name is shown as; on Linux each byte that is not part of valid UTF-8 appears
-// as a \xHH escape, so that names differing only in such bytes still look different.
+// as a \xHH escape, so that names differing only in such bytes still look different. Characters
+// that would hide or fake part of a name are escaped too (see EscapeMisleading).
 QString ShownText(std::string_view native);
+
+// True for a character that would hide or fake part of a name when shown: controls (C0, DEL,
+// C1: a newline, a tab), format characters (bidirectional marks, embeddings, overrides and
+// isolates, zero-width characters, the byte order mark, tags), line and paragraph separators,
+// and the invisible fillers, joiners and variation selectors.
+bool IsMisleading(char32_t character);
+
+// The text with each misleading character as a visible escape: \u202E, or \U000E0041 beyond
+// the first plane. Every name's shown text goes through it, on every system.
+QString EscapeMisleading(const QString& text);
 
 std::filesystem::path FileSystemPath(std::string_view native);
 std::string NativeString(const std::filesystem::path& path);

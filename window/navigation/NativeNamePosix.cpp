@@ -1,6 +1,7 @@
 #include "window/navigation/NativeName.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 namespace banksift {
 
@@ -50,9 +51,12 @@ QString ShownText(std::string_view native) {
     shown.reserve(static_cast<qsizetype>(native.size()));
     std::size_t validStart = 0;
     std::size_t at = 0;
+    // A byte order mark at the start is a character of the name, not a mark to drop.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                    QStringDecoder::Flag::ConvertInitialBom);
     const auto flushValid = [&] {
-        shown +=
-            QString::fromUtf8(native.data() + validStart, static_cast<qsizetype>(at - validStart));
+        shown += decode(
+            QByteArrayView(native.data() + validStart, static_cast<qsizetype>(at - validStart)));
     };
     while (at < native.size()) {
         const std::size_t length = SequenceLength(native.substr(at));
@@ -69,7 +73,7 @@ QString ShownText(std::string_view native) {
         validStart = ++at;
     }
     flushValid();
-    return shown;
+    return EscapeMisleading(shown);
 }
 
 std::filesystem::path FileSystemPath(std::string_view native) {

@@ -6,7 +6,8 @@ namespace banksift {
 QString ShownText(std::string_view native) {
     const std::optional<std::wstring> wide = WidenNative(native);
     if (!wide) // came from no listing: shown as Qt reads it
-        return QString::fromUtf8(native.data(), static_cast<qsizetype>(native.size()));
+        return EscapeMisleading(
+            QString::fromUtf8(native.data(), static_cast<qsizetype>(native.size())));
     QString shown;
     shown.reserve(static_cast<qsizetype>(wide->size()));
     for (std::size_t i = 0; i < wide->size(); ++i) {
@@ -23,7 +24,7 @@ QString ShownText(std::string_view native) {
             shown += QChar(unit);
         }
     }
-    return shown;
+    return EscapeMisleading(shown);
 }
 
 std::filesystem::path FileSystemPath(std::string_view native) {

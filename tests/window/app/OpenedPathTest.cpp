@@ -108,6 +108,16 @@ private Q_SLOTS:
         }
     }
 
+    // A log made in the folder shown after it was listed is chosen at once, not a second later.
+    void logNewerThanTheListShownIsChosen() {
+        openForm();
+        folder->write(QStringLiteral("late.cdl"));
+        form->openPath(
+            QFile::encodeName(folder->filePath(QStringLiteral("late.cdl"))).toStdString());
+        QCOMPARE(chosenLog(), QStringLiteral("late.cdl"));
+        QCOMPARE(presenter.errors, QStringList());
+    }
+
     // The program's arguments as main() has them once the toolkit took its own.
     void firstArgumentCounts_data() {
         QTest::addColumn<QStringList>("arguments");

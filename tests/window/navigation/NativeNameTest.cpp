@@ -43,8 +43,8 @@ private Q_SLOTS:
         // Lead bytes that begin no sequence at all.
         QTest::newRow("C0 lead") << QByteArray("\xc0\x80") << QStringLiteral("\\xC0\\x80");
         QTest::newRow("C1 lead") << QByteArray("\xc1\xbf") << QStringLiteral("\\xC1\\xBF");
-        QTest::newRow("C2 lead, the first valid")
-            << QByteArray("\xc2\x80") << QStringLiteral("\u0080");
+        QTest::newRow("C2 lead, the first valid") // a control, so its escape, not its bytes'
+            << QByteArray("\xc2\x80") << QStringLiteral("\\u0080");
         QTest::newRow("F5 lead") << QByteArray("\xf5\x80\x80\x80")
                                  << QStringLiteral("\\xF5\\x80\\x80\\x80");
         QTest::newRow("F6 lead") << QByteArray("\xf6\x90\x80\x80")
@@ -84,7 +84,7 @@ private Q_SLOTS:
         QTest::newRow("third byte above BF")
             << QByteArray("\xe2\x82\xc0") << QStringLiteral("\\xE2\\x82\\xC0");
         QTest::newRow("third byte below 80")
-            << QByteArray("\xe2\x82\x7f") << QStringLiteral("\\xE2\\x82\x7f");
+            << QByteArray("\xe2\x82\x7f") << QStringLiteral("\\xE2\\x82\\u007F");
         QTest::newRow("third of four above BF")
             << QByteArray("\xf0\x9f\xc0\x80") << QStringLiteral("\\xF0\\x9F\\xC0\\x80");
         QTest::newRow("third of four below 80")

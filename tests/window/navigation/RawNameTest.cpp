@@ -68,6 +68,48 @@ private Q_SLOTS:
         QTest::newRow("Latin-1 beside a real replacement character")
             << QByteArray() << QString() << QByteArrayList{"caf\xe9.cdl", "caf\xef\xbf\xbd.cdl"}
             << QStringList{"caf\\xE9.cdl", QStringLiteral("caf\uFFFD.cdl")};
+
+        // Each kind of character that would hide or fake part of a name, at a name's start,
+        // middle and end, in a log's name beside the twin it could pose as, and in a folder's.
+        const struct {
+            char32_t character;
+            const char* escape;
+        } misleading[] = {
+            {0x01, "\\u0001"},        {0x09, "\\u0009"},   {0x0A, "\\u000A"},   {0x1B, "\\u001B"},
+            {0x7F, "\\u007F"},        {0x85, "\\u0085"},   {0x9B, "\\u009B"},   {0xAD, "\\u00AD"},
+            {0x061C, "\\u061C"},      {0x200B, "\\u200B"}, {0x200C, "\\u200C"}, {0x200D, "\\u200D"},
+            {0x200E, "\\u200E"},      {0x200F, "\\u200F"}, {0x2028, "\\u2028"}, {0x202A, "\\u202A"},
+            {0x202B, "\\u202B"},      {0x202C, "\\u202C"}, {0x202D, "\\u202D"}, {0x202E, "\\u202E"},
+            {0x2060, "\\u2060"},      {0x2066, "\\u2066"}, {0x2067, "\\u2067"}, {0x2068, "\\u2068"},
+            {0x2069, "\\u2069"},      {0x3164, "\\u3164"}, {0xFE0F, "\\uFE0F"}, {0xFEFF, "\\uFEFF"},
+            {0xE0041, "\\U000E0041"},
+        };
+        for (const auto& [character, escape] : misleading) {
+            const char16_t units[] = {QChar::highSurrogate(character),
+                                      QChar::lowSurrogate(character),
+                                      static_cast<char16_t>(character)};
+            const QByteArray bytes = (QChar::requiresSurrogates(character)
+                                          ? QString(reinterpret_cast<const QChar*>(units), 2)
+                                          : QString(QChar(units[2])))
+                                         .toUtf8();
+            const QString shown = QLatin1String(escape);
+            const struct {
+                const char* where;
+                QByteArray name;
+                QString text;
+            } places[] = {
+                {"start", bytes + "ab", shown + QStringLiteral("ab")},
+                {"middle", "a" + bytes + "b", QStringLiteral("a") + shown + QStringLiteral("b")},
+                {"end", "ab" + bytes, QStringLiteral("ab") + shown},
+            };
+            for (const auto& [where, name, text] : places) {
+                QTest::addRow("log, U+%04X at the %s", static_cast<unsigned>(character), where)
+                    << QByteArray() << QString() << QByteArrayList{name + ".cdl", "ab.cdl"}
+                    << QStringList{text + QStringLiteral(".cdl"), QStringLiteral("ab.cdl")};
+                QTest::addRow("folder, U+%04X at the %s", static_cast<unsigned>(character), where)
+                    << name << text << QByteArrayList{"x.cdl"} << QStringList{"x.cdl"};
+            }
+        }
     }
 
     void eachNameScansItsOwnFile() {

@@ -1,0 +1,144 @@
+#include "ComboEntries.h"
+#include "Gate.h"
+#include "WindowTest.h"
+#include "window/navigation/DirectoryList.h"
+#include "window/navigation/DriveSelector.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <memory>
+
+namespace banksift::test {
+
+// Volumes and folders that stop answering, made with gates in front of the system's calls: the
+// window opens and stays usable, says which one does not answer, and asks a stuck one only once.
+// Two folders stand in for two volumes: alpha, where the window starts, and beta.
+class StalledNavigationTest : public WindowTest {
+    Q_OBJECT
+
+private:
+    void openWindow() {
+        openForm();
+        drive = form->findChild<DriveSelector*>(QStringLiteral("Drive1"));
+        dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
+        logs = form->findChild<QComboBox*>(QStringLiteral("cmbCDL"));
+    }
+
+    void chooseBeta() {
+        drive->setFocus();
+        QTest::keyClick(drive, Qt::Key_Down);
+    }
+
+    // Every listing of the folder at path waits at the gate first.
+    void stallListingOf(const QString& path) {
+        DirectoryList::setListingSource([gate = gate, path](std::string_view native) {
+            if (QFile::decodeName(
+                    QByteArray(native.data(), static_cast<qsizetype>(native.size()))) == path)
+                gate->pass();
+            return ReadFolder(native);
+        });
+    }
+
+    void prepare() override {
+        alpha = folder->makeFolder(QStringLiteral("alpha"));
+        beta = folder->makeFolder(QStringLiteral("beta"));
+        folder->write(QStringLiteral("alpha/top.cdl"));
+        folder->write(QStringLiteral("alpha/other.cdl"));
+        folder->write(QStringLiteral("beta/beta.cdl"));
+        DriveSelector::setMountSource([this] {
+            return std::vector<DriveSelector::Mount>{{alpha, {}}, {beta, QStringLiteral("Beta")}};
+        });
+        gate = std::make_shared<Gate>();
+        enterFolder(alpha);
+    }
+
+    void release() override {
+        gate->open();
+        form.reset();
+        DriveSelector::setMountSource({});
+        DriveSelector::setVolumeQuestion({});
+        DirectoryList::setListingSource({});
+    }
+
+    QString alpha;
+    QString beta;
+    std::shared_ptr<Gate> gate; // shared with the calls it holds, which may outlive the test
+    DriveSelector* drive = nullptr;
+    DirectoryList* dir = nullptr;
+    QComboBox* logs = nullptr;
+
+private Q_SLOTS:
+
+    void volumeThatDoesNotAnswerIsListedSo() {
+        DriveSelector::setVolumeQuestion([gate = gate, beta = beta](const QString& root) {
+            if (root == beta)
+                gate->pass();
+            return true;
+        });
+        openWindow();
+        QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
+        QCOMPARE(logs->currentIndex(), 0);
+        QCOMPARE(ComboEntries(drive),
+                 (QStringList{
+                     QDir::toNativeSeparators(alpha),
+                     QStringLiteral("%1  [not answering]").arg(QDir::toNativeSeparators(beta))}));
+        QCOMPARE(gate->waiting(), 1);
+
+        drive->showPopup(); // the stuck question is not asked again
+        drive->hidePopup();
+        QCOMPARE(gate->calls(), 1);
+        QCOMPARE(drive->drive(), alpha);
+
+        gate->open();
+        QTRY_COMPARE(gate->waiting(), 0);
+        drive->showPopup();
+        drive->hidePopup();
+        QCOMPARE(drive->itemText(1),
+                 QStringLiteral("%1  [Beta]").arg(QDir::toNativeSeparators(beta)));
+        QCOMPARE(gate->calls(), 2);
+    }
+
+    void folderThatDoesNotAnswerLeavesWindowAsItWas() {
+        stallListingOf(beta);
+        openWindow();
+        logs->setCurrentIndex(1);
+        const QString stuck =
+            QStringLiteral("Cannot open the folder %1: it is not answering").arg(beta);
+
+        chooseBeta();
+        QCOMPARE(presenter.errors, QStringList{stuck});
+        QCOMPARE(dir->path(), alpha);
+        QCOMPARE(drive->drive(), alpha);
+        QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
+        QCOMPARE(logs->currentIndex(), 1);
+
+        chooseBeta(); // says so at once, with no second listing stuck beside the first
+        QCOMPARE(presenter.errors, (QStringList{stuck, stuck}));
+        QCOMPARE(gate->calls(), 1);
+
+        gate->open();
+        QTRY_COMPARE(gate->waiting(), 0);
+        chooseBeta();
+        QCOMPARE(dir->path(), beta);
+        QCOMPARE(ComboEntries(logs), QStringList{"beta.cdl"});
+    }
+
+    void startFolderThatDoesNotAnswerStillOpensTheWindow() {
+        stallListingOf(alpha);
+        openWindow();
+        QTRY_COMPARE(
+            presenter.errors,
+            QStringList{
+                QStringLiteral("Cannot open the folder %1: it is not answering").arg(alpha)});
+        QCOMPARE(dir->path(), alpha);
+        QCOMPARE(dir->currentItem()->text(), QStringLiteral("alpha"));
+        QCOMPARE(logs->count(), 0);
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::StalledNavigationTest)
+#include "StalledNavigationTest.moc"
