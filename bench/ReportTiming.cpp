@@ -4,6 +4,8 @@
 // The processes it starts run one way once and print "milliseconds peak-KiB [lines ...]":
 //   report_timing --read LOG | --scan FOLDER NAME | --rows FOLDER NAME | --click FOLDER
 //   report_timing --ranges     the Ranges view of a 256 GiB log with every other bank unused
+//   report_timing --starts [ROUNDS]   only the start in folders of 10, 100,000 and 200,000 files
+//   report_timing --start FOLDER      one start there: prints "painted" once the window is
 #include "scan/BankScan.h"
 #include "scan/ReportLines.h"
 #include "window/app/Form1.h"
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +129,17 @@ double MedianRepaintMs(QWidget* widget) {
     return Median(std::move(paints));
 }
 
+// Shows widget and returns once it is on screen: exposed, which paints it, and the paints that
+// follow handled. Unlike QTest's wait, which sleeps 10 ms between looks, it only handles events,
+// so no sleep is counted in the figure.
+void ShowAndPaint(QWidget& widget) {
+    widget.show();
+    QCoreApplication::processEvents();
+    while (!widget.windowHandle() || !widget.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+}
+
 // Shows the real report dialog, notes when it is on screen, scrolls to its end, repaints its map
 // and quits.
 class TimingPresenter final : public banksift::MessagePresenter {
@@ -133,8 +148,7 @@ public:
                     const banksift::ShownLog&) override {
         scannedAfter = ElapsedMs(clock);
         banksift::ReportDialog dialog(banks, parent);
-        dialog.show();
-        (void)QTest::qWaitForWindowExposed(&dialog);
+        ShowAndPaint(dialog);
         shownAfter = ElapsedMs(clock);
         auto* view = dialog.findChild<banksift::ReportView*>(QStringLiteral("bankLines"));
         QElapsedTimer scrolling;
@@ -203,8 +217,7 @@ int ShowRanges(int argc, char* argv[]) {
     clock.start();
     banksift::ReportDialog dialog(std::move(banks), &form);
     dialog.showView(banksift::ReportDialog::RangesView);
-    dialog.show();
-    (void)QTest::qWaitForWindowExposed(&dialog);
+    ShowAndPaint(dialog);
     const double shownMs = ElapsedMs(clock);
     auto* view = dialog.findChild<banksift::ReportView*>(QStringLiteral("rangeLines"));
     QElapsedTimer scrolling;
@@ -266,6 +279,92 @@ struct Samples {
         return QStringLiteral("%1-%2").arg(*low, 0, 'f', 1).arg(*high, 0, 'f', 1);
     }
 };
+
+// The window started in folder: says "painted" once it has painted, and ends without tearing
+// down, so that the parent's clock stops at the painted window.
+int StartIn(int argc, char* argv[], const char* folder) {
+    if (::chdir(folder) != 0)
+        return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    banksift::Form1 form;
+    struct FirstPaint : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !seen) {
+                seen = true;
+                QTimer::singleShot(0, [] {
+                    std::printf("painted\n");
+                    std::fflush(stdout);
+                    ::_exit(0);
+                });
+            }
+            return QObject::eventFilter(watched, event);
+        }
+        bool seen = false;
+    } firstPaint;
+    form.installEventFilter(&firstPaint);
+    form.show();
+    return QApplication::exec();
+}
+
+// Milliseconds from starting a fresh process in folder to its painted window, or a negative
+// figure when it failed.
+double TimeStart(const QString& folder) {
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start"), folder});
+    while (process.waitForReadyRead(60000)) {
+        if (process.readAllStandardOutput().contains("painted")) {
+            const double ms = ElapsedMs(clock);
+            process.waitForFinished(60000);
+            return ms;
+        }
+    }
+    process.kill();
+    process.waitForFinished();
+    return -1;
+}
+
+// Folders of 10, 100,000 and 200,000 files, three in five of them logs, as a folder of
+// downloads might hold; the ways take turns.
+int StartTable(int rounds) {
+    const std::vector<int> sizes = {10, 100000, 200000};
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    for (const int files : sizes) {
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        for (int i = 0; i < files; ++i) {
+            QFile file(folders.back()->filePath(
+                QStringLiteral("f%1.%2").arg(i).arg(i % 5 < 2 ? "txt" : "cdl")));
+            if (!file.open(QIODevice::WriteOnly))
+                return 1;
+        }
+    }
+    std::vector<std::vector<double>> samples(sizes.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const double ms = TimeStart(folders[i]->path());
+            if (ms >= 0)
+                samples[i].push_back(ms);
+        }
+    }
+    std::vector<double> medians;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        medians.push_back(Median(samples[i]));
+        const auto [low, high] = std::minmax_element(samples[i].begin(), samples[i].end());
+        std::printf("start in a folder of %7d files to a painted window: %7.1f ms (%.1f-%.1f), "
+                    "%zu fresh processes\n",
+                    sizes[i], medians[i], samples[i].empty() ? 0.0 : *low,
+                    samples[i].empty() ? 0.0 : *high, samples[i].size());
+    }
+    std::printf("target: 100,000 files at most 600 ms: %s, %.1f ms\n",
+                medians[1] > 0 && medians[1] <= 600 ? "met" : "not met", medians[1]);
+    const double growth = medians[1] > 0 ? medians[2] / medians[1] : 0;
+    std::printf("target: 200,000 files at most 2.2x the 100,000: %s, %.2fx\n",
+                growth > 0 && growth <= 2.2 ? "met" : "not met", growth);
+    return 0;
+}
 
 int Table(int rounds) {
     const std::vector<Log> logs = {{QStringLiteral("1 MiB"), 1, false},
@@ -356,7 +455,7 @@ int Table(int rounds) {
                 "MiB)\n",
                 ranges.lines, Median(ranges.ms), qPrintable(ranges.spread()),
                 Median(ranges.scrollMs), Median(ranges.peakMiB));
-    return 0;
+    return StartTable(rounds);
 }
 
 } // namespace
@@ -373,6 +472,12 @@ int main(int argc, char* argv[]) {
         return ClickToReport(argc, argv, argv[2]);
     if (mode == "--ranges" && argc == 2)
         return ShowRanges(argc, argv);
+    if (mode == "--start" && argc == 3)
+        return StartIn(argc, argv, argv[2]);
+    if (mode == "--starts") {
+        const QCoreApplication app(argc, argv);
+        return StartTable(argc > 2 ? std::max(1, std::atoi(argv[2])) : 7);
+    }
     const QCoreApplication app(argc, argv);
     return Table(argc > 1 ? std::max(1, std::atoi(argv[1])) : 5);
 }

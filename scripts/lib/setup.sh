@@ -8,8 +8,11 @@ Jobs=${BANKSIFT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 BuildPackages=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
 # What the tests, the benchmark and the package check need besides; the Windows build of the scan
 # tests needs the cross compiler and wine to run them.
-TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file desktop-file-utils appstream shared-mime-info clang-tidy
+TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file desktop-file-utils appstream shared-mime-info strace clang-tidy
               clang-format python3 g++-mingw-w64-x86-64-posix wine64)
+# The Windows build and its tests under wine: GoogleTest's sources, the cross compiler, wine, and
+# for the end-to-end run a display, keys, the clipboard and a screenshot.
+WindowsPackages=(libgtest-dev g++-mingw-w64-x86-64-posix wine64 xvfb xauth xdotool xclip x11-apps netpbm unzip)
 
 EnsurePackages() {
     local missing=() package
@@ -39,4 +42,14 @@ Build() {
     shift
     cmake -S "$ProjectRoot" -B "$folder" -G Ninja "$@" >/dev/null
     cmake --build "$folder" --parallel "$Jobs"
+}
+
+# Configures and builds build-windows: the whole program for 64-bit Windows, with the Qt that
+# EnsureQtForWindows (scripts/lib/qt-windows.sh) found; warnings are errors in CI.
+BuildWindows() {
+    local strict=OFF
+    [ -n "${CI:-}" ] && strict=ON
+    Build build-windows -DCMAKE_TOOLCHAIN_FILE="$ProjectRoot/cmake/mingw-w64.cmake" \
+        -DBANKSIFT_QT_WINDOWS="$QtWindows" -DBANKSIFT_WINDOW=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBANKSIFT_WERROR="$strict"
 }

@@ -36,7 +36,7 @@ TEST(ParallelScanTest, AgreesWithTheRuleOnEveryBank) {
     // The smallest log the workers share, and one byte short of, exactly, one byte over a stretch.
     const std::int64_t lengths[] = {ParallelScanAbove + 1, ParallelScanAbove + Stretch - 1,
                                     ParallelScanAbove + Stretch, ParallelScanAbove + Stretch + 1};
-    if (std::thread::hardware_concurrency() > 1) {
+    if (UsableCores() > 1) {
         ASSERT_GT(ScanWorkerCount(lengths[0]), 1);
     }
     const TempFolder folder;

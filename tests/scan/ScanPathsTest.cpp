@@ -15,6 +15,12 @@
 
 #ifdef __linux__
 #include <sched.h>
+#elif defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 namespace banksift {
@@ -178,6 +184,23 @@ TEST(ScanPathsTest, OneCoreScansWithOneWorker) {
     if (CPU_COUNT(&before) > 1) {
         EXPECT_GT(ScanWorkerCount(length), 1) << "with the affinity back";
     }
+}
+#endif
+
+#ifdef _WIN32
+// The process's affinity mask is what a process started with "start /affinity 1" has.
+TEST(ScanPathsTest, OneCoreScansWithOneWorker) {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    ASSERT_TRUE(::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system));
+    const DWORD_PTR lowest = process & (~process + 1);
+    if (!::SetProcessAffinityMask(::GetCurrentProcess(), lowest))
+        GTEST_SKIP() << "the system keeps the affinity as it is";
+    const int cores = UsableCores();
+    const int workers = ScanWorkerCount(2 * ParallelScanAbove);
+    ::SetProcessAffinityMask(::GetCurrentProcess(), process);
+    EXPECT_EQ(cores, 1);
+    EXPECT_EQ(workers, 1);
 }
 #endif
 

@@ -98,13 +98,13 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
     connect(&runner_, &ScanRunner::cancelled, this, [this] { setBusy(false); });
 
-    // Dir1 shows the start directory without a Change: Load lists its logs, once. Why it could not
-    // be listed is said once the window is up, not in a box before it.
+    // Dir1 shows the start directory without a Change or an error box: Load lists its logs, once.
+    // A start folder that does not answer is the exception, said once the window is up.
     const QSignalBlocker quiet(Dir1);
-    if (!Dir1->setPath(start)) {
+    if (!Dir1->setPath(start) && !Dir1->lastStall().isEmpty()) {
         startMessage_.setSingleShot(true);
         connect(&startMessage_, &QTimer::timeout, this,
-                [this, message = Dir1->lastError()] { showError(message); });
+                [this, message = Dir1->lastStall()] { showError(message); });
         startMessage_.start(0);
     }
     Load();

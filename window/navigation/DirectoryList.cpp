@@ -103,11 +103,11 @@ bool DirectoryList::setPath(const std::string& path) {
         } else {
             highlightShown();
         }
-        lastError_ = listing.error;
+        lastStall_ = listing.answered ? QString() : listing.error;
         Q_EMIT error(listing.error);
         return false;
     }
-    lastError_.clear();
+    lastStall_.clear();
     showDirectory(absolute, listing.directories);
     files_ = std::move(listing.files);
     listed_ = true;
@@ -124,10 +124,12 @@ void DirectoryList::showDirectory(const std::string& absolute,
     // Screen readers hear what the icons and the indent show: which entry is the open folder.
     const auto add = [this](const QIcon& icon, const QString& text, const std::string& entryPath,
                             std::size_t level, const QString& role) {
-        auto* item = new QListWidgetItem(icon, text, this);
+        // Its data set before it joins the list: set after, each item costs a pass over the list.
+        auto* item = new QListWidgetItem(icon, text);
         item->setData(NativeNameRole, QByteArray::fromStdString(entryPath));
         item->setData(LevelRole, static_cast<int>(level));
         item->setData(Qt::AccessibleDescriptionRole, role);
+        addItem(item);
         return item;
     };
     for (std::size_t level = 0; level < chain.size(); ++level)

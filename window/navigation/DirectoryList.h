@@ -29,8 +29,8 @@ public:
     // what it showed.
     bool setPath(const std::string& path);
 
-    // Why the last setPath failed; empty after one that showed its folder.
-    const QString& lastError() const { return lastError_; }
+    // Why the last setPath failed when its folder did not answer in time; else empty.
+    const QString& lastStall() const { return lastStall_; }
 
     // Where folders are read from; tests make one folder's listing fail.
     void setListingFunction(FolderReader listing);
@@ -54,7 +54,7 @@ private:
     TimedListing listing_;
     std::string path_;
     std::vector<ListedName> files_;
-    QString lastError_;
+    QString lastStall_;
     bool listed_ = false; // false while the start folder shows only its chain
     QListWidgetItem* shownItem_ = nullptr;
 };

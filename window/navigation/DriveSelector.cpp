@@ -76,13 +76,17 @@ DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
 }
 
 void DriveSelector::chooseVolume() {
-    if (drive() == chosen_)
+    if (chosenRoot() == chosen_)
         return;
-    chosen_ = drive();
+    chosen_ = chosenRoot();
     Q_EMIT change();
 }
 
 QString DriveSelector::drive() const {
+    return QDir::toNativeSeparators(chosenRoot());
+}
+
+QString DriveSelector::chosenRoot() const {
     const int index = currentIndex();
     return index >= 0 ? volumes_[static_cast<std::size_t>(index)].root : QString();
 }
@@ -100,12 +104,12 @@ void DriveSelector::followDirectory(const std::string& path) {
     volumes_[static_cast<std::size_t>(index)].currentDirectory = path;
     const QSignalBlocker blocker(this);
     setCurrentIndex(index);
-    chosen_ = drive();
+    chosen_ = chosenRoot();
 }
 
 // Volumes come and go while the program runs; the list is read again whenever it opens.
 void DriveSelector::showPopup() {
-    const QString chosen = drive();
+    const QString chosen = chosenRoot();
     std::vector<Volume> known;
     known.swap(volumes_); // leaves volumes_ empty for readVolumes
     readVolumes();

@@ -38,7 +38,7 @@ public:
     // becomes.
     explicit DriveSelector(const std::string& startDirectory, QWidget* parent = nullptr);
 
-    // The root of the chosen volume.
+    // The root of the chosen volume, with the system's separators.
     QString drive() const;
 
     // The chosen volume's current directory, native.
@@ -69,6 +69,7 @@ private:
     int volumeHolding(const QString& path) const;
 
     void chooseVolume();
+    QString chosenRoot() const; // as the volumes are kept: with / separators
 
     std::vector<Volume> volumes_;
     QString chosen_; // the root of the volume chosen last

@@ -10,14 +10,12 @@ FileList::FileList(QWidget* parent) : QListWidget(parent) {
 
 void FileList::setPath(std::string path, const std::vector<ListedName>& files) {
     clear();
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(files.size()));
-    for (const ListedName& file : files)
-        texts.append(file.text);
-    addItems(texts); // one insertion: item by item, a folder of 100,000 files took seconds
-    for (int i = 0; i < count(); ++i)
-        item(i)->setData(NativeNameRole,
-                         QByteArray::fromStdString(files[static_cast<std::size_t>(i)].native));
+    // Each item's data set before it joins the list: set after, each costs a pass over the list.
+    for (const ListedName& file : files) {
+        auto* item = new QListWidgetItem(file.text);
+        item->setData(NativeNameRole, QByteArray::fromStdString(file.native));
+        addItem(item);
+    }
     path_ = std::move(path);
 }
 

@@ -18,7 +18,8 @@ struct ListedName {
 struct FolderContents {
     std::vector<ListedName> directories;
     std::vector<ListedName> files;
-    QString error; // empty when the folder was read; else says which and why
+    QString error;        // empty when the folder was read; else says which and why
+    bool answered = true; // false when the folder did not answer in time
 };
 
 // Reads the folder at the native path once, for both its subfolders and its files.

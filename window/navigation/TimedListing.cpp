@@ -8,8 +8,9 @@ namespace banksift {
 
 namespace {
 
-FolderContents Failure(const std::string& path, const QString& reason) {
+FolderContents Failure(const std::string& path, const QString& reason, bool answered = true) {
     FolderContents failed;
+    failed.answered = answered;
     failed.error = QStringLiteral("Cannot open the folder %1: %2").arg(ShownText(path), reason);
     return failed;
 }
@@ -22,7 +23,7 @@ TimedListing::TimedListing(FolderReader reader, std::chrono::milliseconds quietL
 FolderContents TimedListing::read(const std::string& path) {
     std::erase_if(stuck_, [](const auto& entry) { return entry.second->returned(); });
     if (stuck_.contains(path))
-        return Failure(path, QStringLiteral("it is not answering"));
+        return Failure(path, QStringLiteral("it is not answering"), false);
     std::unique_ptr<BlockingCall<FolderContents>> call;
     try {
         call = std::make_unique<BlockingCall<FolderContents>>(
@@ -32,7 +33,7 @@ FolderContents TimedListing::read(const std::string& path) {
     }
     if (!call->wait(quietLimit_)) {
         stuck_.emplace(path, std::move(call));
-        return Failure(path, QStringLiteral("it is not answering"));
+        return Failure(path, QStringLiteral("it is not answering"), false);
     }
     try {
         return call->take();

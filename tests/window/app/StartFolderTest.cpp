@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+#include <climits>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +107,42 @@ private Q_SLOTS:
         const auto unlock =
             qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0700); });
         expectStartIn(locked, {});
+    }
+
+    // A start folder deeper than the system takes a path whole opens, walked to one folder at a
+    // time, with its logs listed and the way up shown.
+    void folderDeeperThanPathMaxOpens() {
+        const std::string step(200, 'd');
+        const int top =
+            ::open(QFile::encodeName(folder->path()).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(top >= 0);
+        int at = ::dup(top);
+        std::string deep = Native(folder->path());
+        while (deep.size() <= PATH_MAX) {
+            QCOMPARE(::mkdirat(at, step.c_str(), 0700), 0);
+            const int next = ::openat(at, step.c_str(), O_RDONLY | O_DIRECTORY);
+            ::close(at);
+            QVERIFY(next >= 0);
+            at = next;
+            deep += '/' + step;
+        }
+        const int log = ::openat(at, "deep.cdl", O_WRONLY | O_CREAT, 0600);
+        QVERIFY(log >= 0);
+        ::close(log);
+        const int saved = ::open(".", O_RDONLY | O_DIRECTORY);
+        QCOMPARE(::fchdir(at), 0);
+        const auto back = qScopeGuard([&] {
+            QCOMPARE(::fchdir(saved), 0);
+            ::close(saved);
+            ::close(at);
+            ::close(top);
+            // The temporary folder's own removal takes whole paths: take the chain down here.
+            QProcess::execute(
+                QStringLiteral("rm"),
+                {QStringLiteral("-rf"), folder->filePath(QString::fromStdString(step))});
+        });
+        expectStartIn(QFile::decodeName(QByteArray::fromStdString(deep)),
+                      {QStringLiteral("deep.cdl")});
     }
 };
 

@@ -202,9 +202,8 @@ private Q_SLOTS:
         QVERIFY(failure);
         const QString path = folder->filePath(QStringLiteral("missing.cdl"));
         QCOMPARE(failure->message,
-                 outOfMemory
-                     ? QStringLiteral("Not enough memory to scan %1").arg(path)
-                     : QStringLiteral("Cannot open %1: No such file or directory").arg(path));
+                 outOfMemory ? QStringLiteral("Not enough memory to scan %1").arg(path)
+                             : QStringLiteral("Cannot open %1: %2").arg(path, MissingFileReason()));
         QVERIFY(!QApplication::overrideCursor());
     }
 };

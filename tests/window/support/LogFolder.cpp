@@ -11,6 +11,10 @@ QString LogFolder::path() const {
     return QFile::decodeName(QByteArray::fromStdString(folder_.str()));
 }
 
+QString LogFolder::filePath(const QString& name) const {
+    return QDir::toNativeSeparators(path() + QLatin1Char('/') + name);
+}
+
 QString LogFolder::write(const QString& name, const QByteArray& bytes) const {
     const QString path = filePath(name);
     QDir().mkpath(QFileInfo(path).path());

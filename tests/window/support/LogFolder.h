@@ -14,7 +14,8 @@ class LogFolder {
 public:
     QString path() const;
     std::string nativePath() const { return folder_.str(); }
-    QString filePath(const QString& name) const { return path() + QLatin1Char('/') + name; }
+    // With the system's separators, as the window shows paths.
+    QString filePath(const QString& name) const;
 
     // Writes name (slashes make subfolders) with the given bytes and returns its path.
     QString write(const QString& name, const QByteArray& bytes = {}) const;
@@ -27,6 +28,9 @@ public:
 private:
     TempFolder folder_;
 };
+
+// The system's own reason for a file that is not there, as the window shows it.
+QString MissingFileReason();
 
 // A log of banks whose first byte is 1 when used.
 QByteArray LogOfBanks(std::initializer_list<bool> used);

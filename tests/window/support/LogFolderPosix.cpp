@@ -1,8 +1,10 @@
 #include "LogFolder.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace banksift::test {
@@ -25,6 +27,10 @@ std::string LogFolder::makeFolderNative(const std::string& name) const {
     if (::mkdir(path.c_str(), 0755) != 0)
         throw std::runtime_error("cannot make " + path);
     return path;
+}
+
+QString MissingFileReason() {
+    return QString::fromLocal8Bit(std::generic_category().message(ENOENT));
 }
 
 } // namespace banksift::test

@@ -49,4 +49,8 @@ std::string LogFolder::makeFolderNative(const std::string& name) const {
     return path;
 }
 
+QString MissingFileReason() {
+    return QString::fromStdString(SystemMessage(ERROR_FILE_NOT_FOUND));
+}
+
 } // namespace banksift::test

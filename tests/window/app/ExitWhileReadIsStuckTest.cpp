@@ -1,0 +1,140 @@
+// The program ends within a second of its window closing, or of SIGTERM, while a scan's read is
+// stuck in the kernel and never returns. The window runs in a child process whose scan blocks for
+// good; the parent times the way from the close or the signal to the child's end.
+//   ExitWhileReadIsStuckTest close | signal
+#include "RecordingPresenter.h"
+#include "window/app/Form1.h"
+#include "window/app/TerminationSignals.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A read that never returns, as one on a mount that stopped answering.
+std::optional<banksift::BankMap> StuckRead(int toParent, std::atomic<bool>& entered) {
+    entered = true;
+    const char byte = 'r';
+    [[maybe_unused]] const ssize_t told = ::write(toParent, &byte, 1);
+    std::mutex never;
+    std::condition_variable forever;
+    std::unique_lock lock(never);
+    forever.wait(lock, [] { return false; });
+    return std::nullopt;
+}
+
+int RunWindow(int argc, char* argv[], int toParent, bool closeIt) {
+    QApplication app(argc, argv);
+    banksift::CloseWindowsOnTerminationSignals();
+    banksift::test::RecordingPresenter presenter;
+    std::atomic<bool> entered{false};
+    banksift::Form1 form(
+        &presenter,
+        [toParent, &entered](auto, auto, auto&) { return StuckRead(toParent, entered); },
+        banksift::ProgressDialogDelay);
+    form.show();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!entered)
+            return;
+        watch.stop();
+        if (closeIt) {
+            const char byte = 'c';
+            [[maybe_unused]] const ssize_t told = ::write(toParent, &byte, 1);
+            form.close();
+        }
+    });
+    watch.start(10);
+    QTimer::singleShot(
+        0, [&form] { form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused"))->click(); });
+    return QApplication::exec();
+}
+
+// Waits up to limit for a byte from the child; false when none came.
+bool Hear(int fromChild, std::chrono::milliseconds limit) {
+    pollfd wait{fromChild, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&wait, 1, static_cast<int>(limit.count())) == 1 &&
+           ::read(fromChild, &byte, 1) == 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const std::string way = argc > 1 ? argv[1] : "";
+    if (way != "close" && way != "signal") {
+        std::fprintf(stderr, "usage: %s close | signal\n", argv[0]);
+        return 2;
+    }
+    char folder[] = "/tmp/exit-stuck-XXXXXX";
+    if (!::mkdtemp(folder) || ::chdir(folder) != 0)
+        return 2;
+    QFile log(QStringLiteral("stuck.cdl"));
+    if (!log.open(QIODevice::WriteOnly) || log.write(QByteArray(4096, '\0')) != 4096)
+        return 2;
+    log.close();
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return 2;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        ::_exit(RunWindow(argc, argv, pipeEnds[1], way == "close"));
+    }
+    ::close(pipeEnds[1]);
+    const auto cleanUp = [&] {
+        ::unlink("stuck.cdl");
+        ::rmdir(folder);
+    };
+    if (!Hear(pipeEnds[0], 30s)) {
+        std::printf("the scan never reached its read\n");
+        ::kill(child, SIGKILL);
+        cleanUp();
+        return 1;
+    }
+    if (way == "signal") {
+        std::this_thread::sleep_for(100ms); // the read is under way, as a user's would be
+        ::kill(child, SIGTERM);
+    } else if (!Hear(pipeEnds[0], 30s)) {
+        std::printf("the window was never closed\n");
+        ::kill(child, SIGKILL);
+        cleanUp();
+        return 1;
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() - asked > 10s) {
+            std::printf("still running 10 s after the %s\n", way == "close" ? "close" : "signal");
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            cleanUp();
+            return 1;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+    cleanUp();
+    std::printf("ended %lld ms after the %s, %s %d\n", static_cast<long long>(took.count()),
+                way.c_str(), WIFEXITED(status) ? "exit code" : "signal",
+                WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+    return took < 1s && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
