@@ -95,8 +95,12 @@ FetchSourcePackage() {
         -o APT::Sandbox::User="$(id -un)"
         -qq
     )
-    apt-get "${aptOptions[@]}" update
-    apt-get "${aptOptions[@]}" source "$package=$version" >/dev/null
+    if ! { apt-get "${aptOptions[@]}" update &&
+        apt-get "${aptOptions[@]}" source "$package=$version"; } >fetch.log 2>&1; then
+        cat fetch.log >&2
+        echo "Fetching the $package $version source package failed" >&2
+        return 1
+    fi
 }
 
 # Sets QtWindows to the prefix of a finished Qt for Windows, building it first when none is cached.
@@ -127,7 +131,7 @@ EnsureQtForWindows() {
     work=$(mktemp -d "$cacheRoot/qt-build.XXXXXX")
     (
         cd "$work"
-        FetchSourcePackage "$package" "$version"
+        FetchSourcePackage "$package" "$version" || exit 1
         local source
         source=$(find . -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n1)
         local multiarch

@@ -119,6 +119,19 @@ TEST(WindowsNameTest, EachNameOpensItsOwnFile) {
     }
 }
 
+// A logger that keeps its log open for writing, sharing reading, does not keep the scan out.
+TEST(WindowsNameTest, LogHeldByWriterThatSharesReadingIsScanned) {
+    const TempFolder temp;
+    const std::string dir = NarrowWide(temp.path().native());
+    WriteLog(dir + "\\live.cdl", 3);
+    const HANDLE writer =
+        ::CreateFileW(ToSystemPath(dir + "\\live.cdl").path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Outcome(dir, "live.cdl"), AllUnused(3));
+    ::CloseHandle(writer);
+}
+
 // A colon past the drive names an alternate data stream, which no log is.
 TEST(WindowsNameTest, StreamIsAnInvalidName) {
     const TempFolder temp;
