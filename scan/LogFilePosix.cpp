@@ -4,15 +4,55 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 namespace banksift {
 
+namespace {
+
+#ifdef O_PATH
+constexpr int StepFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int StepFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Opens an absolute path longer than the system takes whole, each folder relative to its parent;
+// sets errno when it cannot.
+int OpenStepByStep(const std::string& path, int flags) {
+    if (path.empty() || path.front() != '/') {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    int folder = ::open("/", StepFlags);
+    std::size_t at = 1;
+    while (folder >= 0) {
+        const std::size_t end = path.find('/', at);
+        const bool last = end == std::string::npos;
+        const std::string step = path.substr(at, last ? std::string::npos : end - at);
+        const int next =
+            step.empty() ? ::dup(folder) : ::openat(folder, step.c_str(), last ? flags : StepFlags);
+        const int error = errno;
+        ::close(folder);
+        errno = error;
+        if (last)
+            return next;
+        folder = next;
+        at = end + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
 LogFile::LogFile(std::string path) : path_(std::move(path)) {
     // O_NONBLOCK keeps a named pipe or a device from stalling the open before it is refused.
-    descriptor_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    constexpr int Flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    descriptor_ = ::open(path_.c_str(), Flags);
+    if (descriptor_ < 0 && errno == ENAMETOOLONG)
+        descriptor_ = OpenStepByStep(path_, Flags); // a log in a folder deeper than a whole path
     if (descriptor_ < 0)
         throw ScanError::FromErrno(ScanError::Operation::Open, path_, errno);
 

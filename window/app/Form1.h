@@ -72,7 +72,7 @@ private:
     ScanRunner runner_;
     bool presenting_ = false;
     BusyInputFilter inputFilter_;
-    QTimer startMessage_; // says, once the window is up, why the start folder shows no logs
+    QTimer startMessage_;    // says, once the window is up, why the start folder shows no logs
     FolderWatcher* watcher_; // follows the folder shown, so its logs come and go in cmbCDL
 
     QLabel* label1;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <climits>
@@ -128,6 +129,9 @@ private Q_SLOTS:
         }
         const int log = ::openat(at, "deep.cdl", O_WRONLY | O_CREAT, 0600);
         QVERIFY(log >= 0);
+        const QByteArray banks = LogOfBanks({true, false});
+        QCOMPARE(::write(log, banks.constData(), static_cast<std::size_t>(banks.size())),
+                 static_cast<ssize_t>(banks.size()));
         ::close(log);
         const int saved = ::open(".", O_RDONLY | O_DIRECTORY);
         QCOMPARE(::fchdir(at), 0);

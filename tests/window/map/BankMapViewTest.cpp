@@ -212,8 +212,9 @@ private Q_SLOTS:
     void oneUnusedBankShowsInEveryCellSize() {
         QFETCH(qint64, banksPerCell);
         const qint64 lonely = 5 * banksPerCell + banksPerCell - 1; // the last bank of cell 5
-        const BankMap map = MapOf(banksPerCell * 8192, {lonely});
+        const BankMap map = MapOf(banksPerCell * 64, {lonely});
         BankMapView view(map);
+        view.setGridLimit(QSize(64, 16)); // 16 columns of 4 rows at the smallest pitch: 64 cells
         QCOMPARE(view.grid().banksPerCell, banksPerCell);
         const QImage image = Picture(view);
         const QRgb shade = image.pixel(view.cellRect(lonely).center());
