@@ -3,6 +3,8 @@ add_library(banksift_options INTERFACE)
 add_library(BankSift::options ALIAS banksift_options)
 
 target_compile_features(banksift_options INTERFACE cxx_std_20)
+# The Windows headers' min and max macros would replace std::min and std::max.
+target_compile_definitions(banksift_options INTERFACE $<$<PLATFORM_ID:Windows>:NOMINMAX>)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
 if(MSVC)

@@ -3,9 +3,6 @@
 #include "scan/SystemPath.h"
 
 #define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <algorithm>
 #include <memory>
 #include <string_view>

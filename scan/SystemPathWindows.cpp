@@ -1,9 +1,6 @@
 #include "scan/SystemPath.h"
 
 #define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <iostream>
 #include <stdexcept>
 #include <string>

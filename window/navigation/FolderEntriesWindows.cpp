@@ -3,12 +3,6 @@
 #include "window/navigation/FolderEntries.h"
 #include "window/navigation/NativeName.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <memory>
 #include <windows.h>
 

@@ -1,12 +1,6 @@
 #include "scan/SystemPath.h"
 #include "window/navigation/FolderPath.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 namespace banksift {

@@ -4,13 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 namespace banksift {

@@ -8,13 +8,6 @@
 #include "window/navigation/NativeName.h"
 
 #include <QTest>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 namespace banksift::test {
