@@ -118,11 +118,13 @@ private Q_SLOTS:
         QCOMPARE(presenter.errors, (QStringList{stuck, stuck}));
         QCOMPARE(gate->calls(), 1);
 
+        // The released listing still has to read the folder and return before the folder counts
+        // as answering again; until then each try says it is not answering.
         gate->open();
         QTRY_COMPARE(gate->waiting(), 0);
-        chooseBeta();
-        QCOMPARE(dir->path(), beta);
+        QTRY_VERIFY_WITH_TIMEOUT((chooseBeta(), dir->path() == beta), 10000);
         QCOMPARE(ComboEntries(logs), QStringList{"beta.cdl"});
+        QCOMPARE(presenter.errors.count(stuck), presenter.errors.size());
     }
 
     void startFolderThatDoesNotAnswerStillOpensTheWindow() {
