@@ -1,3 +1,4 @@
+#include "SystemText.h"
 #include "TempFolder.h"
 #include "scan/BankScan.h"
 #include "scan/PathJoin.h"
@@ -15,24 +16,12 @@
 namespace banksift {
 namespace {
 
+using test::SystemText;
 using test::TempFolder;
 using test::ZeroLog;
 
 std::string Utf8(std::u8string_view text) {
     return {text.begin(), text.end()};
-}
-
-// The system's text for code as a user reads it: UTF-8, without the closing period and line break.
-std::string SystemText(DWORD code) {
-    wchar_t buffer[512];
-    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, code, 0, buffer, 512, nullptr);
-    while (length > 0 && (buffer[length - 1] == L'\n' || buffer[length - 1] == L'\r' ||
-                          buffer[length - 1] == L' '))
-        --length;
-    if (length > 0 && buffer[length - 1] == L'.')
-        --length;
-    return Utf8(std::filesystem::path(std::wstring(buffer, length)).u8string());
 }
 
 // A folder where a log was wanted: the system's "not supported on a directory", or where it has

@@ -1,3 +1,4 @@
+#include "SystemText.h"
 #include "TempFolder.h"
 #include "scan/BankScan.h"
 #include "scan/ScanError.h"
@@ -14,19 +15,8 @@
 namespace banksift {
 namespace {
 
+using test::SystemText;
 using test::TempFolder;
-
-std::string SystemText(DWORD code) {
-    wchar_t buffer[512];
-    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, code, 0, buffer, 512, nullptr);
-    while (length > 0 && (buffer[length - 1] == L'\n' || buffer[length - 1] == L'\r' ||
-                          buffer[length - 1] == L' '))
-        --length;
-    if (length > 0 && buffer[length - 1] == L'.')
-        --length;
-    return NarrowWide(std::wstring_view(buffer, length));
-}
 
 // Made through the \\?\ form, so that the names Explorer could not make are made as they are.
 void MakeFolder(const std::string& path) {
