@@ -11,8 +11,9 @@ BuildPackages=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core)
 TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file desktop-file-utils appstream shared-mime-info strace git clang-tidy
               clang-format python3 g++-mingw-w64-x86-64-posix wine64)
 # The Windows build and its tests under wine: GoogleTest's sources, the cross compiler, wine, and
-# for the end-to-end run a display, keys, the clipboard and a screenshot.
-WindowsPackages=(libgtest-dev g++-mingw-w64-x86-64-posix wine64 xvfb xauth xdotool xclip x11-apps netpbm unzip)
+# for the end-to-end run a display, keys, the clipboard and a screenshot; the window tests take
+# their fonts from the host.
+WindowsPackages=(libgtest-dev fonts-dejavu-core g++-mingw-w64-x86-64-posix wine64 xvfb xauth xdotool xclip x11-apps netpbm unzip)
 
 EnsurePackages() {
     local missing=() package

@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QTest>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace banksift::test {
 
@@ -37,6 +39,9 @@ private Q_SLOTS:
     }
 
     void order() {
+        // Wine's sort keys keep the case and read digits one by one, though Qt asks for neither.
+        if (RunsUnderWine())
+            QSKIP("wine's sort keys ignore case-insensitive and numeric collation");
         QFETCH(QStringList, names);
         QFETCH(QStringList, sorted);
         std::vector<ListedName> listed;
@@ -47,6 +52,10 @@ private Q_SLOTS:
     }
 
     void listsVisibleFoldersAndRegularFiles() {
+#ifdef _WIN32
+        QSKIP("FIFOs, links and hidden dot names are POSIX's; WindowsFolderTest lists what Windows "
+              "hides");
+#else
         const LogFolder folder;
         for (const char* name : {"b10.cdl", "b9.cdl", "B1.cdl", ".hidden.cdl", "notes.txt"})
             folder.write(QLatin1String(name));
@@ -66,6 +75,7 @@ private Q_SLOTS:
         QCOMPARE(Texts(listing.directories), (QStringList{"sub", "Sub2"}));
         QCOMPARE(Texts(listing.files),
                  (QStringList{"B1.cdl", "b9.cdl", "b10.cdl", "link.cdl", "notes.txt"}));
+#endif
     }
 
     void failureSaysWhichAndWhy() {
@@ -74,7 +84,7 @@ private Q_SLOTS:
         const FolderContents listing = ReadFolder(NativeFromText(missing));
         QCOMPARE(
             listing.error,
-            QStringLiteral("Cannot open the folder %1: No such file or directory").arg(missing));
+            QStringLiteral("Cannot open the folder %1: %2").arg(missing, MissingFolderReason()));
         QVERIFY(listing.files.empty());
         QVERIFY(listing.directories.empty());
     }
