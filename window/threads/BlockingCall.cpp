@@ -10,29 +10,37 @@ void BlockingCallState::beat() {
     changed.notify_all();
 }
 
-BlockingCallRelay::BlockingCallRelay(QObject* context) {
-    connect(
-        this, &BlockingCallRelay::news, context, [](const std::function<void()>& news) { news(); },
-        Qt::QueuedConnection);
+BlockingCallRelay::BlockingCallRelay(QObject* context, std::function<void()> wake) {
+    connect(this, &BlockingCallRelay::arrived, context, std::move(wake), Qt::QueuedConnection);
 }
 
 void BlockingCallState::post(std::function<void()> news) {
     const std::lock_guard lock(linkMutex_);
     if (!relay_)
         return;
-    Q_EMIT relay_->news([self = shared_from_this(), news = std::move(news)] {
-        {
-            const std::lock_guard linked(self->linkMutex_);
-            if (!self->relay_)
-                return; // the owner went after this was queued
-        }
-        news();
-    });
+    pending_.push_back(std::move(news));
+    Q_EMIT relay_->arrived();
 }
 
 void BlockingCallState::cut() {
     const std::lock_guard lock(linkMutex_);
     relay_ = nullptr;
+    pending_.clear();
+}
+
+// One at a time, since news may end the owner, and with it the link.
+void BlockingCallState::deliver() {
+    for (;;) {
+        std::function<void()> next;
+        {
+            const std::lock_guard lock(linkMutex_);
+            if (!relay_ || pending_.empty())
+                return;
+            next = std::move(pending_.front());
+            pending_.erase(pending_.begin());
+        }
+        next();
+    }
 }
 
 BlockingCallState*& CurrentBlockingCall() {

@@ -12,19 +12,19 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace banksift {
 
-// Carries news from any thread to the thread of the context it is made for, through the
-// context's event queue.
+// Wakes the context it is made for, on the context's thread, through its event queue.
 class BlockingCallRelay : public QObject {
     Q_OBJECT
 
 public:
-    explicit BlockingCallRelay(QObject* context);
+    BlockingCallRelay(QObject* context, std::function<void()> wake);
 
 Q_SIGNALS:
-    void news(const std::function<void()>& news);
+    void arrived();
 };
 
 // What a BlockingCall's owner and its thread share, whatever the call returns.
@@ -43,6 +43,9 @@ public:
     // From now on no news reaches the context, queued or not; on the context's thread.
     void cut();
 
+    // Runs the news queued so far, while the link holds; on the context's thread.
+    void deliver();
+
     std::mutex mutex;
     std::condition_variable changed;
     std::int64_t beats = 0;
@@ -50,7 +53,8 @@ public:
 
 private:
     std::mutex linkMutex_;
-    BlockingCallRelay* relay_ = nullptr; // under linkMutex_ once the thread runs
+    BlockingCallRelay* relay_ = nullptr;         // under linkMutex_ once the thread runs
+    std::vector<std::function<void()>> pending_; // under linkMutex_: the queue holds no data
 };
 
 // Called by a running BlockingCall, on its own thread: it is still making progress (a listing
@@ -98,7 +102,8 @@ public:
     // queue, unless this object or context has gone by then.
     template <std::invocable Returned>
     BlockingCall(std::function<Result()> call, QObject* context, Returned returned)
-        : state_(std::make_shared<State>()), relay_(std::make_unique<BlockingCallRelay>(context)) {
+        : state_(std::make_shared<State>()), relay_(std::make_unique<BlockingCallRelay>(
+                                                 context, [state = state_] { state->deliver(); })) {
         state_->setRelay(relay_.get());
         state_->onReturn = std::move(returned);
         start(std::move(call));
