@@ -71,7 +71,7 @@ Step TabIn() {
 }
 
 // Records the lines the list asks the style to draw: where, what text, and with the focus frame
-// (the cursor) or not.
+// (the cursor) or not. Fusion draws them on every system, with the palette's selection colour.
 class LinePaintProbe : public QProxyStyle {
 public:
     struct Line {
@@ -80,7 +80,7 @@ public:
         bool cursor = false;
     };
 
-    LinePaintProbe() : QProxyStyle(QApplication::style()->name()) {}
+    LinePaintProbe() : QProxyStyle(QStringLiteral("Fusion")) {}
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
