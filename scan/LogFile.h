@@ -10,7 +10,8 @@ namespace banksift {
 // How much of a log a scan reads at once: large enough to stream, small enough to stay in cache.
 inline constexpr std::size_t ReadChunkSize = std::size_t{1} << 20;
 
-// An open log, read only; opening accepts regular files alone and never blocks.
+// An open log (or the ROM beside it), read only; opening accepts regular files alone and never
+// blocks.
 class LogFile {
 public:
     // Throws ScanError naming the path and the system's reason.
@@ -24,6 +25,10 @@ public:
 
     // The length in bytes when the file was opened.
     std::int64_t length() const noexcept { return length_; }
+
+    // When the file was last changed, in the system's own units, as it was when it was opened: with
+    // the length, what tells that a file changed between two opens.
+    std::int64_t modified() const noexcept { return modified_; }
 
     // Fills all of buffer from the 0-based offset; a file that ends sooner has shrunk: ScanError.
     void read(std::int64_t offset, std::span<unsigned char> buffer) const;
@@ -51,6 +56,7 @@ private:
     int descriptor_ = -1;
 #endif
     std::int64_t length_ = 0;
+    std::int64_t modified_ = 0;
 };
 
 } // namespace banksift

@@ -69,6 +69,12 @@ LogFile::LogFile(std::string path) : path_(std::move(path)) {
         throw ScanError(ScanError::Operation::Open, path_, "Not a regular file");
     }
     length_ = status.st_size;
+#ifdef __APPLE__
+    const timespec& modified = status.st_mtimespec;
+#else
+    const timespec& modified = status.st_mtim;
+#endif
+    modified_ = static_cast<std::int64_t>(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec;
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif

@@ -66,6 +66,10 @@ LogFile::LogFile(std::string path) : path_(std::move(path)) {
     if (!::GetFileSizeEx(handle.get(), &size))
         throw SystemError(ScanError::Operation::Open, path_, ::GetLastError());
     length_ = size.QuadPart;
+    FILETIME written{};
+    if (::GetFileTime(handle.get(), nullptr, nullptr, &written))
+        modified_ = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
     handle_ = handle.release();
 }
 
