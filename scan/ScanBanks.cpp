@@ -68,8 +68,8 @@ public:
                const ScanProgress& progress, bool sparse, std::int64_t pieceSize)
         : file_(file), start_(start), length_(file.length() - start), seams_(seams), banks_(banks),
           progress_(progress), sparse_(sparse),
-          stretches_((length_ + StretchSize - 1) / StretchSize),
-          bufferSize_(static_cast<std::size_t>(std::min(pieceSize, BankCeil(length_)))) {}
+          stretches_((length_ + StretchSize - 1) / StretchSize), lead_(start % BankSize),
+          bufferSize_(static_cast<std::size_t>(std::min(pieceSize, BankCeil(length_)) + lead_)) {}
 
     // Takes stretches until none is left or the scan stops; never throws. False when it got no
     // buffer, and then it took no stretch.
@@ -115,7 +115,7 @@ public:
 private:
     // A piece's buffer or, short of memory, one bank's; empty when not even that is to be had.
     std::unique_ptr<AlignedBuffer> getBuffer() {
-        for (const std::size_t size : {bufferSize_, static_cast<std::size_t>(BankSize)}) {
+        for (const std::size_t size : {bufferSize_, static_cast<std::size_t>(BankSize + lead_)}) {
             try {
                 return seams_.getBuffer(size);
             } catch (const std::bad_alloc&) {
@@ -157,13 +157,16 @@ private:
         return std::min((index + 1) * StretchSize, length_);
     }
 
-    // Reads and decides the banks from from to to, a buffer at a time.
+    // Reads and decides the banks from from to to, a buffer at a time. Each read starts on a
+    // page of the file, the header's bytes before a bank read along: a copy out of the system's
+    // cache from the middle of a page costs twice as much.
     void decideRange(std::int64_t from, std::int64_t to, const AlignedBuffer& buffer) {
-        const auto piece = static_cast<std::int64_t>(buffer.size());
+        const auto piece = static_cast<std::int64_t>(buffer.size()) - lead_;
         for (std::int64_t at = from; at < to; at += piece) {
-            const auto bytes = buffer.first(static_cast<std::size_t>(std::min(piece, to - at)));
-            seams_.read(file_, start_ + at, bytes);
-            DecideBanks(bytes, at / BankSize, banks_);
+            const auto bytes =
+                buffer.first(static_cast<std::size_t>(lead_ + std::min(piece, to - at)));
+            seams_.read(file_, start_ + at - lead_, bytes);
+            DecideBanks(bytes.subspan(static_cast<std::size_t>(lead_)), at / BankSize, banks_);
         }
     }
 
@@ -204,6 +207,7 @@ private:
     const ScanProgress& progress_;
     const bool sparse_;
     const std::int64_t stretches_;
+    const std::int64_t lead_; // bytes of the file's page before each bank
     const std::size_t bufferSize_;
     std::atomic<std::int64_t> next_{0};
     std::atomic<bool> stop_{false};
