@@ -24,7 +24,7 @@ constexpr std::string_view Separator = ", ";
 } // namespace
 
 FreeRanges::FreeRanges(std::shared_ptr<const BankMap> banks)
-    : banks_(std::move(banks)), offsetDigits_(OffsetDigits(banks_->length() - 1)) {
+    : banks_(std::move(banks)), offsetDigits_(OffsetDigits(banks_->length())) {
     const std::size_t words = banks_->words().size();
     startsBefore_.reserve(words / WordsPerBlock + 2);
     std::int64_t starts = 0;
@@ -120,9 +120,9 @@ void FreeRanges::appendLine(std::string& text, const Run& at) const {
         AppendBankLabel(text, at.last);
     }
     text += Separator;
-    AppendHexOffset(text, firstByte(at), offsetDigits_);
+    AppendOffset(text, firstByte(at), offsetDigits_);
     text += EnDash;
-    AppendHexOffset(text, lastByte(at), offsetDigits_);
+    AppendOffset(text, lastByte(at), offsetDigits_);
     text += Separator;
     AppendByteSize(text, lastByte(at) - firstByte(at) + 1);
 }

@@ -7,12 +7,12 @@
 
 namespace banksift {
 
-int OffsetDigits(std::int64_t lastOffset) noexcept {
-    const auto value = static_cast<std::uint64_t>(std::max<std::int64_t>(lastOffset, 0));
-    return std::max(6, static_cast<int>((std::bit_width(value) + 3) / 4));
+int OffsetDigits(std::int64_t length) noexcept {
+    const auto last = static_cast<std::uint64_t>(std::max<std::int64_t>(length - 1, 0));
+    return std::max(6, static_cast<int>((std::bit_width(last) + 3) / 4));
 }
 
-void AppendHexOffset(std::string& text, std::int64_t offset, int digits) {
+void AppendOffset(std::string& text, std::int64_t offset, int digits) {
     constexpr std::string_view Digits = "0123456789ABCDEF";
     std::array<char, 18> buffer{};
     auto value = static_cast<std::uint64_t>(offset);

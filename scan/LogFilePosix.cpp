@@ -69,12 +69,6 @@ LogFile::LogFile(std::string path) : path_(std::move(path)) {
         throw ScanError(ScanError::Operation::Open, path_, "Not a regular file");
     }
     length_ = status.st_size;
-#ifdef __APPLE__
-    const timespec& modified = status.st_mtimespec;
-#else
-    const timespec& modified = status.st_mtim;
-#endif
-    modified_ = static_cast<std::int64_t>(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec;
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -111,6 +105,18 @@ LogFile::DataRun LogFile::findData(std::int64_t from) const noexcept {
 #else
     return {from, length_};
 #endif
+}
+
+LogFile::Stamp LogFile::stamp() const {
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0)
+        throw ScanError::FromErrno(ScanError::Operation::Read, path_, errno);
+#ifdef __APPLE__
+    const timespec modified = status.st_mtimespec;
+#else
+    const timespec modified = status.st_mtim;
+#endif
+    return {status.st_size, std::int64_t{modified.tv_sec} * 1'000'000'000 + modified.tv_nsec};
 }
 
 void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {

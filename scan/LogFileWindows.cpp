@@ -66,10 +66,6 @@ LogFile::LogFile(std::string path) : path_(std::move(path)) {
     if (!::GetFileSizeEx(handle.get(), &size))
         throw SystemError(ScanError::Operation::Open, path_, ::GetLastError());
     length_ = size.QuadPart;
-    FILETIME written{};
-    if (::GetFileTime(handle.get(), nullptr, nullptr, &written))
-        modified_ = static_cast<std::int64_t>(
-            (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
     handle_ = handle.release();
 }
 
@@ -84,6 +80,18 @@ bool LogFile::isCached(std::int64_t /*offset*/,
 
 LogFile::DataRun LogFile::findData(std::int64_t from) const noexcept {
     return {from, length_};
+}
+
+LogFile::Stamp LogFile::stamp() const {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(static_cast<HANDLE>(handle_), &information))
+        throw SystemError(ScanError::Operation::Read, path_, ::GetLastError());
+    const auto high = [](DWORD upper, DWORD lower) {
+        return static_cast<std::int64_t>((std::uint64_t{upper} << 32) | lower);
+    };
+    return {high(information.nFileSizeHigh, information.nFileSizeLow),
+            high(information.ftLastWriteTime.dwHighDateTime,
+                 information.ftLastWriteTime.dwLowDateTime)};
 }
 
 void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {

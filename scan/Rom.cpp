@@ -300,6 +300,7 @@ RomCheck CheckRomFile(const BankMap& banks, std::string path, const std::atomic<
     std::string name = FileNameOf(path);
     try {
         const LogFile rom(path);
+        const LogFile::Stamp stamp = rom.stamp();
         std::array<unsigned char, RomHeadSize> head{};
         const auto headSize =
             static_cast<std::size_t>(std::min<std::int64_t>(rom.length(), RomHeadSize));
@@ -320,13 +321,12 @@ RomCheck CheckRomFile(const BankMap& banks, std::string path, const std::atomic<
         PaddingReader reader(banks, rom, layout, check.banks_, stop);
         if (!reader.run())
             return RomCheck::Refused(std::move(path), std::move(name), "its reading was stopped");
-        // Opened again: a ROM written to while it was read is not trusted.
-        const LogFile again(path);
-        if (again.length() != rom.length() || again.modified() != rom.modified())
+        // A ROM written to while it was read is not trusted.
+        const LogFile::Stamp before = stamp;
+        check.stamp_ = rom.stamp();
+        if (check.stamp_ != before)
             return RomCheck::Refused(std::move(path), std::move(name),
                                      "it changed while it was read");
-        check.size_ = rom.length();
-        check.modified_ = rom.modified();
         if (layout.isINes() && layout.impliedLogSize() == banks.length() &&
             layout.prgSize % BankSize == 0) {
             check.parts_.push_back({"PRG", "program", 0, layout.prgSize / BankSize});
@@ -363,7 +363,7 @@ bool RomChanged(const RomCheck& rom) {
         return false;
     try {
         const LogFile again(rom.path());
-        return again.length() != rom.fileSize() || again.modified() != rom.modified();
+        return again.stamp() != rom.stamp();
     } catch (const ScanError&) {
         return true;
     }

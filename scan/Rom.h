@@ -2,6 +2,7 @@
 
 #include "scan/BankMap.h"
 #include "scan/BankScan.h"
+#include "scan/LogFile.h"
 
 #include <array>
 #include <atomic>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace banksift {
-
-class LogFile;
 
 // The extensions a ROM beside its log may have, in the order they are looked for.
 inline constexpr std::array<std::string_view, 13> RomExtensions = {
@@ -113,9 +112,9 @@ public:
     // What the ROM holds at banks first to last of the log, both included.
     RomBytes bytesAt(std::int64_t first, std::int64_t last) const noexcept;
 
-    // The file's length and change time when it was read, to tell later whether it changed.
-    std::int64_t fileSize() const noexcept { return size_; }
-    std::int64_t modified() const noexcept { return modified_; }
+    // The file's length and last write time when it was read, to tell later whether it changed.
+    std::int64_t fileSize() const noexcept { return stamp_.length; }
+    const LogFile::Stamp& stamp() const noexcept { return stamp_; }
 
     // A check that used no ROM, saying why.
     static RomCheck Refused(std::string path, std::string name, std::string problem);
@@ -130,8 +129,7 @@ private:
     std::string problem_;
     std::vector<LogPart> parts_;
     std::vector<std::uint16_t> banks_; // the value or Mixed, Unchecked, with Partial, a bank
-    std::int64_t size_ = 0;
-    std::int64_t modified_ = 0;
+    LogFile::Stamp stamp_;
 };
 
 // Opens the ROM at path (refusing anything but a regular file before reading), reads its layout

@@ -103,7 +103,7 @@ std::string DescribeRomBytes(const RomBytes& bytes) {
 RomPartView::RomPartView(const RomCheck* check, std::int64_t first, const BankMap& log)
     : rom(check), firstBank(first) {
     if (hasRom())
-        digits = OffsetDigits(rom->layout()->romOffset(log.length() - 1));
+        digits = OffsetDigits(rom->layout()->romOffset(log.length()));
 }
 
 RomBytes RomPartView::bytesAt(const FreeRanges::Run& run) const noexcept {
@@ -117,9 +117,9 @@ void AppendRomNote(std::string& line, const FreeRanges& ranges, const FreeRanges
     const RomLayout& layout = *view.rom->layout();
     const std::int64_t base = view.firstBank * BankSize;
     line += ", ROM ";
-    AppendHexOffset(line, layout.romOffset(base + ranges.firstByte(run)), view.digits);
+    AppendOffset(line, layout.romOffset(base + ranges.firstByte(run)), view.digits);
     line += '-';
-    AppendHexOffset(line, layout.romOffset(base + ranges.lastByte(run)), view.digits);
+    AppendOffset(line, layout.romOffset(base + ranges.lastByte(run)), view.digits);
     const std::string bytes = DescribeRomBytes(view.bytesAt(run));
     if (!bytes.empty())
         line += ", " + bytes;

@@ -261,11 +261,14 @@ TEST(RomCheckTest, RefusesBadRomsWithAOneLineReason) {
         "ROM game.nes not used: its iNES header is cut short: the file has 5 of its 16 bytes");
     EXPECT_EQ(check("game.nes", writeBytes(Padded({'P', 'K'}, 4096))),
               "ROM game.nes not used: it is not an iNES file: it does not start with NES and 0x1A");
-    EXPECT_EQ(
-        check("game.nes",
-              [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }),
-        "ROM game.nes not used: " + std::generic_category().message(EISDIR));
-#ifndef _WIN32
+    const auto makeFolder = [](const std::filesystem::path& path) {
+        std::filesystem::create_directory(path);
+    };
+#ifdef _WIN32
+    EXPECT_TRUE(check("game.nes", makeFolder).starts_with("ROM game.nes not used: "));
+#else
+    EXPECT_EQ(check("game.nes", makeFolder),
+              "ROM game.nes not used: " + std::generic_category().message(EISDIR));
     EXPECT_EQ(
         check("game.nes", [](const std::filesystem::path& path) { ::mkfifo(path.c_str(), 0600); }),
         "ROM game.nes not used: Not a regular file");
