@@ -1,10 +1,10 @@
 #include "scan/LogLayout.h"
 
+#include "scan/Hex.h"
 #include "scan/LogFile.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 namespace banksift {
 
@@ -40,9 +40,7 @@ std::string LayoutLine(const LogLayout& layout) {
 std::string ChecksumLine(const LogLayout& layout) {
     if (!layout.checksum)
         return {};
-    std::array<char, 16> digits{};
-    std::snprintf(digits.data(), digits.size(), "%08X", static_cast<unsigned>(*layout.checksum));
-    return "Header checksum: 0x" + std::string(digits.data()) + " (not checked)";
+    return "Header checksum: 0x" + Hex(*layout.checksum, 8) + " (not checked)";
 }
 
 } // namespace banksift

@@ -1,21 +1,13 @@
 #include "scan/RomReport.h"
 
 #include "scan/ByteSize.h"
+#include "scan/Hex.h"
 #include "scan/HexOffset.h"
 #include "scan/LogLayout.h"
-
-#include <array>
-#include <cstdio>
 
 namespace banksift {
 
 namespace {
-
-std::string Hex2(unsigned char value) {
-    std::array<char, 4> digits{};
-    std::snprintf(digits.data(), digits.size(), "%02X", static_cast<unsigned>(value));
-    return digits.data();
-}
 
 std::string SizeOf(std::int64_t bytes) {
     if (bytes > 0 && bytes % 1024 == 0)
@@ -85,7 +77,7 @@ std::string DescribeRomBytes(const RomBytes& bytes) {
     std::string text;
     switch (bytes.kind) {
     case RomBytes::Kind::Padding:
-        text = "padding " + Hex2(bytes.value);
+        text = "padding " + Hex(bytes.value, 2);
         break;
     case RomBytes::Kind::Data:
         text = "holds data";

@@ -4,6 +4,7 @@
 #include "scan/LogLayout.h"
 #include "scan/PathJoin.h"
 #include "scan/ScanWorkers.h"
+#include "scan/UsableCores.h"
 
 #include <algorithm>
 #include <atomic>

@@ -56,7 +56,7 @@ TEST(LogLayoutTest, AHeaderedLogReportsAsItsFlagsAlone) {
         EXPECT_EQ(headered->layout(), (LogLayout{HeaderedLogSize, 0x12345678u}));
         EXPECT_EQ(headered->words(), raw->words());
         EXPECT_EQ(headered->length(), raw->length());
-        EXPECT_EQ(ComposeReport(*headered), ComposeReport(*raw));
+        EXPECT_EQ(ReportOf(*headered), ReportOf(*raw));
         EXPECT_EQ(GetUnusedBanks(folder.str(), "headered.cdl"),
                   GetUnusedBanks(folder.str(), "raw.cdl"));
         // The workers' path: each reads its stretches past the header too.
