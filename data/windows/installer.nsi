@@ -9,6 +9,7 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
 
+!include "FileFunc.nsh"
 !include "LogicLib.nsh"
 !include "x64.nsh"
 
@@ -58,6 +59,7 @@ Section "${APP}"
     ; An earlier version's files go first, by its own uninstaller, so that nothing it had and this
     ; one has not stays behind; the uninstaller waits (_?=) and stays, to be written over below.
     ReadRegStr $0 HKCU "${APP_KEY}" "InstallDir"
+    ReadRegDWORD $5 HKCU "${APP_KEY}" "MadeParentFolder"
     ${If} $0 != ""
     ${AndIf} ${FileExists} "$0\Uninstall.exe"
         ExecWait '"$0\Uninstall.exe" /S _?=$0'
@@ -65,11 +67,21 @@ Section "${APP}"
         RMDir "$0"
     ${EndIf}
 
+    ; The folder that holds the program's folder goes with it only when this installer made it.
+    ${GetParent} "$INSTDIR" $3
+    ${IfNot} ${FileExists} "$3\*.*"
+        StrCpy $4 1
+    ${ElseIf} $5 == 1
+        StrCpy $4 1
+    ${Else}
+        StrCpy $4 0
+    ${EndIf}
     SetOutPath "$INSTDIR"
     !include "${FILES_IN}"
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
     WriteRegStr HKCU "${APP_KEY}" "InstallDir" "$INSTDIR"
+    WriteRegDWORD HKCU "${APP_KEY}" "MadeParentFolder" $4
 
     ; The window starts in the current folder: the user's documents rather than the program's own.
     SetOutPath "$DOCUMENTS"
@@ -111,10 +123,16 @@ Section "Uninstall"
     !include "${FILES_OUT}"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
+    ReadRegDWORD $0 HKCU "${APP_KEY}" "MadeParentFolder"
+    ${If} $0 == 1
+        ${GetParent} "$INSTDIR" $1
+        RMDir "$1"
+    ${EndIf}
     Delete "$SMPROGRAMS\${APP}.lnk"
 
     DeleteRegKey HKCU "${CLASSES}\${PROGID}"
     DeleteRegKey HKCU "${CLASSES}\Applications\BankSift.exe"
+    DeleteRegKey /ifempty HKCU "${CLASSES}\Applications"
     DeleteRegValue HKCU "${CLASSES}\.cdl\OpenWithProgids" "${PROGID}"
     DeleteRegKey /ifempty HKCU "${CLASSES}\.cdl\OpenWithProgids"
     ; The extension's default goes only if this installer set it and nobody has changed it since.
@@ -126,6 +144,7 @@ Section "Uninstall"
     ${EndIf}
     DeleteRegKey /ifempty HKCU "${CLASSES}\.cdl"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
     DeleteRegKey HKCU "${APP_KEY}"
 
     System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'

@@ -80,7 +80,7 @@ Query() { # Query KEY VALUE-OPTION...: the data of one value, as reg query print
 version=$(Query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\BankSift' /v DisplayVersion)
 [ "$version" = 1.00 ] || Fail "the uninstall entry names version '$version', not 1.00"
 installDir=$(Query 'HKCU\Software\BankSift' /v InstallDir)
-hostDir=$("$(dirname "$wine")/winepath" -u "$installDir" 2>/dev/null | tr -d '\r')
+hostDir=$("$wine" winepath -u "$installDir" 2>/dev/null | tr -d '\r')
 [ -f "$hostDir/BankSift.exe" ] || Fail "BankSift.exe is not in $installDir"
 case "$installDir" in
 *'\AppData\Local\Programs\BankSift') ;;
@@ -94,7 +94,7 @@ echo "installed in place of 0.99 into $installDir"
 link=$(find "$WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs/BankSift.lnk' | head -n 1)
 [ -n "$link" ] || Fail "no Start menu entry"
 startIn=$(python3 "$here/link_working_folder.py" "$link")
-documents=$("$wine" cmd /c 'echo %USERPROFILE%\Documents' 2>/dev/null | tr -d '\r')
+documents=$("$wine" cmd /c 'echo %USERPROFILE%\Documents' 2>/dev/null | tr -d '\r\0')
 [ "${startIn,,}" = "${documents,,}" ] || Fail "the Start menu entry starts in '$startIn', not '$documents'"
 echo "the Start menu entry starts in $startIn"
 
@@ -112,7 +112,7 @@ echo "open command: $command"
 mkdir -p "$work/logs" "$work/elsewhere"
 printf '\001' >"$work/logs/a.cdl"
 WriteSevenBankLog "$work/logs/game.cdl"
-logPath=$("$(dirname "$wine")/winepath" -w "$work/logs/game.cdl" | tr -d '\r')
+logPath=$("$wine" winepath -w "$work/logs/game.cdl" | tr -d '\r')
 program=$(echo "$command" | sed -E 's/^"([^"]+)".*/\1/')
 (cd "$work/elsewhere" && exec "$wine" "$program" "$logPath" >>"$work/wine.log" 2>&1) &
 appPid=$!

@@ -26,7 +26,7 @@ def working_folder(data: bytes) -> str:
         text = data[at:at + count * width]
         at += count * width
         if flag == HAS_WORKING_DIR:
-            return text.decode("utf-16-le" if width == 2 else "mbcs" if sys.platform == "win32" else "latin-1")
+            return text.decode("utf-16-le" if width == 2 else "latin-1").rstrip("\0")
     return ""
 
 
