@@ -18,8 +18,9 @@ void AppendNumber(std::string& text, std::int64_t number) {
 
 // "4 KiB" for whole KiB below a MiB, "1 MiB" and so on above.
 void AppendWholeSize(std::string& text, std::int64_t bytes) {
-    if (bytes % (1024 * 1024) == 0) {
-        AppendNumber(text, bytes / (1024 * 1024));
+    constexpr std::int64_t MiB = std::int64_t{1} << 20;
+    if (bytes % MiB == 0) {
+        AppendNumber(text, bytes / MiB);
         text += " MiB";
         return;
     }
