@@ -4,14 +4,17 @@
 
 namespace banksift {
 
-LogFlags::LogFlags(std::string path) : file_(std::move(path)), stamp_(file_.stamp()) {}
+LogFlags::LogFlags(std::string path, std::int64_t flagsOffset)
+    : file_(std::move(path)), flagsOffset_(flagsOffset), stamp_(file_.stamp()) {}
 
 void LogFlags::read(std::int64_t offset, std::span<unsigned char> buffer) const {
-    file_.read(offset, buffer);
+    file_.read(offset + flagsOffset_, buffer);
 }
 
 LogFile::DataRun LogFlags::findData(std::int64_t from) const noexcept {
-    return file_.findData(from);
+    const LogFile::DataRun data = file_.findData(from + flagsOffset_);
+    return {std::max<std::int64_t>(0, data.begin - flagsOffset_),
+            std::max<std::int64_t>(0, data.end - flagsOffset_)};
 }
 
 void LogFlags::checkUnchanged() const {

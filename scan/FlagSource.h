@@ -2,6 +2,7 @@
 
 #include "scan/LogFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,13 +34,16 @@ public:
     virtual void checkUnchanged() const = 0;
 };
 
-// One log, kept open, with its length and last write time when it was opened.
+// One log, kept open, with its length and last write time when it was opened; its flags start
+// flagsOffset bytes into the file, after its header.
 class LogFlags final : public FlagSource {
 public:
     // Throws ScanError when the log cannot be opened.
-    explicit LogFlags(std::string path);
+    explicit LogFlags(std::string path, std::int64_t flagsOffset = 0);
 
-    std::int64_t length() const noexcept override { return file_.length(); }
+    std::int64_t length() const noexcept override {
+        return std::max<std::int64_t>(0, file_.length() - flagsOffset_);
+    }
     const std::string& path() const noexcept override { return file_.path(); }
     void read(std::int64_t offset, std::span<unsigned char> buffer) const override;
     LogFile::DataRun findData(std::int64_t from) const noexcept override;
@@ -47,6 +51,7 @@ public:
 
 private:
     LogFile file_;
+    std::int64_t flagsOffset_;
     LogFile::Stamp stamp_;
 };
 

@@ -10,7 +10,8 @@ namespace banksift {
 // How much of a log a scan reads at once: large enough to stream, small enough to stay in cache.
 inline constexpr std::size_t ReadChunkSize = std::size_t{1} << 20;
 
-// An open log, read only; opening accepts regular files alone and never blocks.
+// An open log (or the ROM beside it), read only; opening accepts regular files alone and never
+// blocks.
 class LogFile {
 public:
     // Throws ScanError naming the path and the system's reason.

@@ -106,8 +106,9 @@ FreeSpacePage::~FreeSpacePage() {
     delete list_;
 }
 
-void FreeSpacePage::setLog(std::string nativePath, std::int64_t length) {
+void FreeSpacePage::setLog(std::string nativePath, std::int64_t flagsOffset, std::int64_t length) {
     path_ = std::move(nativePath);
+    flagsOffset_ = flagsOffset;
     length_ = length;
 }
 
@@ -120,8 +121,9 @@ void FreeSpacePage::start() {
     }
     progress_ = std::make_shared<Progress>();
     try {
-        pass_ = std::make_unique<Pass>([path = path_, length = length_, progress = progress_] {
-            auto source = std::make_shared<const LogFlags>(path);
+        pass_ = std::make_unique<Pass>([path = path_, offset = flagsOffset_, length = length_,
+                                        progress = progress_] {
+            auto source = std::make_shared<const LogFlags>(path, offset);
             if (source->length() != length)
                 throw ScanError(ScanError::Operation::Read, path,
                                 "The log has changed since its banks were scanned");

@@ -36,8 +36,9 @@ public:
     FreeSpacePage(const FreeSpacePage&) = delete;
     FreeSpacePage& operator=(const FreeSpacePage&) = delete;
 
-    // The log to count, as the system names it, and the length its bank scan found.
-    void setLog(std::string nativePath, std::int64_t length);
+    // The log to count, as the system names it, where its flags start, and how many flags its
+    // bank scan found.
+    void setLog(std::string nativePath, std::int64_t flagsOffset, std::int64_t length);
 
     // Starts the count unless it runs or has ended well; nothing without a log.
     void start();
@@ -83,6 +84,7 @@ private:
     void replaceList();
 
     std::string path_;
+    std::int64_t flagsOffset_ = 0;
     std::int64_t length_ = 0;
     FreeSpaceChoice choice_;
     std::shared_ptr<Progress> progress_;

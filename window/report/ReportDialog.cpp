@@ -155,7 +155,7 @@ void ReportDialog::setLog(const ShownLog& log) {
     logName_->setText(log.name);
     logName_->setToolTip(log.path);
     logName_->setVisible(!log.name.isEmpty());
-    freeSpace_->setLog(log.nativePath, banks_->length());
+    freeSpace_->setLog(log.nativePath, banks_->layout().flagsOffset, banks_->length());
     fitToScreen(); // with the name's line, or without it
 }
 
