@@ -2,6 +2,7 @@
 
 #include "scan/BankScan.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace banksift {
@@ -40,6 +41,14 @@ bool BankMap::isUsed(std::int64_t bank) const noexcept {
 
 void BankMap::markUsed(std::int64_t bank) noexcept {
     words_[WordOf(bank)] |= BitOf(bank);
+}
+
+BankMap BankMap::slice(std::int64_t first, std::int64_t count) const {
+    BankMap part = ForLog(std::min(count * BankSize, length_ - first * BankSize));
+    for (std::int64_t bank = 0; bank < count; ++bank)
+        if (isUsed(first + bank))
+            part.markUsed(bank);
+    return part;
 }
 
 std::int64_t BankMap::countUsed(std::int64_t first, std::int64_t count) const noexcept {
