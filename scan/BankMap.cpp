@@ -42,6 +42,11 @@ void BankMap::markUsed(std::int64_t bank) noexcept {
     words_[WordOf(bank)] |= BitOf(bank);
 }
 
+void BankMap::markUsed(const BankMap& other) noexcept {
+    for (std::size_t word = 0; word < other.words_.size(); ++word)
+        words_[word] |= other.words_[word];
+}
+
 std::int64_t BankMap::countUsed(std::int64_t first, std::int64_t count) const noexcept {
     if (count <= 0)
         return 0;
