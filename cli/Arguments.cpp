@@ -195,10 +195,6 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(Blank) - first + 1);
 }
 
-bool IsHexNumber(std::string_view text) {
-    return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
-
 // The range of a line as `ranges` and `free` print it: its first field that holds two 0x
 // offsets; or the whole line as FIRST-LAST.
 std::optional<ByteRun> RangeOfLine(std::string_view line) {
@@ -207,10 +203,9 @@ std::optional<ByteRun> RangeOfLine(std::string_view line) {
     while (!line.empty()) {
         const std::size_t comma = line.find_first_of(",;");
         const std::string_view field = Trimmed(line.substr(0, comma));
-        const std::size_t dash = field.find('-');
-        if (dash != std::string_view::npos && IsHexNumber(field.substr(0, dash)) &&
-            IsHexNumber(field.substr(dash + 1)))
-            return ParseRange(field);
+        if (field.starts_with("0x") || field.starts_with("0X"))
+            if (const std::optional<ByteRun> range = ParseRange(field))
+                return range;
         if (comma == std::string_view::npos)
             break;
         line.remove_prefix(comma + 1);
@@ -225,11 +220,18 @@ std::variant<Options, UsageError> ParseArguments(std::span<const std::string> ar
 }
 
 std::optional<ByteRun> ParseRange(std::string_view text) noexcept {
-    const std::size_t dash = text.find('-');
+    // Lines copied from an older report have an en dash between the two.
+    constexpr std::string_view EnDash = "\u2013";
+    std::size_t dash = text.find('-');
+    std::size_t dashLength = 1;
+    if (dash == std::string_view::npos) {
+        dash = text.find(EnDash);
+        dashLength = EnDash.size();
+    }
     if (dash == std::string_view::npos)
         return std::nullopt;
     const std::optional<std::int64_t> first = ParseNumber(text.substr(0, dash));
-    const std::optional<std::int64_t> last = ParseNumber(text.substr(dash + 1));
+    const std::optional<std::int64_t> last = ParseNumber(text.substr(dash + dashLength));
     if (!first || !last)
         return std::nullopt;
     return ByteRun{*first, *last};
