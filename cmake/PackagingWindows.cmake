@@ -1,5 +1,6 @@
-# A zip for Windows, BankSift-<version>-win64.zip: BankSift.exe beside the Qt DLLs and plugins it
-# loads, the compiler's runtime DLLs, Qt's licence texts and a short README.txt.
+# A zip for Windows, BankSift-<version>-win64.zip: BankSift.exe and banksift-cli.exe beside the Qt
+# DLLs and plugins they load, the compiler's runtime DLLs, BankSift's and Qt's licence texts and a
+# short README.txt.
 set(qtBins ${BANKSIFT_QT_BINS})
 set(qtPlugins ${BANKSIFT_QT_PLUGINS})
 install(FILES ${qtBins}/Qt6Core.dll ${qtBins}/Qt6Gui.dll ${qtBins}/Qt6Widgets.dll
@@ -16,6 +17,7 @@ else()
     set(BANKSIFT_QT_SOURCE "qt6-base ${Qt6_VERSION}")
 endif()
 set(BANKSIFT_QT_VERSION ${Qt6_VERSION})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
 
