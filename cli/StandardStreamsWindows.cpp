@@ -59,7 +59,8 @@ void StandardStream::put(std::string_view text) {
             const DWORD code = ::GetLastError();
             if (which_ == Which::Error)
                 return;
-            if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE)
+            if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE ||
+                code == ERROR_PIPE_NOT_CONNECTED)
                 throw ClosedPipe{};
             throw WriteError(SystemMessage(code));
         }

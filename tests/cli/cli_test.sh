@@ -146,11 +146,13 @@ CASES
 grep -q '^banksift-cli: folder.cdl: ' err || run ranges folder.cdl
 grep -q '^banksift-cli: folder.cdl: ' err || fail "a folder: the message does not name it"
 
-# A name with a newline: on stdout as it is, on stderr escaped.
-log "$(printf 'new\nline.cdl')" '#'
-run check "$(printf 'new\nline.cdl')" --range 0-0
-expect 1 "check of a log with a newline in its name"
-expect_out '0x000000-0x000000, 1 byte, accessed in new\nline.cdl\n' "a newline's name on stdout"
+# A name with a newline: on stdout as it is, on stderr escaped. Windows has no such names.
+if [ -z "$runner" ]; then
+    log "$(printf 'new\nline.cdl')" '#'
+    run check "$(printf 'new\nline.cdl')" --range 0-0
+    expect 1 "check of a log with a newline in its name"
+    expect_out '0x000000-0x000000, 1 byte, accessed in new\nline.cdl\n' "a newline's name on stdout"
+fi
 run banks "$(printf 'gone\n.cdl')"
 expect 3 "a missing log with a newline in its name"
 grep -q '^banksift-cli: gone\\u000A\.cdl: ' err || fail "the name is not escaped on stderr"
