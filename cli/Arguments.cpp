@@ -1,12 +1,11 @@
 #include "cli/Arguments.h"
 
 #include "cli/Numbers.h"
+#include "scan/Hex.h"
 #include "scan/ShownName.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cstdio>
 
 namespace banksift::cli {
 
@@ -25,19 +24,9 @@ constexpr std::array<CommandName, 4> Commands{{{"banks", Command::Banks},
 // The bank sizes that free space can be counted in.
 constexpr std::array<std::int64_t, 4> BankSizes{4096, 8192, 16384, 32768};
 
-std::string Hex(std::int64_t value) {
-    std::array<char, 24> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                   static_cast<std::uint64_t>(value), 16)
-                         .ptr;
-    std::string text = "0x";
-    for (const char* at = digits.data(); at != end; ++at)
-        text += static_cast<char>(*at >= 'a' ? *at - 'a' + 'A' : *at);
-    return text;
-}
-
 std::string Shown(const ByteRun& range) {
-    return Hex(range.first) + "-" + Hex(range.last);
+    return "0x" + Hex(static_cast<std::uint64_t>(range.first)) + "-0x" +
+           Hex(static_cast<std::uint64_t>(range.last));
 }
 
 std::string Quoted(std::string_view argument) {
@@ -270,7 +259,8 @@ std::optional<UsageError> CheckRanges(std::vector<ByteRun>& ranges, std::int64_t
                               " overlap"};
     if (length >= 0 && !ranges.empty() && ranges.back().last >= length)
         return UsageError{"the range " + Shown(ranges.back()) +
-                          " reaches past the end of the logs, " + Hex(length - 1)};
+                          " reaches past the end of the logs, 0x" +
+                          Hex(static_cast<std::uint64_t>(length - 1))};
     return std::nullopt;
 }
 

@@ -1,18 +1,13 @@
 #include "cli/Formats.h"
 
+#include "scan/Hex.h"
+
 #include <algorithm>
 #include <bit>
 
 namespace banksift::cli {
 
 namespace {
-
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
-
-void AppendHex(std::string& text, std::uint64_t value, int digits) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        text += HexDigits[(value >> shift) & 0xF];
-}
 
 // Length of the well-formed UTF-8 sequence that starts text; 0 when none does. Windows names may
 // hold the three bytes of an unpaired surrogate, which JSON can escape too.
@@ -97,7 +92,7 @@ void AppendCsvField(std::string& text, std::string_view native) {
 
 void AppendOffset(std::string& text, std::int64_t offset, int digits) {
     text += "0x";
-    AppendHex(text, static_cast<std::uint64_t>(offset), digits);
+    AppendHex(text, static_cast<std::uint64_t>(offset), static_cast<std::size_t>(digits));
 }
 
 int OffsetDigits(std::int64_t length) noexcept {

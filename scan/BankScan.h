@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,11 +44,13 @@ using ScanProgress = std::function<bool(std::int64_t bytesDone, std::int64_t byt
 std::optional<BankMap> ScanBanks(std::string_view directory, std::string_view name,
                                  const ScanProgress& progress = {});
 
-// The report of the banks' verdicts: their labels in two lists, or the statement that none is
-// unused.
-Report ComposeReport(const BankMap& banks);
+// The whole report of a bank map, as the Banks view reads it: the title, and the labels of the
+// unused banks and of the used ones under their headings, every line ended by CR LF; or the
+// statement that no bank is unused, with no break. Written by ReportLines, its one writer.
+Report ReportOf(std::shared_ptr<const BankMap> banks);
+Report ReportOf(BankMap banks);
 
-// Throws ScanError when the log cannot be opened or read.
+// The report of a log. Throws ScanError when the log cannot be opened or read.
 Report GetUnusedBanks(std::string_view directory, std::string_view name);
 
 // As above; empty when progress asked the scan to stop.

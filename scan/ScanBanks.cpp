@@ -3,6 +3,7 @@
 #include "scan/LogFile.h"
 #include "scan/PathJoin.h"
 #include "scan/ScanWorkers.h"
+#include "scan/UsableCores.h"
 
 #include <algorithm>
 #include <atomic>

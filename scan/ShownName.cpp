@@ -1,5 +1,7 @@
 #include "scan/ShownName.h"
 
+#include "scan/Hex.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -40,13 +42,6 @@ bool Within(const std::array<CodeRange, Count>& ranges, char32_t character) {
     return std::any_of(ranges.begin(), ranges.end(), [character](const CodeRange& range) {
         return character >= range.first && character <= range.last;
     });
-}
-
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
-
-void AppendHex(std::string& text, std::uint32_t value, int digits) {
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        text += HexDigits[(value >> shift) & 0xF];
 }
 
 struct Decoded {

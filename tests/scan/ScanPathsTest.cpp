@@ -2,6 +2,7 @@
 #include "TempFolder.h"
 #include "scan/LogFile.h"
 #include "scan/ScanWorkers.h"
+#include "scan/UsableCores.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,7 @@
 #include "window/navigation/NativeName.h"
 
+#include "scan/Hex.h"
+
 #include <QChar>
 #include <QStringView>
 
@@ -44,9 +46,7 @@ QString EscapeMisleading(const QString& text) {
             shown += QStringView(text).sliced(copied, at - copied);
             const bool wide = character > 0xFFFF;
             shown += QLatin1String(wide ? "\\U" : "\\u");
-            shown += QString::number(static_cast<uint>(character), 16)
-                         .toUpper()
-                         .rightJustified(wide ? 8 : 4, QLatin1Char('0'));
+            shown += QString::fromStdString(Hex(character, wide ? 8 : 4));
             copied = at + units;
         }
         at += units;

@@ -1,3 +1,4 @@
+#include "scan/Hex.h"
 #include "window/navigation/NativeName.h"
 
 #include <QFile>
@@ -65,11 +66,8 @@ QString ShownText(std::string_view native) {
             continue;
         }
         flushValid();
-        constexpr std::string_view Hex = "0123456789ABCDEF";
         const auto stray = static_cast<unsigned char>(native[at]);
-        shown += QLatin1String("\\x");
-        shown += QLatin1Char(Hex[stray >> 4]);
-        shown += QLatin1Char(Hex[stray & 0x0F]);
+        shown += QLatin1String("\\x") + QString::fromStdString(Hex(stray, 2));
         validStart = ++at;
     }
     flushValid();

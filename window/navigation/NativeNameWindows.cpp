@@ -1,3 +1,4 @@
+#include "scan/Hex.h"
 #include "scan/SystemPath.h"
 #include "window/navigation/NativeName.h"
 
@@ -18,8 +19,7 @@ QString ShownText(std::string_view native) {
             shown += QChar(static_cast<char16_t>((*wide)[++i]));
         } else if (lead || QChar::isLowSurrogate(unit)) {
             // An unpaired surrogate has no character; its escape tells such names apart.
-            shown += QLatin1String("\\u") +
-                     QString::number(unit, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+            shown += QLatin1String("\\u") + QString::fromStdString(Hex(unit, 4));
         } else {
             shown += QChar(unit);
         }

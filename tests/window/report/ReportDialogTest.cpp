@@ -1,6 +1,7 @@
 #include "window/report/ReportDialog.h"
 
 #include "ReportLinesProbe.h"
+#include "ReportOracle.h"
 #include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
@@ -28,9 +29,9 @@ BankMap MapOf(std::initializer_list<bool> used) {
     return map;
 }
 
-// The report as ComposeReport writes it, its lines joined by line feeds.
+// The report as defined, its lines joined by line feeds.
 QString ComposedText(const BankMap& banks) {
-    QString text = QString::fromStdString(ComposeReport(banks).text);
+    QString text = QString::fromStdString(ReportAsDefined(banks).text);
     if (text.endsWith(QStringLiteral("\r\n")))
         text.chop(2);
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -85,7 +86,7 @@ private Q_SLOTS:
         const auto map = std::make_shared<const BankMap>(MakeMap(banks, Fill(fill), usedShare));
         const ReportModel model(map);
         const QStringList expected = ComposedText(*map).split(QLatin1Char('\n'));
-        QCOMPARE(model.title(), QString::fromStdString(ComposeReport(*map).title));
+        QCOMPARE(model.title(), QString::fromStdString(ReportAsDefined(*map).title));
         QCOMPARE(model.lineCount(), expected.size());
         for (int row = 0; row < model.lineCount(); ++row)
             QCOMPARE(model.line(row), expected[row]);
