@@ -30,10 +30,10 @@ std::vector<ByteRun> FindAccessedRuns(const LogFile& log, ByteRun within) {
     const std::int64_t end = std::min(within.last + 1, log.length());
     if (within.first >= end)
         return runs;
-    const AlignedBuffer buffer(
-        static_cast<std::size_t>(std::min<std::int64_t>(ReadChunkSize, end - within.first)));
+    const auto chunk = static_cast<std::int64_t>(ReadChunkSize);
+    const AlignedBuffer buffer(static_cast<std::size_t>(std::min(chunk, end - within.first)));
     for (std::int64_t at = within.first; at < end;) {
-        const auto size = static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), end - at));
+        const auto size = static_cast<std::size_t>(std::min(chunk, end - at));
         log.read(at, buffer.first(size));
         const unsigned char* const begin = buffer.data();
         const unsigned char* const stop = begin + size;

@@ -54,7 +54,8 @@ unset WINEPATH
 
 # The zip's banksift-cli.exe is a console program that runs with what the zip holds alone.
 cli="$work/BankSift-1.00-win64/banksift-cli.exe"
-objdump -p "$cli" | grep -q '^Subsystem.*(Windows CUI)' || { echo "banksift-cli.exe is no console program"; exit 1; }
+subsystem=$(objdump -p "$cli" | grep '^Subsystem') || true
+[[ $subsystem == *"(Windows CUI)"* ]] || { echo "banksift-cli.exe is no console program: $subsystem"; exit 1; }
 printed=$(cd "$logs" && "$wine" "$cli" banks game.cdl 2>>"$work/wine.log" | od -An -c | tr -s ' \n' ' ')
 wanted=$(while IFS= read -r line; do printf '%s\r\n' "$line"; done <<<"$expected" | od -An -c | tr -s ' \n' ' ')
 [ "$printed" = "$wanted" ] || { echo "banksift-cli.exe printed:$printed"; exit 1; }
