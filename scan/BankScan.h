@@ -39,7 +39,8 @@ std::string BankLabel(std::int64_t index);
 // rising; returning false stops the scan.
 using ScanProgress = std::function<bool(std::int64_t bytesDone, std::int64_t bytesTotal)>;
 
-// Decides every bank of the log; empty when progress asked the scan to stop.
+// Decides every bank of the log, counted from its first flag past a known header; empty when
+// progress asked the scan to stop.
 // Throws ScanError when the log cannot be opened or read.
 std::optional<BankMap> ScanBanks(std::string_view directory, std::string_view name,
                                  const ScanProgress& progress = {});

@@ -4,7 +4,7 @@
 #include "scan/BankScan.h"
 #include "scan/BlockIndex.h"
 #include "scan/ByteSize.h"
-#include "scan/Hex.h"
+#include "scan/HexOffset.h"
 
 #include <algorithm>
 #include <array>
@@ -21,18 +21,10 @@ using BlockIndex::WordsPerBlock;
 constexpr std::string_view EnDash = "\u2013";
 constexpr std::string_view Separator = ", ";
 
-// An offset with the digits that the log's last byte needs, at least six.
-void AppendOffset(std::string& text, std::int64_t offset, int digits) {
-    text += "0x";
-    AppendHex(text, static_cast<std::uint64_t>(offset), static_cast<std::size_t>(digits));
-}
-
 } // namespace
 
 FreeRanges::FreeRanges(std::shared_ptr<const BankMap> banks)
-    : banks_(std::move(banks)),
-      offsetDigits_(static_cast<int>(HexDigitCount(
-          static_cast<std::uint64_t>(std::max<std::int64_t>(banks_->length() - 1, 0)), 6))) {
+    : banks_(std::move(banks)), offsetDigits_(OffsetDigits(banks_->length())) {
     const std::size_t words = banks_->words().size();
     startsBefore_.reserve(words / WordsPerBlock + 2);
     std::int64_t starts = 0;

@@ -3,6 +3,7 @@
 #include "scan/BankMap.h"
 #include "scan/BankScan.h"
 #include "scan/LogFile.h"
+#include "scan/LogLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,8 +58,13 @@ struct ScanSeams {
     int workers = 0;
 };
 
-// As ScanBanks, on an open log. Throws ScanError when the log cannot be read, std::bad_alloc when
-// the calling thread alone cannot get the memory to scan.
+// As ScanBanks, on an open log whose flags start where layout says. Throws ScanError when the log
+// cannot be read, std::bad_alloc when the calling thread alone cannot get the memory to scan.
+std::optional<BankMap> ScanLog(const LogFile& file, const LogLayout& layout,
+                               const ScanProgress& progress, const ScanSeams& seams);
+
+// As ScanBanks, on an open log, its layout read from its first bytes. Throws ScanError when the log
+// cannot be read, std::bad_alloc when the calling thread alone cannot get the memory to scan.
 std::optional<BankMap> ScanLog(const LogFile& file, const ScanProgress& progress,
                                const ScanSeams& seams);
 
