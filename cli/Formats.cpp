@@ -2,9 +2,6 @@
 
 #include "scan/Hex.h"
 
-#include <algorithm>
-#include <bit>
-
 namespace banksift::cli {
 
 namespace {
@@ -88,16 +85,6 @@ void AppendCsvField(std::string& text, std::string_view native) {
         text += c;
     }
     text += '"';
-}
-
-void AppendOffset(std::string& text, std::int64_t offset, int digits) {
-    text += "0x";
-    AppendHex(text, static_cast<std::uint64_t>(offset), static_cast<std::size_t>(digits));
-}
-
-int OffsetDigits(std::int64_t length) noexcept {
-    const auto last = static_cast<std::uint64_t>(std::max<std::int64_t>(length - 1, 0));
-    return std::max(6, static_cast<int>((std::bit_width(last) + 3) / 4));
 }
 
 } // namespace banksift::cli

@@ -9,6 +9,7 @@
 #include "scan/BankScan.h"
 #include "scan/CombinedLogs.h"
 #include "scan/FreeRanges.h"
+#include "scan/HexOffset.h"
 #include "scan/LogFile.h"
 #include "scan/ReportLines.h"
 #include "scan/ReportText.h"

@@ -1,5 +1,7 @@
 #include "cli/Formats.h"
 
+#include "scan/HexOffset.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
