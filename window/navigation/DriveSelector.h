@@ -1,7 +1,7 @@
 #pragma once
 
-#include "window/threads/BlockingCall.h"
 #include "window/navigation/MountedVolumes.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QComboBox>
 #include <chrono>
