@@ -73,18 +73,4 @@ void AppendJsonString(std::string& text, std::string_view native) {
     text += '"';
 }
 
-void AppendCsvField(std::string& text, std::string_view native) {
-    if (native.find_first_of(",\"\r\n") == std::string_view::npos) {
-        text.append(native);
-        return;
-    }
-    text += '"';
-    for (const char c : native) {
-        if (c == '"')
-            text += '"';
-        text += c;
-    }
-    text += '"';
-}
-
 } // namespace banksift::cli

@@ -11,7 +11,4 @@ namespace banksift::cli {
 // (Python's surrogateescape), so that every name maps back to its bytes.
 void AppendJsonString(std::string& text, std::string_view native);
 
-// A field of a CSV row, quoted when it holds a comma, a quote or a line break.
-void AppendCsvField(std::string& text, std::string_view native);
-
 } // namespace banksift::cli
