@@ -14,5 +14,5 @@ int main(int argc, char* argv[]) {
     // A log or folder given, as a file manager does: the first counts.
     if (const std::optional<std::string> path = banksift::FirstArgument(argc, argv))
         form.openPath(*path);
-    return QApplication::exec();
+    return banksift::ExitStatus(QApplication::exec());
 }
