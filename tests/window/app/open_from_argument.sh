@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the real program on an X server of its own from a folder without logs, given a log
 # elsewhere as a file manager gives it: the button must scan that log, not the first of its folder.
-# Usage: open_from_argument.sh BANKSIFT XVFB XDOTOOL
+# With "dashes", the log is "-z.cdl" beside "-a.cdl" in the current folder, given after "--".
+# Usage: open_from_argument.sh BANKSIFT XVFB XDOTOOL [dashes]
 set -euo pipefail
-banksift=$1 xvfb=${2:-} xdotool=${3:-}
+banksift=$1 xvfb=${2:-} xdotool=${3:-} mode=${4:-plain}
 if [ ! -x "$xvfb" ] || [ ! -x "$xdotool" ] || ! command -v xauth >/dev/null; then
     echo "Xvfb, xauth or xdotool is missing: skipped"
     exit 77
@@ -23,8 +24,15 @@ StartDisplay "$xvfb" 1024x768x24
 mkdir "$work/elsewhere" "$work/logs"
 printf '\1' >"$work/logs/a.cdl"                 # one bank, used: "No Unused Banks"
 head -c 4096 /dev/zero >"$work/logs/b.cdl"      # one bank, unused: "Unused Banks"
-cd "$work/elsewhere"
-QT_QPA_PLATFORM=xcb "$banksift" "$work/logs/b.cdl" extra-argument &
+if [ "$mode" = dashes ]; then
+    mv "$work/logs/a.cdl" "$work/logs/-a.cdl"
+    mv "$work/logs/b.cdl" "$work/logs/-z.cdl"
+    cd "$work/logs"
+    QT_QPA_PLATFORM=xcb "$banksift" -- -z.cdl &
+else
+    cd "$work/elsewhere"
+    QT_QPA_PLATFORM=xcb "$banksift" "$work/logs/b.cdl" extra-argument &
+fi
 pid=$!
 
 if ! window=$(timeout 60 "$xdotool" search --sync --onlyvisible --name '^BankSift$' | head -n 1) ||
