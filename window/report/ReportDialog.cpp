@@ -96,10 +96,10 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("copyMenu"));
-    // The menu shows the keys that do the same outside it; the dialog's and the lists' own keys stay
-    // the ones that act, so that no key is claimed twice.
+    // The menu shows the keys that do the same outside it; the dialog's and the lists' own keys
+    // stay the ones that act, so that no key is claimed twice.
     const auto addAction = [this](const QString& text, const char* name, auto slot,
-                                  QKeySequence keys = {}) {
+                                  const QKeySequence& keys = {}) {
         QAction* action = menu_->addAction(text);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(keys);
