@@ -242,6 +242,8 @@ void FreeSpacePage::replaceList() {
         delete layout_->replaceWidget(old, list_); // the layout hands back the old widget's item
     else
         layout_->addWidget(list_, 1);
+    // A new widget joins the end of the window's tab chain; the list belongs under the choosers.
+    setTabOrder(countButton_, list_);
     delete old;
     list_->show();
     oldModel.reset();
