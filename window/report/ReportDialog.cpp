@@ -89,6 +89,7 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
         freeSpace_->setVisible(view == FreeSpaceView);
         if (view == FreeSpaceView)
             freeSpace_->start();
+        noteFreeSpaceOnMap();
         if (listFocused)
             shownList()->setFocus();
     });
@@ -118,7 +119,10 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
             [this](QPoint position) { openMenu(map_, position); });
     for (ReportView* list : {view_, rangesView_, freeSpace_->list()})
         connectList(list);
-    connect(freeSpace_, &FreeSpacePage::listReplaced, this, &ReportDialog::connectList);
+    connect(freeSpace_, &FreeSpacePage::listReplaced, this, [this](ReportView* list) {
+        connectList(list);
+        noteFreeSpaceOnMap();
+    });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -148,6 +152,16 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
 
     fitToScreen();
     ok->setFocus();
+}
+
+// In the Free space view, the map says how many bytes of a cell's banks are free.
+void ReportDialog::noteFreeSpaceOnMap() {
+    if (shownView() == FreeSpaceView && freeSpace_->runs())
+        map_->setCellNote([page = freeSpace_](qint64 firstBank, qint64 banks) {
+            return page->freeNote(firstBank, banks);
+        });
+    else
+        map_->setCellNote({});
 }
 
 // The copy and the menu reach a list however often its view makes it anew.

@@ -200,11 +200,21 @@ private Q_SLOTS:
         QTRY_VERIFY(shown.page->counted());
         QTRY_COMPARE(shown.lines()->rowCount(), 5);
         auto* map = shown.dialog->findChild<BankMapView*>(QStringLiteral("bankMap"));
+        // The map's cells say what of their banks is free, and name bytes read in a tail.
+        QCOMPARE(map->cellText(0),
+                 QStringLiteral("Bank 00: used; 4094 bytes free in runs of at least 64 bytes"));
+        QCOMPARE(map->cellText(2),
+                 QStringLiteral("Bank 02: unused, tail read at 0x002FFA-0x002FFF; "
+                                "4090 bytes free in runs of at least 64 bytes"));
         QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(2).center());
         QCOMPARE(shown.lines()->currentRow(), 4);
         QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(1).center());
         QCOMPARE(shown.lines()->currentRow(), 3);
         shown.combo("freeRunSize")->setCurrentIndex(2);
+        // The other views' cells keep to the verdicts.
+        shown.dialog->showView(ReportDialog::RangesView);
+        QCOMPARE(map->cellText(2),
+                 QStringLiteral("Bank 02: unused, tail read at 0x002FFA-0x002FFF"));
     }
 
     // A log that changed since its scan is not counted, and the view says which log and why.

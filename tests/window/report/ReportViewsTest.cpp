@@ -28,7 +28,7 @@ BankMap MapOf(const QString& pattern, qint64 length = -1) {
     return map;
 }
 
-const QString Dash(QChar(0x2013));
+const QString Dash(QLatin1Char('-'));
 
 class ReportViewsTest : public QObject {
     Q_OBJECT
