@@ -43,6 +43,8 @@ std::string RomLine(const RomCheck& rom) {
 std::string RomProblemLine(const RomCheck& rom) {
     if (rom.problem().empty())
         return {};
+    if (rom.name().empty())
+        return rom.problem();
     return "ROM " + rom.name() + " not used: " + rom.problem();
 }
 

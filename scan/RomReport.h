@@ -14,8 +14,8 @@ namespace banksift {
 // "ROM: game.nes (iNES, 16-byte header, PRG 256 KiB, CHR 128 KiB)"; empty when no ROM is used.
 std::string RomLine(const RomCheck& rom);
 
-// "ROM game.nes not used: its iNES header gives a PRG size of 0"; empty when there is nothing to
-// say.
+// "ROM game.nes not used: its iNES header gives a PRG size of 0"; the problem alone when no file
+// is named ("No ROM chosen"); empty when there is nothing to say.
 std::string RomProblemLine(const RomCheck& rom);
 
 // "The log has 400 KiB of flags, but its ROM implies 384 KiB (PRG 256 KiB + CHR 128 KiB); the log
