@@ -1,6 +1,7 @@
 #include "window/report/ReportCopy.h"
 
 #include "window/messages/MessagePresenter.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -54,7 +55,7 @@ QString JoinRows(const std::vector<RowRange>& rows, const RowsText& text, const 
     return joined;
 }
 
-// What the worker and the window's thread share: the worker writes text and failed, then sets
+// What the worker and the window's thread share: the worker reads the rows and counts those
 // done; the window's thread sets cancelled.
 struct ReportCopy::Job {
     std::vector<RowRange> rows;
@@ -63,14 +64,23 @@ struct ReportCopy::Job {
     qint64 lines = 0;
     std::atomic<qint64> rowsDone{0};
     std::atomic<bool> cancelled{false};
-    std::atomic<bool> done{false};
-    QString result;
-    bool failed = false;
+};
+
+// The thread that joins the rows; it hands back their text, or throws std::bad_alloc.
+class ReportCopy::Worker : public BlockingCall<QString> {
+public:
+    using BlockingCall::BlockingCall;
 };
 
 ReportCopy::ReportCopy(QWidget* dialog, MessagePresenter& presenter)
     : dialog_(dialog), presenter_(&presenter) {
     progressTimer_.setInterval(50);
+    progressDelay_.setSingleShot(true);
+    progressDelay_.setInterval(ShortCopyProgressDelay);
+    connect(&progressDelay_, &QTimer::timeout, this, [this] {
+        if (job_)
+            showProgress(job_->lines);
+    });
     connect(&progressTimer_, &QTimer::timeout, this, [this] {
         if (job_ && progress_)
             progress_->setValue(
@@ -81,15 +91,16 @@ ReportCopy::ReportCopy(QWidget* dialog, MessagePresenter& presenter)
 ReportCopy::~ReportCopy() {
     if (job_)
         job_->cancelled = true;
-    if (worker_.joinable())
-        worker_.join(); // within one part of the rows
+    if (worker_)
+        worker_->waitForReturn(); // within one part of the rows, which the text refers to
 }
 
-void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& head) {
+void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& head,
+                      bool readsLog) {
     if (busy())
         return;
     const qint64 lines = CountRows(rows);
-    if (lines <= AskAboveLines) {
+    if (lines <= AskAboveLines && !readsLog) {
         try {
             if (PutOnClipboard(JoinRows(rows, text, head, {}))) {
                 Q_EMIT ended();
@@ -104,7 +115,7 @@ void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& 
     const QString question =
         QStringLiteral("Copy %1 lines? A copy this long takes a while and much memory.")
             .arg(QLocale().toString(lines));
-    if (!presenter_->askQuestion(dialog_, question)) {
+    if (lines > AskAboveLines && !presenter_->askQuestion(dialog_, question)) {
         Q_EMIT ended();
         return;
     }
@@ -114,19 +125,14 @@ void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& 
     job->head = head;
     job->lines = lines;
     try {
-        worker_ = std::thread([this, job] {
-            try {
-                job->result = JoinRows(job->rows, job->text, job->head, [&job](qint64 done) {
+        worker_ = std::make_unique<Worker>(
+            [job] {
+                return JoinRows(job->rows, job->text, job->head, [&job](qint64 done) {
                     job->rowsDone = done;
                     return !job->cancelled;
                 });
-            } catch (const std::bad_alloc&) {
-                job->result.clear();
-                job->failed = true;
-            }
-            job->done = true;
-            QMetaObject::invokeMethod(this, "reapWorker", Qt::QueuedConnection);
-        });
+            },
+            this, [this] { reapWorker(); });
     } catch (const std::system_error&) {
         showFailure(lines);
         Q_EMIT ended();
@@ -134,6 +140,15 @@ void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& 
     }
     running_ = job;
     job_ = job;
+    // A short copy that reads the log is mostly done before a progress dialog would be seen.
+    if (lines <= AskAboveLines) {
+        progressDelay_.start();
+        return;
+    }
+    showProgress(lines);
+}
+
+void ReportCopy::showProgress(qint64 lines) {
     progress_ =
         new QProgressDialog(QStringLiteral("Copying %1 lines\u2026").arg(QLocale().toString(lines)),
                             QStringLiteral("Cancel"), 0, 1000, dialog_);
@@ -156,21 +171,25 @@ void ReportCopy::cancel() {
     Q_EMIT ended();
 }
 
-// Once the worker has written its outcome and is about to end.
+// Once the worker has returned.
 void ReportCopy::reapWorker() {
-    if (!running_ || !running_->done)
-        return;
-    worker_.join();
+    QString text;
+    bool failed = false;
+    try {
+        text = worker_->take();
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    worker_.reset(); // joins it
     const std::shared_ptr<Job> job = std::move(running_);
     if (job != job_)
         return; // cancelled before
     endJob();
-    if (!job->failed && PutOnClipboard(job->result)) {
-        job->result.clear();
+    if (!failed && PutOnClipboard(text)) {
         Q_EMIT ended();
         return;
     }
-    job->result.clear();
+    text.clear(); // the message needs the memory more
     showFailure(job->lines);
     Q_EMIT ended();
 }
@@ -178,6 +197,7 @@ void ReportCopy::reapWorker() {
 void ReportCopy::endJob() {
     job_.reset();
     progressTimer_.stop();
+    progressDelay_.stop();
     if (progress_) {
         progress_->hide();
         progress_->deleteLater();

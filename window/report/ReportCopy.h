@@ -4,10 +4,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class QProgressDialog;
@@ -36,18 +35,21 @@ public:
     // meant, costs seconds and hundreds of megabytes, and stalls the programs it is pasted into.
     static constexpr qint64 AskAboveLines = 1'000'000;
     static constexpr qint64 RowsPerPart = 65'536; // between two looks at Cancel
+    static constexpr std::chrono::milliseconds ShortCopyProgressDelay{500};
 
     ReportCopy(QWidget* dialog, MessagePresenter& presenter);
     ~ReportCopy() override;
     ReportCopy(const ReportCopy&) = delete;
     ReportCopy& operator=(const ReportCopy&) = delete;
 
-    bool busy() const noexcept { return worker_.joinable(); }
+    bool busy() const noexcept { return worker_ != nullptr; }
     void setPresenter(MessagePresenter& presenter) { presenter_ = &presenter; }
 
     // Copies head (when not empty, then a line feed) and the rows, in order; text must stay valid
-    // until the copy ends. Does nothing while a copy is made.
-    void copy(std::vector<RowRange> rows, RowsText text, const QString& head = {});
+    // until the copy ends. Does nothing while a copy is made. A text that reads the log is made
+    // off the window's thread however short it is.
+    void copy(std::vector<RowRange> rows, RowsText text, const QString& head = {},
+              bool readsLog = false);
 
     // Drops the copy being made, if any; the clipboard keeps what it had.
     void cancel();
@@ -56,13 +58,12 @@ Q_SIGNALS:
     // Once for each copy that was begun: put on the clipboard, declined, cancelled or failed.
     void ended();
 
-private Q_SLOTS:
-    // Called by the worker through the event queue.
-    void reapWorker();
-
 private:
     struct Job;
+    class Worker;
 
+    void reapWorker();
+    void showProgress(qint64 lines);
     void endJob();
     void showFailure(qint64 lines);
 
@@ -70,9 +71,10 @@ private:
     MessagePresenter* presenter_;
     std::shared_ptr<Job> job_;     // the copy the user waits for, until it ends or is cancelled
     std::shared_ptr<Job> running_; // the worker's, until it is joined
-    std::thread worker_;
+    std::unique_ptr<Worker> worker_;
     QPointer<QProgressDialog> progress_;
     QTimer progressTimer_;
+    QTimer progressDelay_; // before the progress of a short copy shows
 };
 
 // The head and the rows as one text; empty when stop() said so between two parts. Throws

@@ -6,11 +6,14 @@
 #include "window/messages/DialogPresenter.h"
 #include "window/messages/PlainLabel.h"
 #include "window/navigation/NativeName.h"
+#include "window/report/FreeSpaceModel.h"
+#include "window/report/FreeSpacePage.h"
 #include "window/report/RangesModel.h"
 #include "window/report/ReportCopy.h"
 #include "window/report/ReportModel.h"
 #include "window/report/ReportParts.h"
 #include "window/report/ReportView.h"
+#include "window/report/ViewTabs.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -58,12 +61,12 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
       model_(std::make_unique<const ReportModel>(banks_)),
       ranges_(std::make_unique<const RangesModel>(banks_, parts_->wholeRom())),
       map_(new BankMapView(*banks_, this)), view_(new ReportView(bankRows(), this)),
-      rangesView_(new ReportView(rangeRows(), this)),
+      rangesView_(new ReportView(rangeRows(), this)), freeSpace_(new FreeSpacePage(this)),
       ownPresenter_(std::make_unique<DialogPresenter>()), presenter_(ownPresenter_.get()),
       copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
-    // Both lists are the report; the tab bar above says which view of it shows.
-    view_->setAccessibleName(QStringLiteral("Report"));
-    rangesView_->setAccessibleName(QStringLiteral("Report"));
+    // Each list is named for its view, so a screen reader says which one it reads.
+    view_->setAccessibleName(QStringLiteral("Banks"));
+    rangesView_->setAccessibleName(QStringLiteral("Ranges"));
     view_->setObjectName(QStringLiteral("bankLines"));
     rangesView_->setObjectName(QStringLiteral("rangeLines"));
     setWindowTitle(model_->title());
@@ -81,30 +84,32 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
         connect(part, &QWidget::customContextMenuRequested, this,
                 [this, part](QPoint position) { openMenu(part, position); });
     }
-    for (ReportView* list : {view_, rangesView_}) {
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(list, &ReportView::copyRequested, this, &ReportDialog::copyToClipboard);
-    }
 
     logName_ = MakePlainLabel(QString(), this);
     logName_->setObjectName(QStringLiteral("logName"));
     logName_->hide();
 
-    views_ = new QTabBar(this);
+    views_ = new ViewTabs(this);
     views_->setObjectName(QStringLiteral("reportViews"));
-    views_->setAccessibleName(QStringLiteral("View"));
+    views_->setAccessibleName(QStringLiteral("Report view"));
     views_->addTab(QStringLiteral("Banks"));
     views_->addTab(QStringLiteral("Ranges"));
+    views_->addTab(QStringLiteral("Free space"));
     views_->setDrawBase(false);
     views_->setFocusPolicy(Qt::StrongFocus);
-    // Both lists stay the dialog's own children, the Banks list first, and one shows at a time.
+    // The lists stay the dialog's own children, the Banks list first, and one shows at a time.
     rangesView_->hide();
+    freeSpace_->hide();
     connect(views_, &QTabBar::currentChanged, this, [this](int view) {
-        const bool ranges = view == RangesView;
         QWidget* focused = focusWidget();
-        view_->setVisible(!ranges);
-        rangesView_->setVisible(ranges);
-        if (focused == view_ || focused == rangesView_)
+        const bool listFocused =
+            focused == view_ || focused == rangesView_ || focused == freeSpace_->list();
+        view_->setVisible(view == BanksView);
+        rangesView_->setVisible(view == RangesView);
+        freeSpace_->setVisible(view == FreeSpaceView);
+        if (view == FreeSpaceView)
+            freeSpace_->start();
+        if (listFocused)
             shownList()->setFocus();
     });
 
@@ -121,14 +126,15 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     addAction(QStringLiteral("Select all"), "selectAllAction", &ReportDialog::selectAll);
     map_->setContextMenuPolicy(Qt::CustomContextMenu);
     // A list gives the place in its viewport's coordinates.
-    const std::pair<QWidget*, QWidget*> menuPlaces[] = {
-        {map_, map_}, {view_, view_->viewport()}, {rangesView_, rangesView_->viewport()}};
-    for (const auto& [widget, area] : menuPlaces)
-        connect(widget, &QWidget::customContextMenuRequested, this,
-                [this, area = area](QPoint position) { openMenu(area, position); });
+    connect(map_, &QWidget::customContextMenuRequested, this,
+            [this](QPoint position) { openMenu(map_, position); });
+    for (ReportView* list : {view_, rangesView_, freeSpace_->list()})
+        connectList(list);
+    connect(freeSpace_, &FreeSpacePage::listReplaced, this, &ReportDialog::connectList);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     // Offered once a ROM was found, refused or chosen: a log alone keeps its box of one button.
@@ -172,6 +178,7 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     layout->addWidget(views_);
     layout->addWidget(view_);
     layout->addWidget(rangesView_);
+    layout->addWidget(freeSpace_);
     layout->addWidget(buttons);
 
     auto* copy = new QShortcut(QKeySequence::Copy, this);
@@ -181,7 +188,16 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     ok->setFocus();
 }
 
+// The copy and the menu reach a list however often its view makes it anew.
+void ReportDialog::connectList(ReportView* list) {
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &ReportView::copyRequested, this, &ReportDialog::copyToClipboard);
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [this, area = list->viewport()](QPoint position) { openMenu(area, position); });
+}
+
 ReportDialog::~ReportDialog() {
+    delete freeSpace_;
     delete view_;
     delete rangesView_;
     delete map_;
@@ -230,6 +246,7 @@ void ReportDialog::setLog(const ShownLog& log) {
     logName_->setText(log.name);
     logName_->setToolTip(log.path);
     logName_->setVisible(!log.name.isEmpty());
+    freeSpace_->setLog(log.nativePath, banks_->layout().flagsOffset, banks_->length());
     fitToScreen(); // with the name's line, or without it
 }
 
@@ -239,7 +256,14 @@ void ReportDialog::setPresenter(MessagePresenter* presenter) {
 }
 
 ReportDialog::View ReportDialog::shownView() const {
-    return views_->currentIndex() == RangesView ? RangesView : BanksView;
+    switch (views_->currentIndex()) {
+    case RangesView:
+        return RangesView;
+    case FreeSpaceView:
+        return FreeSpaceView;
+    default:
+        return BanksView;
+    }
 }
 
 void ReportDialog::showView(View view) {
@@ -247,7 +271,14 @@ void ReportDialog::showView(View view) {
 }
 
 ReportView* ReportDialog::shownList() const {
-    return shownView() == RangesView ? rangesView_ : view_;
+    switch (shownView()) {
+    case RangesView:
+        return rangesView_;
+    case FreeSpaceView:
+        return freeSpace_->list();
+    default:
+        return view_;
+    }
 }
 
 // As big as the map and the text, never bigger than the screen: the map's grid gives way first, so
@@ -256,7 +287,8 @@ void ReportDialog::fitToScreen() {
     constexpr int FewestLines = 4;
     const QFontMetrics metrics(view_->font());
     int widest = 0;
-    for (const QString& line : bankRows().widestCandidates() + rangeRows().widestCandidates())
+    for (const QString& line : bankRows().widestCandidates() + rangeRows().widestCandidates() +
+                                   FreeSpaceModel::WidestLines(banks_->length()))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const int rowHeight = view_->rowHeight();
     const QScreen* screen =
@@ -330,6 +362,8 @@ qint64 ReportDialog::shownLineCount() const {
 }
 
 RowsText ReportDialog::linesOf(View view) const {
+    if (view == FreeSpaceView)
+        return freeSpace_->linesText();
     const ReportRows* rows = view == RangesView ? &rangeRows() : &bankRows();
     return [rows](qint64 first, qint64 last) { return rows->joinedLines(first, last); };
 }
@@ -346,15 +380,23 @@ void ReportDialog::copyToClipboard() {
         rows.push_back({first, last});
     if (rows.empty())
         rows.push_back({0, shownLineCount() - 1});
-    copy_->copy(std::move(rows), linesOf(shownView()));
+    copy_->copy(std::move(rows), linesOf(shownView()), {}, readsLog());
 }
 
 void ReportDialog::copyWithLogName() {
     QString head = log_.path;
     if (!parts_->notesText().isEmpty())
         head += QLatin1Char('\n') + parts_->notesText();
-    head += QLatin1Char('\n') + (parts_->split() ? parts_->summary() : map_->summary());
-    copy_->copy({{0, shownLineCount() - 1}}, linesOf(shownView()), head);
+    const QString summary = shownView() == FreeSpaceView ? freeSpace_->summary()
+                            : parts_->split()            ? parts_->summary()
+                                                         : map_->summary();
+    copy_->copy({{0, shownLineCount() - 1}}, linesOf(shownView()),
+                head + QLatin1Char('\n') + summary, readsLog());
+}
+
+// The Free space view's lines are read from the log again, so never on the window's thread.
+bool ReportDialog::readsLog() const {
+    return shownView() == FreeSpaceView && freeSpace_->runs() != nullptr;
 }
 
 void ReportDialog::selectAll() {
@@ -372,6 +414,8 @@ void ReportDialog::showBank(qint64 bank) {
         {rangesView_, split ? parts_->rangeRows()->rowOfBank(bank) : ranges_->rowOfBank(bank)}};
     for (const auto& [view, row] : places)
         view->setCurrentRow(row, false, ReportView::ScrollHint::PositionAtCenter);
+    if (shownView() == FreeSpaceView)
+        freeSpace_->showOffset(bank * BankSize);
 }
 
 } // namespace banksift

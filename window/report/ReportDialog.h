@@ -3,8 +3,8 @@
 #include "scan/BankMap.h"
 #include "scan/Rom.h"
 #include "window/messages/MessagePresenter.h"
-#include "window/navigation/BlockingCall.h"
 #include "window/report/ReportCopy.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QDialog>
 #include <memory>
@@ -18,6 +18,7 @@ class QTabBar;
 namespace banksift {
 
 class BankMapView;
+class FreeSpacePage;
 class RangesModel;
 class ReportParts;
 class RomCheck;
@@ -27,12 +28,13 @@ class ReportView;
 
 // A message box for reports of any length: a picture of the bank map above the report's lines; it
 // keeps the bank map, not the text, fits the screen and scrolls past a screenful. The lines show
-// in two views: "Banks", the report's own, and "Ranges", the runs of unused banks.
+// in three views: "Banks", the report's own, "Ranges", the runs of unused banks, and "Free space",
+// the runs of never-accessed bytes.
 class ReportDialog : public QDialog {
     Q_OBJECT
 
 public:
-    enum View { BanksView, RangesView };
+    enum View { BanksView, RangesView, FreeSpaceView };
 
     // What exec() returns when the user chose another ROM, or none, with "ROM…": the report is
     // to be shown again with chosenRom().
@@ -82,6 +84,8 @@ public:
     // The copy to the clipboard, for its progress and end.
     ReportCopy& copier() const { return *copy_; }
 
+    FreeSpacePage& freeSpace() const { return *freeSpace_; }
+
 private:
     // The lines each view shows: the parts' when the log is in parts.
     const ReportRows& bankRows() const;
@@ -90,6 +94,8 @@ private:
     void openRomMenu();
     void takeCheckedRom();
     void openMenu(QWidget* widget, QPoint position);
+    void connectList(ReportView* list);
+    bool readsLog() const;
     ReportView* shownList() const;
     qint64 shownLineCount() const;
     // The rows of a view's lines, joined by line feeds; safe on any thread.
@@ -102,6 +108,7 @@ private:
     BankMapView* map_;       // deleted before the models and the bank map go
     ReportView* view_;       // likewise
     ReportView* rangesView_; // likewise
+    FreeSpacePage* freeSpace_;
     QTabBar* views_ = nullptr;
     QLabel* logName_ = nullptr;
     QMenu* menu_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -113,7 +114,7 @@ private Q_SLOTS:
         ReportDialog dialog(MapOf({true, false, true}));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Unused Banks"));
         QCOMPARE(dialog.text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00\n02"));
-        QCOMPARE(dialog.findChildren<QPushButton*>().size(), 1);
+        QCOMPARE(dialog.findChild<QDialogButtonBox*>()->buttons().size(), 1);
     }
 
     void longReportFitsScreenAndScrolls() {
@@ -122,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QRect screen = dialog.screen()->availableGeometry();
         QVERIFY(dialog.frameGeometry().height() <= screen.height());
-        auto* ok = dialog.findChild<QPushButton*>();
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
         QVERIFY(ok->isVisible());
         QVERIFY(dialog.rect().contains(ok->geometry()));
         auto* view = LinesOf(dialog);
@@ -243,7 +244,8 @@ private Q_SLOTS:
         QVERIFY(view->selection().isEmpty());
         QCOMPARE(view->rows().line(view->currentRow()), QString::fromStdString(BankLabel(first)));
         QVERIFY(IsOnScreen(*view, view->currentRow()));
-        QCOMPARE(QApplication::focusWidget(), dialog.findChild<QPushButton*>());
+        QCOMPARE(QApplication::focusWidget(),
+                 dialog.findChild<QPushButton*>(QStringLiteral("okButton")));
         QApplication::clipboard()->clear();
         QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), dialog.text());
@@ -285,7 +287,7 @@ private Q_SLOTS:
             QVERIFY(!lastCell.isEmpty());
             QVERIFY(bankMap->rect().contains(lastCell));
         }
-        auto* ok = dialog.findChild<QPushButton*>();
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
         QVERIFY(dialog.rect().contains(ok->geometry()));
         auto* view = LinesOf(dialog);
         const int lines = view->viewport()->height() / view->rowHeight();

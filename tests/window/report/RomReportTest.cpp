@@ -46,7 +46,7 @@ class RomReportTest : public QObject {
     std::unique_ptr<ReportDialog> show(BankMap banks) {
         auto dialog = std::make_unique<ReportDialog>(std::move(banks));
         dialog->setPresenter(&presenter);
-        dialog->setLog({QStringLiteral("/logs/game.cdl"), QStringLiteral("game.cdl")});
+        dialog->setLog({QStringLiteral("/logs/game.cdl"), QStringLiteral("game.cdl"), {}});
         dialog->show();
         return dialog;
     }
@@ -123,7 +123,7 @@ private Q_SLOTS:
         std::optional<BankMap> banks = ScanBanksWithRom(folder.str(), "game.cdl");
         QVERIFY(banks && banks->rom() && !banks->rom()->hasRom());
         const auto dialog = show(*banks);
-        QCOMPARE(dialog->findChildren<QPushButton*>().size(), 1);
+        QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("romButton")), nullptr);
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("logNotes"))->text(),
                  QStringLiteral("This log starts with a 9-byte header; its banks are counted "
                                 "after it\nHeader checksum: 0x04030201 (not checked)"));
