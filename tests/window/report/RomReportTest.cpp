@@ -95,7 +95,7 @@ private Q_SLOTS:
                          QStringLiteral("Used banks:"), QStringLiteral("00")}));
         QVERIFY(bankLines->rows().isHeading(0) && bankLines->rows().isHeading(7));
         auto* rangeLines = dialog->findChild<ReportView*>(QStringLiteral("rangeLines"));
-        const QString dash(QChar(0x2013));
+        const QString dash(QLatin1Char('-'));
         QCOMPARE(Lines(rangeLines),
                  (QStringList{QStringLiteral("PRG (program), 16 KiB"),
                               QStringLiteral("01") + dash + QStringLiteral("02, 0x001000") + dash +
