@@ -58,6 +58,15 @@ std::string RangeLine(const FreeRanges& ranges, std::int64_t r, const RomPartVie
 std::string RangeText(const FreeRanges& ranges, std::int64_t first, std::int64_t last,
                       std::string_view lineBreak, const RomPartView& view);
 
+// The CSV's head with the ROM's columns (rom_first, rom_last, rom: padding or data) and a row
+// naming the ROM after the log's.
+std::string RomCsvHead(std::string_view logPath, const RomPartView& view,
+                       std::string_view lineBreak);
+
+// The ranges' CSV rows first to last, each with its ROM offsets and what the ROM holds there.
+std::string RangeCsvRows(const FreeRanges& ranges, std::int64_t first, std::int64_t last,
+                         std::string_view lineBreak, const RomPartView& view);
+
 // What the unused banks' bytes come to: bytes of runs that are padding, that hold data, and that
 // lie wholly past the ROM's end.
 struct PaddingTotals {
