@@ -1,60 +1,151 @@
 #include "window/navigation/NativeName.h"
 
 #include <QChar>
-#include <QStringView>
+#include <algorithm>
+#include <iterator>
 
 namespace banksift {
 
-bool IsMisleading(char32_t character) {
-    switch (QChar::category(character)) {
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
+namespace {
+
+struct CharacterRange {
+    char32_t first;
+    char32_t last;
+};
+
+// Sorted and apart, made at build time from the Unicode data files.
+constexpr CharacterRange MisleadingRanges[] = {
+#include "MisleadingCharacters.inc"
+};
+
+#ifdef _WIN32
+constexpr bool StrayBytesEscaped = false; // a native name there is always UTF-16
+#else
+constexpr bool StrayBytesEscaped = true;
+#endif
+
+// How many hex digits after the letter make an escape: \xHH, \uHHHH, \UHHHHHHHH; 0 for a letter
+// that starts none.
+int EscapeDigits(char32_t letter) {
+    switch (letter) {
+    case U'x':
+        return StrayBytesEscaped ? 2 : 0;
+    case U'u':
+        return 4;
+    case U'U':
+        return 8;
     default:
-        break;
+        return 0;
     }
-    const auto within = [character](char32_t first, char32_t last) {
-        return character >= first && character <= last;
-    };
-    return character == 0x034F                           // combining grapheme joiner
-           || character == 0x115F || character == 0x1160 // Hangul fillers
-           || within(0x17B4, 0x17B5)                     // Khmer inherent vowels
-           || within(0x180B, 0x180F)                     // Mongolian selectors and separator
-           || character == 0x3164 || character == 0xFFA0 // Hangul fillers
-           || within(0xFE00, 0xFE0F)                     // variation selectors
-           || within(0xE0000, 0xE0FFF);                  // tags and more variation selectors
+}
+
+bool IsHexDigit(char32_t character) {
+    return (character >= U'0' && character <= U'9') || (character >= U'A' && character <= U'F') ||
+           (character >= U'a' && character <= U'f');
+}
+
+void Append(QString& text, char32_t character) {
+    if (QChar::requiresSurrogates(character)) {
+        text += QChar(QChar::highSurrogate(character));
+        text += QChar(QChar::lowSurrogate(character));
+    } else {
+        text += QChar(static_cast<char16_t>(character));
+    }
+}
+
+} // namespace
+
+bool IsMisleading(char32_t character) {
+    if (character < 0x7F)
+        return character < 0x20;
+    const auto* after =
+        std::upper_bound(std::begin(MisleadingRanges), std::end(MisleadingRanges), character,
+                         [](char32_t value, const CharacterRange& range) {
+                             return value < range.first;
+                         });
+    return after != std::begin(MisleadingRanges) && character <= std::prev(after)->last;
+}
+
+ShownTextWriter::ShownTextWriter(qsizetype capacity) {
+    shown_.reserve(capacity);
+}
+
+void ShownTextWriter::character(char32_t character) {
+    if (character == U'\\') {
+        if (!probe_.isEmpty())
+            flushBackslashes(false);
+        ++backslashes_;
+        return;
+    }
+    if (IsMisleading(character)) {
+        const bool wide = character > 0xFFFF;
+        escape(wide ? 'U' : 'u', static_cast<unsigned>(character), wide ? 8 : 4);
+        return;
+    }
+    if (backslashes_ > 0) {
+        if (probe_.isEmpty()) {
+            probeDigits_ = EscapeDigits(character);
+            if (probeDigits_ > 0) {
+                Append(probe_, character);
+                return;
+            }
+        } else if (IsHexDigit(character)) {
+            Append(probe_, character);
+            if (probe_.size() == probeDigits_ + 1)
+                flushBackslashes(true);
+            return;
+        }
+        flushBackslashes(false);
+    }
+    Append(shown_, character);
+}
+
+void ShownTextWriter::strayByte(unsigned char byte) {
+    escape('x', byte, 2);
+}
+
+void ShownTextWriter::unpairedSurrogate(char16_t surrogate) {
+    escape('u', surrogate, 4);
+}
+
+QString ShownTextWriter::take() {
+    flushBackslashes(false);
+    return std::move(shown_);
+}
+
+// A run right before an escape is doubled; one before a look-alike that an escape cut short is
+// not, as that look-alike reads as text.
+void ShownTextWriter::escape(char kind, unsigned value, int digits) {
+    if (backslashes_ > 0)
+        flushBackslashes(probe_.isEmpty());
+    constexpr char Hex[] = "0123456789ABCDEF";
+    shown_ += QLatin1Char('\\');
+    shown_ += QLatin1Char(kind);
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        shown_ += QLatin1Char(Hex[(value >> shift) & 0xF]);
+}
+
+void ShownTextWriter::flushBackslashes(bool doubled) {
+    shown_ += QString(doubled ? 2 * backslashes_ : backslashes_, QLatin1Char('\\'));
+    shown_ += probe_;
+    backslashes_ = 0;
+    probe_.clear();
 }
 
 QString EscapeMisleading(const QString& text) {
-    QString shown;
-    qsizetype copied = 0; // text before this is in shown, or nothing is escaped yet
-    for (qsizetype at = 0; at < text.size();) {
-        char32_t character = text.at(at).unicode();
-        qsizetype units = 1;
-        if (QChar::isHighSurrogate(character) && at + 1 < text.size() &&
+    ShownTextWriter shown(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t unit = text.at(at).unicode();
+        if (QChar::isHighSurrogate(unit) && at + 1 < text.size() &&
             text.at(at + 1).isLowSurrogate()) {
-            character = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
-            units = 2;
+            shown.character(QChar::surrogateToUcs4(unit, text.at(++at).unicode()));
+        } else if (QChar::isSurrogate(unit)) {
+            shown.unpairedSurrogate(unit);
+        } else {
+            shown.character(unit);
         }
-        if (IsMisleading(character)) {
-            if (shown.isEmpty())
-                shown.reserve(text.size() + 16);
-            shown += QStringView(text).sliced(copied, at - copied);
-            const bool wide = character > 0xFFFF;
-            shown += QLatin1String(wide ? "\\U" : "\\u");
-            shown += QString::number(static_cast<uint>(character), 16)
-                         .toUpper()
-                         .rightJustified(wide ? 8 : 4, QLatin1Char('0'));
-            copied = at + units;
-        }
-        at += units;
     }
-    if (copied == 0)
-        return text;
-    shown += QStringView(text).sliced(copied);
-    return shown;
+    return shown.take();
 }
 
 } // namespace banksift

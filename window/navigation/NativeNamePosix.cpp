@@ -1,7 +1,6 @@
 #include "window/navigation/NativeName.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace banksift {
 
@@ -44,36 +43,29 @@ std::size_t SequenceLength(std::string_view text) {
     return length;
 }
 
+// The code point of a well-formed sequence of the given length.
+char32_t Decode(std::string_view sequence, std::size_t length) {
+    constexpr unsigned char LeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t point = static_cast<unsigned char>(sequence[0]) & LeadBits[length];
+    for (std::size_t i = 1; i < length; ++i)
+        point = (point << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
+    return point;
+}
+
 } // namespace
 
 QString ShownText(std::string_view native) {
-    QString shown;
-    shown.reserve(static_cast<qsizetype>(native.size()));
-    std::size_t validStart = 0;
-    std::size_t at = 0;
-    // A byte order mark at the start is a character of the name, not a mark to drop.
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                    QStringDecoder::Flag::ConvertInitialBom);
-    const auto flushValid = [&] {
-        shown += decode(
-            QByteArrayView(native.data() + validStart, static_cast<qsizetype>(at - validStart)));
-    };
-    while (at < native.size()) {
+    ShownTextWriter shown(static_cast<qsizetype>(native.size()));
+    for (std::size_t at = 0; at < native.size();) {
         const std::size_t length = SequenceLength(native.substr(at));
-        if (length > 0) {
-            at += length;
+        if (length == 0) {
+            shown.strayByte(static_cast<unsigned char>(native[at++]));
             continue;
         }
-        flushValid();
-        constexpr std::string_view Hex = "0123456789ABCDEF";
-        const auto stray = static_cast<unsigned char>(native[at]);
-        shown += QLatin1String("\\x");
-        shown += QLatin1Char(Hex[stray >> 4]);
-        shown += QLatin1Char(Hex[stray & 0x0F]);
-        validStart = ++at;
+        shown.character(Decode(native.substr(at), length));
+        at += length;
     }
-    flushValid();
-    return EscapeMisleading(shown);
+    return shown.take();
 }
 
 std::filesystem::path FileSystemPath(std::string_view native) {
@@ -86,6 +78,14 @@ std::string NativeString(const std::filesystem::path& path) {
 
 std::string NativeFromText(const QString& text) {
     return QFile::encodeName(text).toStdString();
+}
+
+// Qt takes a path as text and gives the system its UTF-8, which holds no other bytes.
+std::optional<QString> QtPathOf(const std::string& native) {
+    QString path = QFile::decodeName(QByteArray::fromStdString(native));
+    if (QFile::encodeName(path).toStdString() != native)
+        return std::nullopt;
+    return path;
 }
 
 } // namespace banksift
