@@ -58,11 +58,9 @@ void Append(QString& text, char32_t character) {
 bool IsMisleading(char32_t character) {
     if (character < 0x7F)
         return character < 0x20;
-    const auto* after =
-        std::upper_bound(std::begin(MisleadingRanges), std::end(MisleadingRanges), character,
-                         [](char32_t value, const CharacterRange& range) {
-                             return value < range.first;
-                         });
+    const auto* after = std::upper_bound(
+        std::begin(MisleadingRanges), std::end(MisleadingRanges), character,
+        [](char32_t value, const CharacterRange& range) { return value < range.first; });
     return after != std::begin(MisleadingRanges) && character <= std::prev(after)->last;
 }
 

@@ -33,7 +33,7 @@ public:
     explicit ShownTextWriter(qsizetype capacity = 0);
 
     void character(char32_t character);
-    void strayByte(unsigned char byte);          // \xHH: a byte of no character (Linux)
+    void strayByte(unsigned char byte);         // \xHH: a byte of no character (Linux)
     void unpairedSurrogate(char16_t surrogate); // \uHHHH: a unit of no character (Windows)
 
     QString take();
@@ -44,8 +44,8 @@ private:
 
     QString shown_;
     qsizetype backslashes_ = 0; // a run held back until what follows it is known
-    QString probe_;            // what follows the run so far, while it may still read as an escape
-    int probeDigits_ = 0;      // hex digits that make the probe an escape's look-alike
+    QString probe_;             // what follows the run so far, while it may still read as an escape
+    int probeDigits_ = 0;       // hex digits that make the probe an escape's look-alike
 };
 
 // The text with each misleading character escaped, as ShownTextWriter does; for text that names

@@ -7,7 +7,8 @@ namespace {
 
 // Unit for unit, as Qt's UTF-16 conversions would not: they drop a byte order mark at the start.
 QString ExactText(const std::wstring& wide) {
-    return QString(reinterpret_cast<const QChar*>(wide.data()), static_cast<qsizetype>(wide.size()));
+    return QString(reinterpret_cast<const QChar*>(wide.data()),
+                   static_cast<qsizetype>(wide.size()));
 }
 
 } // namespace
