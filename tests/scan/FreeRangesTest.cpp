@@ -1,7 +1,6 @@
 #include "scan/FreeRanges.h"
 
 #include "scan/BankScan.h"
-#include "scan/ByteSize.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -46,13 +45,13 @@ TEST(FreeRangesTest, LinesNameBanksOffsetsAndSize) {
         {"to a short last bank",
          "#..",
          Banks(2) + 100,
-         {"01\u201302, 0x001000\u20130x002063, 4.1 KiB"}},
-        {"one byte of a last bank", "#.", Banks(1) + 1, {"01, 0x001000\u20130x001000, 0 KiB"}},
+         {"01\u201302, 0x001000\u20130x002063, 4 KiB"}},
+        {"one byte of a last bank", "#.", Banks(1) + 1, {"01, 0x001000\u20130x001000, 1 byte"}},
         {"single banks",
          "#.#.#",
          Banks(5),
          {"01, 0x001000\u20130x001FFF, 4 KiB", "03, 0x003000\u20130x003FFF, 4 KiB"}},
-        {"all unused", "", Banks(0x140), {"00\u201313F, 0x000000\u20130x13FFFF, 1.3 MiB"}},
+        {"all unused", "", Banks(0x140), {"00\u201313F, 0x000000\u20130x13FFFF, 1.2 MiB"}},
         {"none unused", "###", Banks(3), {}},
         {"empty log", "", 0, {}},
         {"exactly 16 MiB",
@@ -62,7 +61,7 @@ TEST(FreeRangesTest, LinesNameBanksOffsetsAndSize) {
         {"past 16 MiB",
          "." + sixteenMiB,
          Banks(4097) + 8,
-         {"00, 0x0000000\u20130x0000FFF, 4 KiB", "1001, 0x1001000\u20130x1001007, 0 KiB"}},
+         {"00, 0x0000000\u20130x0000FFF, 4 KiB", "1001, 0x1001000\u20130x1001007, 8 bytes"}},
     };
     for (const auto& [name, pattern, length, lines] : cases) {
         const FreeRanges ranges(MapOf(pattern, length));
@@ -119,24 +118,6 @@ TEST(FreeRangesTest, RunsAgreeWithBankByBankWalk) {
             }
         }
     }
-}
-
-TEST(FreeRangesTest, FormatsSizesAsTheSummary) {
-    const struct {
-        std::int64_t bytes;
-        const char* text;
-    } cases[] = {
-        {0, "0 KiB"},
-        {4096, "4 KiB"},
-        {4196, "4.1 KiB"},
-        {1536 * 1024, "1.5 MiB"},
-        {1024 * 1024 - 1, "1 MiB"},
-        {(std::int64_t{1} << 30) - 1024 * 40, "1 GiB"},
-        {std::int64_t{256} << 30, "256 GiB"},
-        {std::int64_t{2048} << 30, "2048 GiB"},
-    };
-    for (const auto& [bytes, text] : cases)
-        EXPECT_EQ(FormatByteSize(bytes), text) << bytes << " bytes";
 }
 
 } // namespace

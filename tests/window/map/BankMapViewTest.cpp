@@ -467,12 +467,15 @@ private Q_SLOTS:
         QTest::newRow("a MiB and a half")
             << qint64{1000} << qint64{384}
             << QStringLiteral("1000 banks: 384 unused (1.5 MiB), 616 used");
-        QTest::newRow("a bank short of a GiB rounds up")
+        QTest::newRow("a bank short of a GiB is not rounded up")
             << qint64{262143} << qint64{262143}
-            << QStringLiteral("262143 banks: 262143 unused (1 GiB), 0 used");
+            << QStringLiteral("262143 banks: 262143 unused (1023.9 MiB), 0 used");
         QTest::newRow("one decimal")
+            << qint64{4194304} << qint64{294912}
+            << QStringLiteral("4194304 banks: 294912 unused (1.1 GiB), 3899392 used");
+        QTest::newRow("a decimal cut, not rounded up")
             << qint64{4194304} << qint64{287744}
-            << QStringLiteral("4194304 banks: 287744 unused (1.1 GiB), 3906560 used");
+            << QStringLiteral("4194304 banks: 287744 unused (1 GiB), 3906560 used");
         QTest::newRow("16 GiB") << qint64{4194304} << qint64{4194304}
                                 << QStringLiteral("4194304 banks: 4194304 unused (16 GiB), 0 used");
     }
