@@ -34,3 +34,7 @@ function(banksift_write_wine_runner)
     file(CHMOD ${CMAKE_BINARY_DIR}/run-under-wine.sh
          PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endfunction()
+
+# NSIS, which packs the installer (cmake/PackagingWindows.cmake) and the earlier version that its
+# test upgrades from.
+find_program(BANKSIFT_MAKENSIS makensis)

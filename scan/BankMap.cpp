@@ -2,6 +2,7 @@
 
 #include "scan/BankScan.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace banksift {
@@ -40,6 +41,19 @@ bool BankMap::isUsed(std::int64_t bank) const noexcept {
 
 void BankMap::markUsed(std::int64_t bank) noexcept {
     words_[WordOf(bank)] |= BitOf(bank);
+}
+
+void BankMap::markUsed(const BankMap& other) noexcept {
+    for (std::size_t word = 0; word < other.words_.size(); ++word)
+        words_[word] |= other.words_[word];
+}
+
+BankMap BankMap::slice(std::int64_t first, std::int64_t count) const {
+    BankMap part = ForLog(std::min(count * BankSize, length_ - first * BankSize));
+    for (std::int64_t bank = 0; bank < count; ++bank)
+        if (isUsed(first + bank))
+            part.markUsed(bank);
+    return part;
 }
 
 std::int64_t BankMap::countUsed(std::int64_t first, std::int64_t count) const noexcept {

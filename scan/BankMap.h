@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/LogLayout.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -24,8 +26,18 @@ public:
     std::int64_t length() const noexcept { return length_; }
     bool empty() const noexcept { return banks_ == 0; }
 
+    // Where the log's flags start in its file; length() counts from there.
+    const LogLayout& layout() const noexcept { return layout_; }
+    void setLayout(const LogLayout& layout) { layout_ = layout; }
+
+    // The count banks from first, numbered from 0, as a map of their own; their length is the
+    // bytes of the log they cover. The range lies within the map.
+    BankMap slice(std::int64_t first, std::int64_t count) const;
+
     bool isUsed(std::int64_t bank) const noexcept;
     void markUsed(std::int64_t bank) noexcept;
+    // Marks used every bank that other calls used; other has no more banks than this map.
+    void markUsed(const BankMap& other) noexcept;
 
     // Used banks among the count banks from first; the range lies within the map.
     std::int64_t countUsed(std::int64_t first, std::int64_t count) const noexcept;
@@ -40,6 +52,7 @@ public:
 private:
     std::int64_t banks_ = 0;
     std::int64_t length_ = 0;
+    LogLayout layout_;
     std::vector<std::uint64_t> words_;
 };
 

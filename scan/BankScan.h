@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,16 +39,19 @@ std::string BankLabel(std::int64_t index);
 // rising; returning false stops the scan.
 using ScanProgress = std::function<bool(std::int64_t bytesDone, std::int64_t bytesTotal)>;
 
-// Decides every bank of the log; empty when progress asked the scan to stop.
+// Decides every bank of the log, counted from its first flag past a known header; empty when
+// progress asked the scan to stop.
 // Throws ScanError when the log cannot be opened or read.
 std::optional<BankMap> ScanBanks(std::string_view directory, std::string_view name,
                                  const ScanProgress& progress = {});
 
-// The report of the banks' verdicts: their labels in two lists, or the statement that none is
-// unused.
-Report ComposeReport(const BankMap& banks);
+// The whole report of a bank map, as the Banks view reads it: the title, and the labels of the
+// unused banks and of the used ones under their headings, every line ended by CR LF; or the
+// statement that no bank is unused, with no break. Written by ReportLines, its one writer.
+Report ReportOf(std::shared_ptr<const BankMap> banks);
+Report ReportOf(BankMap banks);
 
-// Throws ScanError when the log cannot be opened or read.
+// The report of a log. Throws ScanError when the log cannot be opened or read.
 Report GetUnusedBanks(std::string_view directory, std::string_view name);
 
 // As above; empty when progress asked the scan to stop.

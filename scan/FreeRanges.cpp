@@ -4,6 +4,7 @@
 #include "scan/BankScan.h"
 #include "scan/BlockIndex.h"
 #include "scan/ByteSize.h"
+#include "scan/HexOffset.h"
 
 #include <algorithm>
 #include <array>
@@ -20,26 +21,10 @@ using BlockIndex::WordsPerBlock;
 constexpr std::string_view EnDash = "\u2013";
 constexpr std::string_view Separator = ", ";
 
-int HexDigits(std::uint64_t value) {
-    return std::max(1, static_cast<int>((std::bit_width(value) + 3) / 4));
-}
-
-void AppendOffset(std::string& text, std::int64_t offset, int digits) {
-    constexpr std::string_view Digits = "0123456789ABCDEF";
-    std::array<char, 18> buffer{};
-    auto value = static_cast<std::uint64_t>(offset);
-    for (int i = digits; i-- > 0; value /= 16)
-        buffer.at(static_cast<std::size_t>(i)) = Digits[value % 16];
-    text += "0x";
-    text.append(buffer.data(), static_cast<std::size_t>(digits));
-}
-
 } // namespace
 
 FreeRanges::FreeRanges(std::shared_ptr<const BankMap> banks)
-    : banks_(std::move(banks)),
-      offsetDigits_(std::max(6, HexDigits(static_cast<std::uint64_t>(
-                                    std::max<std::int64_t>(banks_->length() - 1, 0))))) {
+    : banks_(std::move(banks)), offsetDigits_(OffsetDigits(banks_->length())) {
     const std::size_t words = banks_->words().size();
     startsBefore_.reserve(words / WordsPerBlock + 2);
     std::int64_t starts = 0;

@@ -1,9 +1,20 @@
 #include "scan/BankScan.h"
+#include "scan/ReportLines.h"
+#include "scan/ReportText.h"
 
 namespace banksift {
 
+Report ReportOf(std::shared_ptr<const BankMap> banks) {
+    const ReportLines lines(std::move(banks));
+    return {std::string(lines.title()), lines.reportText(ReportText::LineBreak)};
+}
+
+Report ReportOf(BankMap banks) {
+    return ReportOf(std::make_shared<const BankMap>(std::move(banks)));
+}
+
 Report GetUnusedBanks(std::string_view directory, std::string_view name) {
-    return ComposeReport(*ScanBanks(directory, name));
+    return ReportOf(std::move(*ScanBanks(directory, name)));
 }
 
 std::optional<Report> GetUnusedBanks(std::string_view directory, std::string_view name,
@@ -11,7 +22,7 @@ std::optional<Report> GetUnusedBanks(std::string_view directory, std::string_vie
     std::optional<BankMap> banks = ScanBanks(directory, name, progress);
     if (!banks)
         return std::nullopt;
-    return ComposeReport(*banks);
+    return ReportOf(std::move(*banks));
 }
 
 } // namespace banksift

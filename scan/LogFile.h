@@ -10,7 +10,8 @@ namespace banksift {
 // How much of a log a scan reads at once: large enough to stream, small enough to stay in cache.
 inline constexpr std::size_t ReadChunkSize = std::size_t{1} << 20;
 
-// An open log, read only; opening accepts regular files alone and never blocks.
+// An open log (or the ROM beside it), read only; opening accepts regular files alone and never
+// blocks.
 class LogFile {
 public:
     // Throws ScanError naming the path and the system's reason.
@@ -24,6 +25,17 @@ public:
 
     // The length in bytes when the file was opened.
     std::int64_t length() const noexcept { return length_; }
+
+    // What tells a later look at the file whether it was written to since.
+    struct Stamp {
+        std::int64_t length = 0;
+        std::int64_t modified = 0; // in the system's own units
+
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+
+    // The open file's length and last write time now; throws ScanError.
+    Stamp stamp() const;
 
     // Fills all of buffer from the 0-based offset; a file that ends sooner has shrunk: ScanError.
     void read(std::int64_t offset, std::span<unsigned char> buffer) const;

@@ -107,6 +107,18 @@ LogFile::DataRun LogFile::findData(std::int64_t from) const noexcept {
 #endif
 }
 
+LogFile::Stamp LogFile::stamp() const {
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0)
+        throw ScanError::FromErrno(ScanError::Operation::Read, path_, errno);
+#ifdef __APPLE__
+    const timespec modified = status.st_mtimespec;
+#else
+    const timespec modified = status.st_mtim;
+#endif
+    return {status.st_size, std::int64_t{modified.tv_sec} * 1'000'000'000 + modified.tv_nsec};
+}
+
 void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {
     std::size_t done = 0;
     while (done < buffer.size()) {

@@ -82,6 +82,18 @@ LogFile::DataRun LogFile::findData(std::int64_t from) const noexcept {
     return {from, length_};
 }
 
+LogFile::Stamp LogFile::stamp() const {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(static_cast<HANDLE>(handle_), &information))
+        throw SystemError(ScanError::Operation::Read, path_, ::GetLastError());
+    const auto high = [](DWORD upper, DWORD lower) {
+        return static_cast<std::int64_t>((std::uint64_t{upper} << 32) | lower);
+    };
+    return {high(information.nFileSizeHigh, information.nFileSizeLow),
+            high(information.ftLastWriteTime.dwHighDateTime,
+                 information.ftLastWriteTime.dwLowDateTime)};
+}
+
 void LogFile::read(std::int64_t offset, std::span<unsigned char> buffer) const {
     // Each call waits on an event of its own, never on one that another thread's read signals.
     const UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));

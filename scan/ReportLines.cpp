@@ -98,23 +98,44 @@ std::int64_t ReportLines::textLength(std::int64_t first, std::int64_t last,
     return length;
 }
 
-// A word of the map with no bank of the verdict costs one test.
-char* ReportLines::writeLabels(char* at, bool used, std::int64_t bank, std::int64_t count,
-                               std::string_view lineBreak) const noexcept {
-    const std::vector<std::uint64_t>& words = banks().words();
+// A word of the map with no bank of the verdict costs one test; the line break is written by a
+// copy of known length, so that a line costs a few stores.
+template <typename WriteBreak>
+char* WriteLabelsOf(char* at, const std::vector<std::uint64_t>& words, bool used, std::int64_t bank,
+                    std::int64_t count, WriteBreak writeBreak) noexcept {
+    const std::uint64_t flip = used ? 0 : ~std::uint64_t{0};
     auto word = static_cast<std::size_t>(bank / BankMap::BanksPerWord);
-    const auto verdictBits = [&](std::size_t w) { return used ? words[w] : ~words[w]; };
-    std::uint64_t bits = verdictBits(word) & (~std::uint64_t{0} << (bank % BankMap::BanksPerWord));
+    std::uint64_t bits =
+        (words[word] ^ flip) & (~std::uint64_t{0} << (bank % BankMap::BanksPerWord));
     // The unused bits past the map's end are never reached: count stops within the map.
     for (; count > 0; --count) {
         while (bits == 0)
-            bits = verdictBits(++word);
+            bits = words[++word] ^ flip;
         at = WriteBankLabel(at, static_cast<std::int64_t>(word) * BankMap::BanksPerWord +
                                     std::countr_zero(bits));
-        at = WriteText(at, lineBreak);
+        at = writeBreak(at);
         bits &= bits - 1;
     }
     return at;
+}
+
+char* ReportLines::writeLabels(char* at, bool used, std::int64_t bank, std::int64_t count,
+                               std::string_view lineBreak) const noexcept {
+    const std::vector<std::uint64_t>& words = banks().words();
+    if (lineBreak.size() == 2) // CR LF, the report's own
+        return WriteLabelsOf(at, words, used, bank, count,
+                             [first = lineBreak[0], second = lineBreak[1]](char* to) {
+                                 to[0] = first;
+                                 to[1] = second;
+                                 return to + 2;
+                             });
+    if (lineBreak.size() == 1)
+        return WriteLabelsOf(at, words, used, bank, count, [only = lineBreak[0]](char* to) {
+            *to = only;
+            return to + 1;
+        });
+    return WriteLabelsOf(at, words, used, bank, count,
+                         [lineBreak](char* to) { return WriteText(to, lineBreak); });
 }
 
 std::string ReportLines::writeRows(std::int64_t first, std::int64_t last,

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-// The report's own words, shared by the composed text and by anything that shows it line by line.
+// The report's own words, shared by its writer and by anything that shows them.
 namespace banksift::ReportText {
 
 inline constexpr std::string_view UnusedTitle = "Unused Banks";

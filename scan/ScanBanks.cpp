@@ -1,8 +1,10 @@
 #include "scan/AlignedBuffer.h"
 #include "scan/BankScan.h"
 #include "scan/LogFile.h"
+#include "scan/LogLayout.h"
 #include "scan/PathJoin.h"
 #include "scan/ScanWorkers.h"
+#include "scan/UsableCores.h"
 
 #include <algorithm>
 #include <atomic>
@@ -62,11 +64,13 @@ ScanSeams WithDefaults(const ScanSeams& given) {
 class SharedScan {
 public:
     // pieceSize is how much a worker reads at once.
-    SharedScan(const LogFile& file, const ScanSeams& seams, BankMap& banks,
+    // Offsets are the flags' own, counted from start in the file.
+    SharedScan(const LogFile& file, std::int64_t start, const ScanSeams& seams, BankMap& banks,
                const ScanProgress& progress, bool sparse, std::int64_t pieceSize)
-        : file_(file), seams_(seams), banks_(banks), progress_(progress), sparse_(sparse),
-          stretches_((file.length() + StretchSize - 1) / StretchSize),
-          bufferSize_(static_cast<std::size_t>(std::min(pieceSize, BankCeil(file.length())))) {}
+        : file_(file), start_(start), length_(file.length() - start), seams_(seams), banks_(banks),
+          progress_(progress), sparse_(sparse),
+          stretches_((length_ + StretchSize - 1) / StretchSize), lead_(start % BankSize),
+          bufferSize_(static_cast<std::size_t>(std::min(pieceSize, BankCeil(length_)) + lead_)) {}
 
     // Takes stretches until none is left or the scan stops; never throws. False when it got no
     // buffer, and then it took no stretch.
@@ -112,7 +116,7 @@ public:
 private:
     // A piece's buffer or, short of memory, one bank's; empty when not even that is to be had.
     std::unique_ptr<AlignedBuffer> getBuffer() {
-        for (const std::size_t size : {bufferSize_, static_cast<std::size_t>(BankSize)}) {
+        for (const std::size_t size : {bufferSize_, static_cast<std::size_t>(BankSize + lead_)}) {
             try {
                 return seams_.getBuffer(size);
             } catch (const std::bad_alloc&) {
@@ -125,13 +129,13 @@ private:
     // worker has taken them yet; returns the end of what it decided.
     std::int64_t decideStretches(std::int64_t index, const AlignedBuffer& buffer) {
         const std::int64_t begin = index * StretchSize;
-        const std::int64_t end = std::min(begin + StretchSize, file_.length());
+        const std::int64_t end = std::min(begin + StretchSize, length_);
         if (!sparse_) {
             decideRange(begin, end, buffer);
             return end;
         }
         for (std::int64_t at = begin; at < end;) {
-            const LogFile::DataRun run = seams_.findData(file_, at);
+            const LogFile::DataRun run = findData(at);
             // A bank partly in a hole is read whole: the hole reads as zero.
             const std::int64_t from = BankFloor(std::max(run.begin, at));
             if (from >= end)
@@ -150,17 +154,20 @@ private:
         std::int64_t expected = index + 1;
         if (dataStretch > expected &&
             next_.compare_exchange_strong(expected, dataStretch, std::memory_order_relaxed))
-            return std::min(dataStretch * StretchSize, file_.length());
-        return std::min((index + 1) * StretchSize, file_.length());
+            return std::min(dataStretch * StretchSize, length_);
+        return std::min((index + 1) * StretchSize, length_);
     }
 
-    // Reads and decides the banks from from to to, a buffer at a time.
+    // Reads and decides the banks from from to to, a buffer at a time. Each read starts on a
+    // page of the file, the header's bytes before a bank read along: a copy out of the system's
+    // cache from the middle of a page costs twice as much.
     void decideRange(std::int64_t from, std::int64_t to, const AlignedBuffer& buffer) {
-        const auto piece = static_cast<std::int64_t>(buffer.size());
+        const auto piece = static_cast<std::int64_t>(buffer.size()) - lead_;
         for (std::int64_t at = from; at < to; at += piece) {
-            const auto bytes = buffer.first(static_cast<std::size_t>(std::min(piece, to - at)));
-            seams_.read(file_, at, bytes);
-            DecideBanks(bytes, at / BankSize, banks_);
+            const auto bytes =
+                buffer.first(static_cast<std::size_t>(lead_ + std::min(piece, to - at)));
+            seams_.read(file_, start_ + at - lead_, bytes);
+            DecideBanks(bytes.subspan(static_cast<std::size_t>(lead_)), at / BankSize, banks_);
         }
     }
 
@@ -170,7 +177,7 @@ private:
         if (stop_.load(std::memory_order_relaxed))
             return false;
         done_ += size;
-        if (progress_ && !progress_(done_, file_.length())) {
+        if (progress_ && !progress_(done_, length_)) {
             cancelled_ = true;
             stop_.store(true, std::memory_order_relaxed);
             return false;
@@ -187,12 +194,21 @@ private:
         stop_.store(true, std::memory_order_relaxed);
     }
 
+    // The run of data at or after the flag offset from, in flag offsets.
+    LogFile::DataRun findData(std::int64_t from) const {
+        const LogFile::DataRun run = seams_.findData(file_, start_ + from);
+        return {run.begin - start_, run.end - start_};
+    }
+
     const LogFile& file_;
+    const std::int64_t start_;
+    const std::int64_t length_;
     const ScanSeams& seams_;
     BankMap& banks_;
     const ScanProgress& progress_;
     const bool sparse_;
     const std::int64_t stretches_;
+    const std::int64_t lead_; // bytes of the file's page before each bank
     const std::size_t bufferSize_;
     std::atomic<std::int64_t> next_{0};
     std::atomic<bool> stop_{false};
@@ -271,17 +287,19 @@ int ScanWorkerCount(std::int64_t length) noexcept {
         std::min<std::int64_t>({UsableCores(), MaxScanWorkers, length / BytesPerScanWorker}));
 }
 
-std::optional<BankMap> ScanLog(const LogFile& file, const ScanProgress& progress,
-                               const ScanSeams& givenSeams) {
-    BankMap banks = BankMap::ForLog(file.length());
-    if (file.length() == 0)
+std::optional<BankMap> ScanLog(const LogFile& file, const LogLayout& layout,
+                               const ScanProgress& progress, const ScanSeams& givenSeams) {
+    const std::int64_t start = layout.flagsOffset;
+    BankMap banks = BankMap::ForLog(file.length() - start);
+    banks.setLayout(layout);
+    if (banks.length() == 0)
         return banks;
     const ScanSeams seams = WithDefaults(givenSeams);
-    const LogFile::DataRun firstRun = seams.findData(file, 0);
-    const bool sparse = firstRun.begin > 0 || firstRun.end < file.length();
+    const LogFile::DataRun firstRun = seams.findData(file, start);
+    const bool sparse = firstRun.begin > start || firstRun.end < file.length();
     const ScanPlan plan =
         seams.workers > 0 ? ScanPlan{seams.workers} : PlanFor(file, firstRun.begin, sparse);
-    SharedScan scan(file, seams, banks, progress, sparse, plan.pieceSize);
+    SharedScan scan(file, start, seams, banks, progress, sparse, plan.pieceSize);
     {
         WorkerThreads helpers(seams);
         helpers.start(plan.workers - 1, scan);
@@ -294,6 +312,11 @@ std::optional<BankMap> ScanLog(const LogFile& file, const ScanProgress& progress
     if (!scan.completed())
         return std::nullopt;
     return banks;
+}
+
+std::optional<BankMap> ScanLog(const LogFile& file, const ScanProgress& progress,
+                               const ScanSeams& seams) {
+    return ScanLog(file, ReadLayout(file), progress, seams);
 }
 
 std::optional<BankMap> ScanBanks(std::string_view directory, std::string_view name,

@@ -3,6 +3,7 @@
 #include "scan/BankMap.h"
 #include "scan/BankScan.h"
 #include "scan/LogFile.h"
+#include "scan/LogLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +33,6 @@ inline constexpr std::int64_t StretchSize = static_cast<std::int64_t>(ReadChunkS
 // What a worker reads and decides at once: small enough to stay in a core's L2 cache.
 inline constexpr std::size_t PieceSize = std::size_t{256} << 10;
 
-// The cores this process may run on (its affinity), at least one.
-int UsableCores() noexcept;
-
 // How many threads, the calling one included, scan a log of length bytes when it is in the
 // system's cache.
 int ScanWorkerCount(std::int64_t length) noexcept;
@@ -60,8 +58,13 @@ struct ScanSeams {
     int workers = 0;
 };
 
-// As ScanBanks, on an open log. Throws ScanError when the log cannot be read, std::bad_alloc when
-// the calling thread alone cannot get the memory to scan.
+// As ScanBanks, on an open log whose flags start where layout says. Throws ScanError when the log
+// cannot be read, std::bad_alloc when the calling thread alone cannot get the memory to scan.
+std::optional<BankMap> ScanLog(const LogFile& file, const LogLayout& layout,
+                               const ScanProgress& progress, const ScanSeams& seams);
+
+// As ScanBanks, on an open log, its layout read from its first bytes. Throws ScanError when the log
+// cannot be read, std::bad_alloc when the calling thread alone cannot get the memory to scan.
 std::optional<BankMap> ScanLog(const LogFile& file, const ScanProgress& progress,
                                const ScanSeams& seams);
 

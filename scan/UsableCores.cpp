@@ -1,6 +1,7 @@
-#include "scan/ScanWorkers.h"
+#include "scan/UsableCores.h"
 
 #include <bit>
+#include <cstdint>
 #include <thread>
 
 #ifdef _WIN32

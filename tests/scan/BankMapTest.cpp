@@ -3,7 +3,6 @@
 #include "scan/BankScan.h"
 
 #include <gtest/gtest.h>
-#include <random>
 #include <set>
 #include <string>
 
@@ -57,50 +56,6 @@ TEST(BankMapTest, BitsPastTheLastBankStayClear) {
         EXPECT_EQ(map.countUsed(), banks);
         EXPECT_EQ(map.countUnused(), 0);
     }
-}
-
-// The report made bank by bank, as its definition reads.
-Report ReportBankByBank(const BankMap& map) {
-    if (map.countUnused() == 0)
-        return {"No Unused Banks", "No unused banks detected"};
-    std::string unused;
-    std::string used;
-    for (std::int64_t bank = 0; bank < map.size(); ++bank)
-        (map.isUsed(bank) ? used : unused) += BankLabel(bank) + "\r\n";
-    return {"Unused Banks", "Unused banks detected:\r\n" + unused + "Used banks:\r\n" + used};
-}
-
-// Whole words used and unused side by side, single banks, and the last word part-filled.
-TEST(ComposeReportTest, MatchesTheBankByBankReport) {
-    std::mt19937 random(7);
-    const struct {
-        const char* name;
-        bool (*used)(std::int64_t bank, std::mt19937& random);
-    } patterns[] = {
-        {"none used", [](std::int64_t, std::mt19937&) { return false; }},
-        {"all used", [](std::int64_t, std::mt19937&) { return true; }},
-        {"alternate words", [](std::int64_t bank, std::mt19937&) { return bank / 64 % 2 == 0; }},
-        {"only the last", [](std::int64_t, std::mt19937&) { return false; }},
-        {"random", [](std::int64_t, std::mt19937& r) { return r() % 2 == 0; }},
-        {"rarely unused", [](std::int64_t, std::mt19937& r) { return r() % 97 != 0; }},
-    };
-    for (const std::int64_t banks : {1, 2, 63, 64, 65, 255, 256, 257, 300, 4095, 4097}) {
-        for (const auto& [name, used] : patterns) {
-            BankMap map(banks);
-            for (std::int64_t bank = 0; bank < banks; ++bank) {
-                if (used(bank, random))
-                    map.markUsed(bank);
-            }
-            if (std::string_view(name) == "only the last")
-                map.markUsed(banks - 1);
-            EXPECT_EQ(ComposeReport(map), ReportBankByBank(map))
-                << name << ", " << banks << " banks";
-        }
-    }
-}
-
-TEST(ComposeReportTest, EmptyMapHasNoUnusedBank) {
-    EXPECT_EQ(ComposeReport(BankMap{}), (Report{"No Unused Banks", "No unused banks detected"}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "scan/LogFile.h"
 #include "scan/ScanError.h"
 #include "scan/ScanWorkers.h"
+#include "scan/UsableCores.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,6 @@
 #include "scan/ReportLines.h"
 
+#include "ReportOracle.h"
 #include "scan/BankScan.h"
 
 #include <gtest/gtest.h>
@@ -66,11 +67,12 @@ std::string Join(const std::vector<std::string>& lines, std::int64_t first, std:
 
 class ReportLinesTest : public testing::TestWithParam<MapCase> {};
 
-// The whole report made from rows is the composed report, character for character.
-TEST_P(ReportLinesTest, WholeTextIsTheComposedReport) {
+// The whole report made from rows is the report as defined, character for character.
+TEST_P(ReportLinesTest, WholeTextIsTheReportAsDefined) {
     const auto map = MakeMap(GetParam());
     const ReportLines lines(map);
-    EXPECT_EQ((Report{std::string(lines.title()), lines.reportText("\r\n")}), ComposeReport(*map));
+    EXPECT_EQ((Report{std::string(lines.title()), lines.reportText("\r\n")}),
+              test::ReportAsDefined(*map));
 }
 
 TEST_P(ReportLinesTest, RowsReadAsTheReportDefines) {
@@ -170,6 +172,39 @@ TEST(ReportLinesThreadsTest, ThreadsShareOneSetOfLines) {
         thread.join();
     EXPECT_EQ(texts[0] + "\n" + texts[1] + "\n" + texts[2] + "\n" + texts[3],
               lines.text(0, lines.count() - 1, "\n"));
+}
+
+// Whole words used and unused side by side, single banks, and the last word part-filled.
+TEST(ReportOfTest, MatchesTheReportAsDefined) {
+    std::mt19937 random(7);
+    const struct {
+        const char* name;
+        bool (*used)(std::int64_t bank, std::mt19937& random);
+    } patterns[] = {
+        {"none used", [](std::int64_t, std::mt19937&) { return false; }},
+        {"all used", [](std::int64_t, std::mt19937&) { return true; }},
+        {"alternate words", [](std::int64_t bank, std::mt19937&) { return bank / 64 % 2 == 0; }},
+        {"only the last", [](std::int64_t, std::mt19937&) { return false; }},
+        {"random", [](std::int64_t, std::mt19937& r) { return r() % 2 == 0; }},
+        {"rarely unused", [](std::int64_t, std::mt19937& r) { return r() % 97 != 0; }},
+    };
+    for (const std::int64_t banks : {1, 2, 63, 64, 65, 255, 256, 257, 300, 4095, 4097}) {
+        for (const auto& [name, used] : patterns) {
+            BankMap map(banks);
+            for (std::int64_t bank = 0; bank < banks; ++bank) {
+                if (used(bank, random))
+                    map.markUsed(bank);
+            }
+            if (std::string_view(name) == "only the last")
+                map.markUsed(banks - 1);
+            EXPECT_EQ(ReportOf(map), test::ReportAsDefined(map))
+                << name << ", " << banks << " banks";
+        }
+    }
+}
+
+TEST(ReportOfTest, EmptyMapHasNoUnusedBank) {
+    EXPECT_EQ(ReportOf(BankMap{}), (Report{"No Unused Banks", "No unused banks detected"}));
 }
 
 } // namespace

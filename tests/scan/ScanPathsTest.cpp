@@ -2,11 +2,13 @@
 #include "TempFolder.h"
 #include "scan/LogFile.h"
 #include "scan/ScanWorkers.h"
+#include "scan/UsableCores.h"
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
@@ -100,6 +102,23 @@ protected:
     test::TempFolder folder;
     std::filesystem::path path;
     std::vector<unsigned char> image;
+
+    // The system tells these runs of data, whose ends fall inside banks: the hole before the middle
+    // run ends one byte into a bank, the run ends one byte into the next; the last run is the
+    // file's last byte.
+    static void TellRuns(ScanSeams& seams) {
+        seams.findData = [](const LogFile& log, std::int64_t from) {
+            using Run = LogFile::DataRun;
+            const Run runs[] = {{0, BankSize},
+                                {Middle + 1, Middle + BankSize + 1},
+                                {Middle + 3 * BankSize + 4091, Middle + 3 * BankSize + 4092},
+                                {Length - 1, Length}};
+            for (const Run& run : runs)
+                if (run.end > from)
+                    return Run{std::max(run.begin, from), run.end};
+            return Run{log.length(), log.length()};
+        };
+    }
 };
 
 TEST_F(HoleScanTest, BanksInHolesAreUnusedWithoutARead) {
@@ -117,32 +136,42 @@ TEST_F(HoleScanTest, BanksInHolesAreUnusedWithoutARead) {
     }
 }
 
-// The system tells these runs of data, whose ends fall inside banks: a bank with any of its bytes
-// in data is read whole, whatever the file system's own block size.
+// A bank with any of its bytes in data is read whole, whatever the file system's own block size.
 TEST_F(HoleScanTest, BankPartlyInAHoleIsRead) {
-    struct Run {
-        std::int64_t begin, end;
-    };
-    // The hole before the middle run ends one byte into a bank, the run ends one byte into the
-    // next; the last run is the file's last byte.
-    const std::vector<Run> runs{{0, BankSize},
-                                {Middle + 1, Middle + BankSize + 1},
-                                {Middle + 3 * BankSize + 4091, Middle + 3 * BankSize + 4092},
-                                {Length - 1, Length}};
     const LogFile file(path.string());
     for (const int workers : {1, 4}) {
         Reads reads;
         ScanSeams seams = CountingReads(reads, workers);
-        seams.findData = [&runs](const LogFile& log, std::int64_t from) {
-            for (const Run& run : runs)
-                if (run.end > from)
-                    return LogFile::DataRun{std::max(run.begin, from), run.end};
-            return LogFile::DataRun{log.length(), log.length()};
-        };
+        TellRuns(seams);
         const auto map = ScanLog(file, {}, seams);
         ASSERT_TRUE(map.has_value());
         EXPECT_TRUE(*map == BankByBank(image)) << workers << " workers";
         EXPECT_EQ(reads.bytes, 4 * BankSize + 100) << workers << " workers";
+    }
+}
+
+// Progress counts each stretch of a sparse log once, whether it was read or skipped with its
+// hole: it rises call by call and reaches the log's length with the last call, never before.
+TEST_F(HoleScanTest, ProgressCountsEachStretchOnce) {
+    const LogFile file(path.string());
+    for (const int workers : {1, 4}) {
+        ScanSeams seams;
+        seams.workers = workers;
+        TellRuns(seams);
+        std::vector<std::int64_t> seen; // the calls of progress never overlap
+        const auto map = ScanLog(
+            file,
+            [&seen](std::int64_t done, std::int64_t total) {
+                EXPECT_EQ(total, Length);
+                seen.push_back(done);
+                return true;
+            },
+            seams);
+        ASSERT_TRUE(map.has_value());
+        ASSERT_FALSE(seen.empty());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), std::less_equal<>()))
+            << workers << " workers: not rising";
+        EXPECT_EQ(seen.back(), Length) << workers << " workers";
     }
 }
 

@@ -231,8 +231,17 @@ TEST_P(RefusalTest, ScansWithTheWorkersItGets) {
             throw std::bad_alloc();
         return std::make_unique<AlignedBuffer>(size);
     };
+    // Where the calling thread should read, the helpers read only after it did, so that a helper
+    // that starts first cannot take every stretch.
+    Gate callerRead;
     seams.read = [&](const LogFile& log, std::int64_t offset, std::span<unsigned char> buffer) {
         reads.note(offset);
+        if (std::this_thread::get_id() == caller)
+            callerRead.open();
+        else if (refusal.callerReads) {
+            callerRead.wait();
+            callerRead.open(); // a caller that never reads costs one wait, not one a read
+        }
         log.read(offset, buffer);
     };
     const std::optional<BankMap> map = ScanLog(file, {}, seams);

@@ -128,7 +128,7 @@ void Form1::cmdGetUnusedClick() {
     // A press by any way in, an accessibility action too, while a scan runs or its report is up.
     if (busy() || cmbCDL->count() == 0)
         return;
-    const ShownLog log{displayLogPath(), displayLogName()};
+    const ShownLog log{displayLogPath(), displayLogName(), nativeLogPath()};
     setBusy(true);
     runner_.start({nativeDirectory(), nativeLogName(), log.path, log.name},
                   [this, log](ScanOutcome outcome) { showOutcome(std::move(outcome), log); });
@@ -144,6 +144,14 @@ std::string Form1::nativeLogName() const {
 
 QString Form1::displayLogName() const {
     return cmbCDL->itemText(cmbCDL->currentIndex());
+}
+
+std::string Form1::nativeLogPath() const {
+    try {
+        return JoinPath(nativeDirectory(), nativeLogName());
+    } catch (const ScanError&) {
+        return {};
+    }
 }
 
 // The log's path as a failed scan's message shows it.

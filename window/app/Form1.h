@@ -61,6 +61,8 @@ private:
     std::string nativeLogName() const;
     QString displayLogName() const;
     QString displayLogPath() const;
+    // The log's whole path as the system names it; empty when it cannot be made.
+    std::string nativeLogPath() const;
     void showOutcome(ScanOutcome outcome, const ShownLog& log);
     void showReport(BankMap banks, const ShownLog& log);
     // From the click until its report or error is dismissed, or the scan cancelled.

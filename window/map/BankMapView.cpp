@@ -2,6 +2,7 @@
 
 #include "scan/BankMap.h"
 #include "scan/BankScan.h"
+#include "scan/Hex.h"
 #include "window/map/BankMapAccessible.h"
 #include "window/map/BankSummary.h"
 #include "window/map/LineContrast.h"
@@ -33,8 +34,8 @@ QString FormatBankLabel(qint64 bank) {
     return QString::fromStdString(BankLabel(bank));
 }
 
-QString Hex(qint64 value) {
-    return QString::number(value, 16).toUpper();
+QString HexText(qint64 value) {
+    return QString::fromStdString(Hex(static_cast<std::uint64_t>(value)));
 }
 
 // The smallest power of two of steps that gives each label at least room pixels.
@@ -123,7 +124,7 @@ void BankMapView::placeParts() {
     }
 
     const int widestHeading =
-        metrics.horizontalAdvance(Hex((grid_.columns - 1) * grid_.banksPerCell));
+        metrics.horizontalAdvance(HexText((grid_.columns - 1) * grid_.banksPerCell));
     columnStep_ = StepFor(widestHeading + LabelGap, grid_.pitch);
     rowStep_ = StepFor(line, grid_.pitch);
     labelWidth_ = 0;
@@ -139,7 +140,7 @@ void BankMapView::placeParts() {
     const int headingsRight =
         columnStep_ == 1 ? 0
                          : gridOrigin_.x() + 1 + lastHeading * grid_.pitch +
-                               metrics.horizontalAdvance(Hex(lastHeading * grid_.banksPerCell));
+                               metrics.horizontalAdvance(HexText(lastHeading * grid_.banksPerCell));
     const int lastLabel = (grid_.rows - 1) / rowStep_ * rowStep_;
     const int labelsBottom =
         rowStep_ == 1 ? 0 : gridOrigin_.y() + 1 + lastLabel * grid_.pitch + line;
@@ -380,7 +381,7 @@ void BankMapView::paintHeadings(QPainter& painter) const {
     const int top = legendHeight_ + LineSpacing;
     for (int column = 0; column < grid_.columns; column += columnStep_) {
         const int left = gridOrigin_.x() + 1 + column * grid_.pitch;
-        const QString heading = Hex(column * grid_.banksPerCell);
+        const QString heading = HexText(column * grid_.banksPerCell);
         // One heading a column sits over its middle; sparser ones mark where their column starts.
         if (columnStep_ == 1)
             painter.drawText(QRect(left, top, grid_.pitch, line),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 class QWidget;
 
@@ -12,6 +13,7 @@ class BankMap;
 struct ShownLog {
     QString path;
     QString name;
+    std::string nativePath; // as the system names it, to read the log again; empty when unknown
 };
 
 // Every modal message of the window passes through here, so that tests can record instead of block.

@@ -1,5 +1,7 @@
 #include "window/navigation/NativeName.h"
 
+#include "scan/Hex.h"
+
 #include <QChar>
 #include <algorithm>
 #include <iterator>
@@ -116,11 +118,9 @@ QString ShownTextWriter::take() {
 void ShownTextWriter::escape(char kind, unsigned value, int digits) {
     if (backslashes_ > 0)
         flushBackslashes(probe_.isEmpty());
-    constexpr char Hex[] = "0123456789ABCDEF";
-    shown_ += QLatin1Char('\\');
-    shown_ += QLatin1Char(kind);
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        shown_ += QLatin1Char(Hex[(value >> shift) & 0xF]);
+    char written[10] = {'\\', kind};
+    const char* end = WriteHex(written + 2, value, static_cast<std::size_t>(digits));
+    shown_ += QLatin1String(written, end);
 }
 
 void ShownTextWriter::flushBackslashes(bool doubled) {

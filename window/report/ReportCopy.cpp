@@ -71,6 +71,12 @@ struct ReportCopy::Job {
 ReportCopy::ReportCopy(QWidget* dialog, MessagePresenter& presenter)
     : dialog_(dialog), presenter_(&presenter) {
     progressTimer_.setInterval(50);
+    progressDelay_.setSingleShot(true);
+    progressDelay_.setInterval(ShortCopyProgressDelay);
+    connect(&progressDelay_, &QTimer::timeout, this, [this] {
+        if (job_)
+            showProgress(job_->lines);
+    });
     connect(&progressTimer_, &QTimer::timeout, this, [this] {
         if (job_ && progress_)
             progress_->setValue(
@@ -85,11 +91,12 @@ ReportCopy::~ReportCopy() {
         worker_.join(); // within one part of the rows
 }
 
-void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& head) {
+void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& head,
+                      bool readsLog) {
     if (busy())
         return;
     const qint64 lines = CountRows(rows);
-    if (lines <= AskAboveLines) {
+    if (lines <= AskAboveLines && !readsLog) {
         try {
             if (PutOnClipboard(JoinRows(rows, text, head, {}))) {
                 Q_EMIT ended();
@@ -104,7 +111,7 @@ void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& 
     const QString question =
         QStringLiteral("Copy %1 lines? A copy this long takes a while and much memory.")
             .arg(QLocale().toString(lines));
-    if (!presenter_->askQuestion(dialog_, question)) {
+    if (lines > AskAboveLines && !presenter_->askQuestion(dialog_, question)) {
         Q_EMIT ended();
         return;
     }
@@ -134,6 +141,15 @@ void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& 
     }
     running_ = job;
     job_ = job;
+    // A short copy that reads the log is mostly done before a progress dialog would be seen.
+    if (lines <= AskAboveLines) {
+        progressDelay_.start();
+        return;
+    }
+    showProgress(lines);
+}
+
+void ReportCopy::showProgress(qint64 lines) {
     progress_ =
         new QProgressDialog(QStringLiteral("Copying %1 lines\u2026").arg(QLocale().toString(lines)),
                             QStringLiteral("Cancel"), 0, 1000, dialog_);
@@ -178,6 +194,7 @@ void ReportCopy::reapWorker() {
 void ReportCopy::endJob() {
     job_.reset();
     progressTimer_.stop();
+    progressDelay_.stop();
     if (progress_) {
         progress_->hide();
         progress_->deleteLater();

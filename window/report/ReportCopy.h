@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -36,6 +37,7 @@ public:
     // meant, costs seconds and hundreds of megabytes, and stalls the programs it is pasted into.
     static constexpr qint64 AskAboveLines = 1'000'000;
     static constexpr qint64 RowsPerPart = 65'536; // between two looks at Cancel
+    static constexpr std::chrono::milliseconds ShortCopyProgressDelay{500};
 
     ReportCopy(QWidget* dialog, MessagePresenter& presenter);
     ~ReportCopy() override;
@@ -46,8 +48,10 @@ public:
     void setPresenter(MessagePresenter& presenter) { presenter_ = &presenter; }
 
     // Copies head (when not empty, then a line feed) and the rows, in order; text must stay valid
-    // until the copy ends. Does nothing while a copy is made.
-    void copy(std::vector<RowRange> rows, RowsText text, const QString& head = {});
+    // until the copy ends. Does nothing while a copy is made. A text that reads the log is made
+    // off the window's thread however short it is.
+    void copy(std::vector<RowRange> rows, RowsText text, const QString& head = {},
+              bool readsLog = false);
 
     // Drops the copy being made, if any; the clipboard keeps what it had.
     void cancel();
@@ -63,6 +67,7 @@ private Q_SLOTS:
 private:
     struct Job;
 
+    void showProgress(qint64 lines);
     void endJob();
     void showFailure(qint64 lines);
 
@@ -73,6 +78,7 @@ private:
     std::thread worker_;
     QPointer<QProgressDialog> progress_;
     QTimer progressTimer_;
+    QTimer progressDelay_; // before the progress of a short copy shows
 };
 
 // The head and the rows as one text; empty when stop() said so between two parts. Throws

@@ -5,10 +5,13 @@
 #include "window/map/BankMapView.h"
 #include "window/messages/DialogPresenter.h"
 #include "window/messages/PlainLabel.h"
+#include "window/report/FreeSpaceModel.h"
+#include "window/report/FreeSpacePage.h"
 #include "window/report/RangesModel.h"
 #include "window/report/ReportCopy.h"
 #include "window/report/ReportModel.h"
 #include "window/report/ReportView.h"
+#include "window/report/ViewTabs.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -52,39 +55,41 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
       model_(std::make_unique<const ReportModel>(banks_)),
       ranges_(std::make_unique<const RangesModel>(banks_)), map_(new BankMapView(*banks_, this)),
       view_(new ReportView(*model_, this)), rangesView_(new ReportView(*ranges_, this)),
-      ownPresenter_(std::make_unique<DialogPresenter>()), presenter_(ownPresenter_.get()),
-      copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
-    // Both lists are the report; the tab bar above says which view of it shows.
-    view_->setAccessibleName(QStringLiteral("Report"));
-    rangesView_->setAccessibleName(QStringLiteral("Report"));
+      freeSpace_(new FreeSpacePage(this)), ownPresenter_(std::make_unique<DialogPresenter>()),
+      presenter_(ownPresenter_.get()), copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
+    // Each list is named for its view, so a screen reader says which one it reads.
+    view_->setAccessibleName(QStringLiteral("Banks"));
+    rangesView_->setAccessibleName(QStringLiteral("Ranges"));
     view_->setObjectName(QStringLiteral("bankLines"));
     rangesView_->setObjectName(QStringLiteral("rangeLines"));
     setWindowTitle(model_->title());
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
-    for (ReportView* list : {view_, rangesView_}) {
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(list, &ReportView::copyRequested, this, &ReportDialog::copyToClipboard);
-    }
 
     logName_ = MakePlainLabel(QString(), this);
     logName_->setObjectName(QStringLiteral("logName"));
     logName_->hide();
 
-    views_ = new QTabBar(this);
+    views_ = new ViewTabs(this);
     views_->setObjectName(QStringLiteral("reportViews"));
-    views_->setAccessibleName(QStringLiteral("View"));
+    views_->setAccessibleName(QStringLiteral("Report view"));
     views_->addTab(QStringLiteral("Banks"));
     views_->addTab(QStringLiteral("Ranges"));
+    views_->addTab(QStringLiteral("Free space"));
     views_->setDrawBase(false);
     views_->setFocusPolicy(Qt::StrongFocus);
-    // Both lists stay the dialog's own children, the Banks list first, and one shows at a time.
+    // The lists stay the dialog's own children, the Banks list first, and one shows at a time.
     rangesView_->hide();
+    freeSpace_->hide();
     connect(views_, &QTabBar::currentChanged, this, [this](int view) {
-        const bool ranges = view == RangesView;
         QWidget* focused = focusWidget();
-        view_->setVisible(!ranges);
-        rangesView_->setVisible(ranges);
-        if (focused == view_ || focused == rangesView_)
+        const bool listFocused =
+            focused == view_ || focused == rangesView_ || focused == freeSpace_->list();
+        view_->setVisible(view == BanksView);
+        rangesView_->setVisible(view == RangesView);
+        freeSpace_->setVisible(view == FreeSpaceView);
+        if (view == FreeSpaceView)
+            freeSpace_->start();
+        if (listFocused)
             shownList()->setFocus();
     });
 
@@ -101,14 +106,15 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     addAction(QStringLiteral("Select all"), "selectAllAction", &ReportDialog::selectAll);
     map_->setContextMenuPolicy(Qt::CustomContextMenu);
     // A list gives the place in its viewport's coordinates.
-    const std::pair<QWidget*, QWidget*> menuPlaces[] = {
-        {map_, map_}, {view_, view_->viewport()}, {rangesView_, rangesView_->viewport()}};
-    for (const auto& [widget, area] : menuPlaces)
-        connect(widget, &QWidget::customContextMenuRequested, this,
-                [this, area = area](QPoint position) { openMenu(area, position); });
+    connect(map_, &QWidget::customContextMenuRequested, this,
+            [this](QPoint position) { openMenu(map_, position); });
+    for (ReportView* list : {view_, rangesView_, freeSpace_->list()})
+        connectList(list);
+    connect(freeSpace_, &FreeSpacePage::listReplaced, this, &ReportDialog::connectList);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     buttons_ = buttons;
@@ -119,6 +125,7 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     layout->addWidget(views_);
     layout->addWidget(view_);
     layout->addWidget(rangesView_);
+    layout->addWidget(freeSpace_);
     layout->addWidget(buttons);
 
     auto* copy = new QShortcut(QKeySequence::Copy, this);
@@ -128,7 +135,16 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     ok->setFocus();
 }
 
+// The copy and the menu reach a list however often its view makes it anew.
+void ReportDialog::connectList(ReportView* list) {
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &ReportView::copyRequested, this, &ReportDialog::copyToClipboard);
+    connect(list, &QWidget::customContextMenuRequested, this,
+            [this, area = list->viewport()](QPoint position) { openMenu(area, position); });
+}
+
 ReportDialog::~ReportDialog() {
+    delete freeSpace_;
     delete view_;
     delete rangesView_;
     delete map_;
@@ -139,6 +155,7 @@ void ReportDialog::setLog(const ShownLog& log) {
     logName_->setText(log.name);
     logName_->setToolTip(log.path);
     logName_->setVisible(!log.name.isEmpty());
+    freeSpace_->setLog(log.nativePath, banks_->layout().flagsOffset, banks_->length());
     fitToScreen(); // with the name's line, or without it
 }
 
@@ -148,7 +165,14 @@ void ReportDialog::setPresenter(MessagePresenter* presenter) {
 }
 
 ReportDialog::View ReportDialog::shownView() const {
-    return views_->currentIndex() == RangesView ? RangesView : BanksView;
+    switch (views_->currentIndex()) {
+    case RangesView:
+        return RangesView;
+    case FreeSpaceView:
+        return FreeSpaceView;
+    default:
+        return BanksView;
+    }
 }
 
 void ReportDialog::showView(View view) {
@@ -156,7 +180,14 @@ void ReportDialog::showView(View view) {
 }
 
 ReportView* ReportDialog::shownList() const {
-    return shownView() == RangesView ? rangesView_ : view_;
+    switch (shownView()) {
+    case RangesView:
+        return rangesView_;
+    case FreeSpaceView:
+        return freeSpace_->list();
+    default:
+        return view_;
+    }
 }
 
 // As big as the map and the text, never bigger than the screen: the map's grid gives way first, so
@@ -165,7 +196,8 @@ void ReportDialog::fitToScreen() {
     constexpr int FewestLines = 4;
     const QFontMetrics metrics(view_->font());
     int widest = 0;
-    for (const QString& line : model_->widestCandidates() + ranges_->widestCandidates())
+    for (const QString& line : model_->widestCandidates() + ranges_->widestCandidates() +
+                                   FreeSpaceModel::WidestLines(banks_->length()))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const int rowHeight = view_->rowHeight();
     const QScreen* screen =
@@ -212,6 +244,8 @@ qint64 ReportDialog::shownLineCount() const {
 }
 
 RowsText ReportDialog::linesOf(View view) const {
+    if (view == FreeSpaceView)
+        return freeSpace_->linesText();
     if (view == RangesView)
         return [ranges = ranges_.get()](qint64 first, qint64 last) {
             return ranges->joinedLines(first, last);
@@ -233,12 +267,18 @@ void ReportDialog::copyToClipboard() {
         rows.push_back({first, last});
     if (rows.empty())
         rows.push_back({0, shownLineCount() - 1});
-    copy_->copy(std::move(rows), linesOf(shownView()));
+    copy_->copy(std::move(rows), linesOf(shownView()), {}, readsLog());
 }
 
 void ReportDialog::copyWithLogName() {
+    const QString summary = shownView() == FreeSpaceView ? freeSpace_->summary() : map_->summary();
     copy_->copy({{0, shownLineCount() - 1}}, linesOf(shownView()),
-                log_.path + QLatin1Char('\n') + map_->summary());
+                log_.path + QLatin1Char('\n') + summary, readsLog());
+}
+
+// The Free space view's lines are read from the log again, so never on the window's thread.
+bool ReportDialog::readsLog() const {
+    return shownView() == FreeSpaceView && freeSpace_->runs() != nullptr;
 }
 
 void ReportDialog::selectAll() {
@@ -254,6 +294,8 @@ void ReportDialog::showBank(qint64 bank) {
                                                      {rangesView_, ranges_->rowOfBank(bank)}};
     for (const auto& [view, row] : places)
         view->setCurrentRow(row, false, ReportView::ScrollHint::PositionAtCenter);
+    if (shownView() == FreeSpaceView)
+        freeSpace_->showOffset(bank * BankSize);
 }
 
 } // namespace banksift

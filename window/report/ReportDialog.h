@@ -14,18 +14,20 @@ class QTabBar;
 namespace banksift {
 
 class BankMapView;
+class FreeSpacePage;
 class RangesModel;
 class ReportModel;
 class ReportView;
 
 // A message box for reports of any length: a picture of the bank map above the report's lines; it
 // keeps the bank map, not the text, fits the screen and scrolls past a screenful. The lines show
-// in two views: "Banks", the report's own, and "Ranges", the runs of unused banks.
+// in three views: "Banks", the report's own, "Ranges", the runs of unused banks, and "Free space",
+// the runs of never-accessed bytes.
 class ReportDialog : public QDialog {
     Q_OBJECT
 
 public:
-    enum View { BanksView, RangesView };
+    enum View { BanksView, RangesView, FreeSpaceView };
 
     explicit ReportDialog(BankMap banks, QWidget* parent = nullptr);
     ~ReportDialog() override;
@@ -64,9 +66,13 @@ public:
     // The copy to the clipboard, for its progress and end.
     ReportCopy& copier() const { return *copy_; }
 
+    FreeSpacePage& freeSpace() const { return *freeSpace_; }
+
 private:
     void fitToScreen();
     void openMenu(QWidget* widget, QPoint position);
+    void connectList(ReportView* list);
+    bool readsLog() const;
     ReportView* shownList() const;
     qint64 shownLineCount() const;
     // The rows of a view's lines, joined by line feeds; safe on any thread.
@@ -78,6 +84,7 @@ private:
     BankMapView* map_;       // deleted before the models and the bank map go
     ReportView* view_;       // likewise
     ReportView* rangesView_; // likewise
+    FreeSpacePage* freeSpace_;
     QTabBar* views_ = nullptr;
     QLabel* logName_ = nullptr;
     QMenu* menu_ = nullptr;

@@ -102,6 +102,8 @@ void ReportView::setCurrentRow(qint64 row, bool select, ScrollHint hint) {
     if (select) {
         selection_.selectOnly(row);
         announceSelection();
+    } else {
+        selection_.setAnchor(row);
     }
     scrollToRow(row, hint);
     viewport()->update();
@@ -133,6 +135,8 @@ void ReportView::selectAll() {
 
 void ReportView::clearSelection() {
     selection_.clear();
+    if (current_ >= 0)
+        selection_.setAnchor(current_);
     viewport()->update();
     announceSelection();
 }
@@ -194,7 +198,9 @@ void ReportView::moveCurrent(qint64 row, Qt::KeyboardModifiers modifiers) {
     current_ = row;
     if (modifiers & Qt::ShiftModifier)
         selection_.stretchTo(row);
-    else if (!(modifiers & Qt::ControlModifier))
+    else if (modifiers & Qt::ControlModifier)
+        selection_.setAnchor(row);
+    else
         selection_.selectOnly(row);
     scrollToRow(row, ScrollHint::EnsureVisible);
     viewport()->update();
@@ -291,11 +297,14 @@ void ReportView::mouseMoveEvent(QMouseEvent* event) {
     announceSelection();
 }
 
-// As in an item view, the focus brings a current row, without selecting it.
+// As in an item view, the focus brings a current row, without selecting it; a Shift key then
+// stretches from it.
 void ReportView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
-    if (current_ < 0 && rowCount() > 0)
+    if (current_ < 0 && rowCount() > 0) {
         current_ = topRow();
+        selection_.setAnchor(current_);
+    }
     viewport()->update();
     announceCurrent();
 }

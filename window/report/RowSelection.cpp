@@ -57,6 +57,12 @@ void RowSelection::toggle(qint64 row) {
     anchor_ = row;
 }
 
+void RowSelection::setAnchor(qint64 row) {
+    kept_ = runs();
+    stretched_ = {-1, -2};
+    anchor_ = row;
+}
+
 void RowSelection::stretchTo(qint64 row) {
     if (anchor_ < 0) {
         selectOnly(row);

@@ -21,7 +21,12 @@ public:
     // Turns row over, keeping the other rows; it is the anchor of what follows.
     void toggle(qint64 row);
 
-    // What was selected before the last anchor was set, and the rows from the anchor to row.
+    // Keeps what is selected and makes row the anchor of what follows, as when the current row
+    // moves without selecting.
+    void setAnchor(qint64 row);
+
+    // What was selected before the last anchor was set, and the rows from the anchor to row;
+    // only row when there is no anchor.
     void stretchTo(qint64 row);
 
     void selectAll(qint64 rows);

@@ -110,7 +110,7 @@ private Q_SLOTS:
                 lines = view;
         QVERIFY(lines);
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(lines);
-        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Report"));
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Banks"));
         QStringList heard;
         for (int row = 0; row < list->childCount(); ++row) {
             QAccessibleInterface* line = list->child(row);

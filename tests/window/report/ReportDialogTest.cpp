@@ -1,6 +1,7 @@
 #include "window/report/ReportDialog.h"
 
 #include "ReportLinesProbe.h"
+#include "ReportOracle.h"
 #include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -28,9 +30,9 @@ BankMap MapOf(std::initializer_list<bool> used) {
     return map;
 }
 
-// The report as ComposeReport writes it, its lines joined by line feeds.
+// The report as defined, its lines joined by line feeds.
 QString ComposedText(const BankMap& banks) {
-    QString text = QString::fromStdString(ComposeReport(banks).text);
+    QString text = QString::fromStdString(ReportAsDefined(banks).text);
     if (text.endsWith(QStringLiteral("\r\n")))
         text.chop(2);
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -85,7 +87,7 @@ private Q_SLOTS:
         const auto map = std::make_shared<const BankMap>(MakeMap(banks, Fill(fill), usedShare));
         const ReportModel model(map);
         const QStringList expected = ComposedText(*map).split(QLatin1Char('\n'));
-        QCOMPARE(model.title(), QString::fromStdString(ComposeReport(*map).title));
+        QCOMPARE(model.title(), QString::fromStdString(ReportAsDefined(*map).title));
         QCOMPARE(model.lineCount(), expected.size());
         for (int row = 0; row < model.lineCount(); ++row)
             QCOMPARE(model.line(row), expected[row]);
@@ -112,7 +114,7 @@ private Q_SLOTS:
         ReportDialog dialog(MapOf({true, false, true}));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Unused Banks"));
         QCOMPARE(dialog.text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00\n02"));
-        QCOMPARE(dialog.findChildren<QPushButton*>().size(), 1);
+        QCOMPARE(dialog.findChild<QDialogButtonBox*>()->buttons().size(), 1);
     }
 
     void longReportFitsScreenAndScrolls() {
@@ -121,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QRect screen = dialog.screen()->availableGeometry();
         QVERIFY(dialog.frameGeometry().height() <= screen.height());
-        auto* ok = dialog.findChild<QPushButton*>();
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
         QVERIFY(ok->isVisible());
         QVERIFY(dialog.rect().contains(ok->geometry()));
         auto* view = LinesOf(dialog);
@@ -242,7 +244,8 @@ private Q_SLOTS:
         QVERIFY(view->selection().isEmpty());
         QCOMPARE(view->rows().line(view->currentRow()), QString::fromStdString(BankLabel(first)));
         QVERIFY(IsOnScreen(*view, view->currentRow()));
-        QCOMPARE(QApplication::focusWidget(), dialog.findChild<QPushButton*>());
+        QCOMPARE(QApplication::focusWidget(),
+                 dialog.findChild<QPushButton*>(QStringLiteral("okButton")));
         QApplication::clipboard()->clear();
         QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), dialog.text());
@@ -284,7 +287,7 @@ private Q_SLOTS:
             QVERIFY(!lastCell.isEmpty());
             QVERIFY(bankMap->rect().contains(lastCell));
         }
-        auto* ok = dialog.findChild<QPushButton*>();
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
         QVERIFY(dialog.rect().contains(ok->geometry()));
         auto* view = LinesOf(dialog);
         const int lines = view->viewport()->height() / view->rowHeight();

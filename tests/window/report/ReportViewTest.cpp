@@ -11,8 +11,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 namespace banksift::test {
@@ -40,10 +43,67 @@ QString LabelsFrom(const BankMap& map, qint64 bank, int count) {
     return labels.join(QLatin1Char('\n'));
 }
 
+// One thing a user does to the list.
+struct Step {
+    enum class Kind { Key, Click, Scroll, TabIn };
+    Kind kind = Kind::Key;
+    int key = 0;    // a key and its modifiers combined
+    qint64 row = 0; // the row clicked, or the top row scrolled to (-1: to the bottom)
+    Qt::KeyboardModifiers modifiers;
+};
+
+Step Press(int key) {
+    return {Step::Kind::Key, key, 0, {}};
+}
+
+Step Click(qint64 row, Qt::KeyboardModifiers modifiers = {}) {
+    return {Step::Kind::Click, 0, row, modifiers};
+}
+
+// As dragging the scroll bar does: the current line stays where it was.
+Step ScrollTo(qint64 top) {
+    return {Step::Kind::Scroll, 0, top, {}};
+}
+
+// Tab from the dialog's other widgets until the list has the focus.
+Step TabIn() {
+    return {Step::Kind::TabIn, 0, 0, {}};
+}
+
+// Records the lines the list asks the style to draw: where, what text, and with the focus frame
+// (the cursor) or not. Fusion draws them on every system, with the palette's selection colour.
+class LinePaintProbe : public QProxyStyle {
+public:
+    struct Line {
+        QRect rect;
+        QString text;
+        bool cursor = false;
+    };
+
+    LinePaintProbe() : QProxyStyle(QStringLiteral("Fusion")) {}
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            item && element == CE_ItemViewItem)
+            lines.push_back({item->rect, item->text, item->state.testFlag(State_HasFocus)});
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    mutable std::vector<Line> lines;
+};
+
+} // namespace banksift::test
+
+Q_DECLARE_METATYPE(banksift::test::Step)
+
+namespace banksift::test {
+
 class ReportViewTest : public WindowTest {
     Q_OBJECT
 
 private:
+    LinePaintProbe probe_; // outlives the dialog, which goes in release()
     std::unique_ptr<ReportDialog> dialog_;
     ReportView* view_ = nullptr;
 
@@ -73,6 +133,84 @@ private:
     }
 
     void release() override { dialog_.reset(); }
+
+    // The selection's colour, which no text or frame of the style uses.
+    static QColor selectionColour() { return {0xd0, 0x10, 0x60}; }
+
+    // The style may shade the selection a little, as for the line with the focus.
+    static bool IsSelectionColour(QColor colour) {
+        const QColor selection = selectionColour();
+        return std::abs(colour.red() - selection.red()) +
+                   std::abs(colour.green() - selection.green()) +
+                   std::abs(colour.blue() - selection.blue()) <
+               64;
+    }
+
+    // Opens a report of 1000 unused banks in a list five and a half lines high, painted through
+    // probe_ in the selection's colour.
+    void openScreenful() {
+        open(BankMap(1000));
+        QPalette palette = view_->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Highlight, selectionColour());
+        view_->setPalette(palette);
+        view_->setStyle(&probe_);
+        const int height = view_->rowHeight() * 11 / 2;
+        view_->setFixedHeight(height);
+        QTRY_COMPARE(view_->viewport()->height(), height);
+    }
+
+    void take(const Step& step) {
+        switch (step.kind) {
+        case Step::Kind::Key: {
+            const QKeyCombination combination = QKeyCombination::fromCombined(step.key);
+            QTest::keyClick(view_, combination.key(), combination.keyboardModifiers());
+            break;
+        }
+        case Step::Kind::Click:
+            click(step.row, step.modifiers);
+            break;
+        case Step::Kind::Scroll: {
+            QScrollBar* bar = view_->verticalScrollBar();
+            bar->setValue(step.row < 0 ? bar->maximum() : static_cast<int>(step.row));
+            break;
+        }
+        case Step::Kind::TabIn:
+            dialog_->findChild<QPushButton*>()->setFocus();
+            for (int press = 0; press < 10 && !view_->hasFocus(); ++press)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(view_->hasFocus());
+            break;
+        }
+    }
+
+    // The lines the list paints, top to bottom: each line's row, then '*' when it is painted in
+    // the selection's colour, '>' when it bears the cursor, '~' when the list shows only part of
+    // it.
+    QString painted() {
+        probe_.lines.clear();
+        const QImage image = view_->viewport()->grab().toImage();
+        const QRect viewport = view_->viewport()->rect();
+        QStringList lines;
+        for (const LinePaintProbe::Line& line : probe_.lines) {
+            const QRect shown = line.rect & viewport;
+            qint64 row = 0;
+            while (row < view_->rowCount() && view_->rows().line(row) != line.text)
+                ++row;
+            QString entry = row < view_->rowCount() ? QString::number(row) : line.text;
+            // Off the text and inside any frame the style draws around the line.
+            const QPoint sample(shown.right() - 4, shown.center().y());
+            const qreal scale = image.devicePixelRatio();
+            if (!shown.isEmpty() && IsSelectionColour(image.pixelColor(sample * scale)))
+                entry += QLatin1Char('*');
+            if (line.cursor)
+                entry += QLatin1Char('>');
+            if (shown != line.rect)
+                entry += QLatin1Char('~');
+            lines.append(entry);
+        }
+        return lines.join(QLatin1Char(' '));
+    }
 
 private Q_SLOTS:
     // The line of a bank at the top, the middle and the end of a 4-million-line report is made
@@ -181,6 +319,100 @@ private Q_SLOTS:
             runs.emplace_back(selected[i], selected[i + 1]);
         QCOMPARE(view_->selection().runs(), runs);
         QVERIFY(IsOnScreen(*view_, current));
+    }
+
+    // What the list shows after what a user does in a list five and a half lines high (rows 0 to
+    // 1001), and what Ctrl+C then copies: the selected lines, or the whole view when none is.
+    void listShowsAndCopiesWhatIsSelected_data() {
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<QString>("painted");
+        QTest::addColumn<QList<qint64>>("copied"); // rows; none for the whole view
+        const int shift = Qt::ShiftModifier;
+        const int control = Qt::ControlModifier;
+        const Step down = Press(Qt::Key_Down);
+
+        // The cursor at the edges: a line that would be hidden scrolls into view whole.
+        QTest::newRow("down to the last whole line")
+            << QList<Step>{TabIn(), down, down, down, down} << "0 1 2 3 4*> 5~" << QList<qint64>{4};
+        QTest::newRow("down past the last whole line scrolls")
+            << QList<Step>{TabIn(), down, down, down, down, down} << "1 2 3 4 5*> 6~"
+            << QList<qint64>{5};
+        const Step controlDown = Press(control | Qt::Key_Down);
+        QTest::newRow("control down moves the cursor alone and scrolls")
+            << QList<Step>{TabIn(), controlDown, controlDown, controlDown, controlDown, controlDown}
+            << "1 2 3 4 5> 6~" << QList<qint64>{};
+        QTest::newRow("page down twice")
+            << QList<Step>{TabIn(), Press(Qt::Key_PageDown), Press(Qt::Key_PageDown)}
+            << "4 5 6 7 8*> 9~" << QList<qint64>{8};
+        QTest::newRow("up from the first line after scrolling")
+            << QList<Step>{ScrollTo(100), Click(100), Press(Qt::Key_Up)}
+            << "99*> 100 101 102 103 104~" << QList<qint64>{99};
+        QTest::newRow("end") << QList<Step>{TabIn(), Press(Qt::Key_End)}
+                             << "997 998 999 1000 1001*>" << QList<qint64>{1001};
+        QTest::newRow("home after scrolling")
+            << QList<Step>{ScrollTo(100), TabIn(), Press(Qt::Key_Home)} << "0*> 1 2 3 4 5~"
+            << QList<qint64>{0};
+
+        // Tab into a scrolled list: the cursor is on the top line on screen, and keys go on
+        // from it, Shift ones stretching from it as in any list.
+        QTest::newRow("tab after scrolling") << QList<Step>{ScrollTo(100), TabIn()}
+                                             << "100> 101 102 103 104 105~" << QList<qint64>{};
+        QTest::newRow("down after tab") << QList<Step>{ScrollTo(100), TabIn(), down}
+                                        << "100 101*> 102 103 104 105~" << QList<qint64>{101};
+        QTest::newRow("space after tab")
+            << QList<Step>{ScrollTo(100), TabIn(), Press(Qt::Key_Space)}
+            << "100*> 101 102 103 104 105~" << QList<qint64>{100};
+        QTest::newRow("shift down after tab selects two lines")
+            << QList<Step>{ScrollTo(100), TabIn(), Press(shift | Qt::Key_Down)}
+            << "100* 101*> 102 103 104 105~" << QList<qint64>{100, 101};
+        QTest::newRow("shift up after tab")
+            << QList<Step>{ScrollTo(100), TabIn(), Press(shift | Qt::Key_Up)}
+            << "99*> 100* 101 102 103 104~" << QList<qint64>{99, 100};
+        QTest::newRow("shift down twice after tab at the top")
+            << QList<Step>{TabIn(), Press(shift | Qt::Key_Down), Press(shift | Qt::Key_Down)}
+            << "0* 1* 2*> 3 4 5~" << QList<qint64>{0, 1, 2};
+
+        // What is painted selected, the partly shown last line and the report's last line too.
+        QTest::newRow("select all") << QList<Step>{TabIn(), Press(control | Qt::Key_A)}
+                                    << "0*> 1* 2* 3* 4* 5*~" << QList<qint64>{};
+        QTest::newRow("select all, then scroll to the last line")
+            << QList<Step>{TabIn(), Press(control | Qt::Key_A), ScrollTo(-1)}
+            << "997* 998* 999* 1000* 1001*" << QList<qint64>{};
+        QTest::newRow("shift click from the first line")
+            << QList<Step>{Click(0), Click(3, Qt::ShiftModifier)} << "0* 1* 2* 3*> 4 5~"
+            << QList<qint64>{0, 1, 2, 3};
+        QTest::newRow("shift click up to the first line")
+            << QList<Step>{Click(3), Click(0, Qt::ShiftModifier)} << "0*> 1* 2* 3* 4 5~"
+            << QList<qint64>{0, 1, 2, 3};
+        QTest::newRow("control click adds a line")
+            << QList<Step>{Click(1), Click(3, Qt::ControlModifier)} << "0 1* 2 3*> 4 5~"
+            << QList<qint64>{1, 3};
+        QTest::newRow("shift click stretches from the control click")
+            << QList<Step>{Click(1), Click(3, Qt::ControlModifier), Click(4, Qt::ShiftModifier)}
+            << "0 1* 2 3* 4*> 5~" << QList<qint64>{1, 3, 4};
+        QTest::newRow("control click off the only selected line")
+            << QList<Step>{Click(1), Click(1, Qt::ControlModifier)} << "0 1> 2 3 4 5~"
+            << QList<qint64>{};
+        QTest::newRow("control space off the only selected line")
+            << QList<Step>{TabIn(), down, Press(control | Qt::Key_Space)} << "0 1> 2 3 4 5~"
+            << QList<qint64>{};
+    }
+
+    void listShowsAndCopiesWhatIsSelected() {
+        QFETCH(QList<Step>, steps);
+        QFETCH(QString, painted);
+        QFETCH(QList<qint64>, copied);
+        openScreenful();
+        for (const Step& step : steps) {
+            take(step);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(this->painted(), painted);
+        QStringList lines;
+        for (const qint64 row : copied)
+            lines.append(view_->rows().line(row));
+        QCOMPARE(this->copied(), copied.isEmpty() ? dialog_->text() : lines.join(u'\n'));
     }
 
     // Page keys move by a screenful less a line and keep the current line in view.

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -44,7 +45,7 @@ private:
         Shown shown{std::make_unique<ReportDialog>(std::move(map)), nullptr, nullptr, nullptr};
         shown.dialog->setPresenter(&presenter);
         shown.dialog->setLog(
-            {QStringLiteral("/logs/<b>game</b>.cdl"), QStringLiteral("<b>game</b>.cdl")});
+            {QStringLiteral("/logs/<b>game</b>.cdl"), QStringLiteral("<b>game</b>.cdl"), {}});
         shown.dialog->show();
         QApplication::setActiveWindow(shown.dialog.get());
         [&] { QVERIFY(QTest::qWaitForWindowActive(shown.dialog.get())); }();
@@ -93,18 +94,21 @@ private Q_SLOTS:
         QFETCH(QString, banksText);
         QFETCH(QString, rangesText);
         const Shown shown = show(MapOf(pattern));
-        QCOMPARE(shown.views->count(), 2);
+        QCOMPARE(shown.views->count(), 3);
         QCOMPARE(shown.views->tabText(0), QStringLiteral("Banks"));
         QCOMPARE(shown.views->tabText(1), QStringLiteral("Ranges"));
-        // A screen reader hears a list of two named tabs; the Tab key reaches it.
+        QCOMPARE(shown.views->tabText(2), QStringLiteral("Free space"));
+        // A screen reader hears a list of three named tabs under a name of its own; the Tab key
+        // reaches it.
         QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(shown.views);
         QCOMPARE(tabs->role(), QAccessible::PageTabList);
-        QVERIFY(!tabs->text(QAccessible::Name).isEmpty());
+        QCOMPARE(tabs->text(QAccessible::Name), QStringLiteral("Report view"));
         QStringList tabNames;
         for (int child = 0; child < tabs->childCount(); ++child)
             if (tabs->child(child)->role() == QAccessible::PageTab)
                 tabNames.append(tabs->child(child)->text(QAccessible::Name));
-        QCOMPARE(tabNames, (QStringList{QStringLiteral("Banks"), QStringLiteral("Ranges")}));
+        QCOMPARE(tabNames, (QStringList{QStringLiteral("Banks"), QStringLiteral("Ranges"),
+                                        QStringLiteral("Free space")}));
         for (int press = 0; press < 8 && QApplication::focusWidget() != shown.views; ++press)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), shown.views);
@@ -129,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(shown.dialog->windowTitle(), pattern.contains(QLatin1Char('.'))
                                                   ? QStringLiteral("Unused Banks")
                                                   : QStringLiteral("No Unused Banks"));
-        QCOMPARE(shown.dialog->findChildren<QPushButton*>().size(), 1);
+        QCOMPARE(shown.dialog->findChild<QDialogButtonBox*>()->buttons().size(), 1);
     }
 
     // What the user selected is copied, in order; after a click on the map nothing is selected,

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "scan/LogFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace banksift {
+
+// Where the free-space pass and its later look-ups read flags from. A byte is free when its flag
+// is zero; a source made of several logs gives, for each offset, the OR of their flags (a log
+// shorter than the others reads as zero past its end). Every member may be called from several
+// threads at once.
+class FlagSource {
+public:
+    virtual ~FlagSource() = default;
+
+    // The number of flags: the longest log's length.
+    virtual std::int64_t length() const noexcept = 0;
+
+    // The log or logs, as messages name them.
+    virtual const std::string& path() const noexcept = 0;
+
+    // Fills buffer with the flags from offset; the range lies within length(). Throws ScanError.
+    virtual void read(std::int64_t offset, std::span<unsigned char> buffer) const = 0;
+
+    // The first run at or after from that may hold non-zero flags, as LogFile::findData.
+    virtual LogFile::DataRun findData(std::int64_t from) const noexcept = 0;
+
+    // Throws ScanError when the flags may no longer be those that were read when the source was
+    // made: a log was written to since.
+    virtual void checkUnchanged() const = 0;
+};
+
+// One log, kept open, with its length and last write time when it was opened; its flags start
+// flagsOffset bytes into the file, after its header.
+class LogFlags final : public FlagSource {
+public:
+    // Throws ScanError when the log cannot be opened.
+    explicit LogFlags(std::string path, std::int64_t flagsOffset = 0);
+
+    std::int64_t length() const noexcept override {
+        return std::max<std::int64_t>(0, file_.length() - flagsOffset_);
+    }
+    const std::string& path() const noexcept override { return file_.path(); }
+    void read(std::int64_t offset, std::span<unsigned char> buffer) const override;
+    LogFile::DataRun findData(std::int64_t from) const noexcept override;
+    void checkUnchanged() const override;
+
+private:
+    LogFile file_;
+    std::int64_t flagsOffset_;
+    LogFile::Stamp stamp_;
+};
+
+} // namespace banksift

@@ -1,0 +1,493 @@
+#include "scan/FreeSpace.h"
+
+#include "scan/AlignedBuffer.h"
+#include "scan/FreeSpaceText.h"
+#include "scan/HexOffset.h"
+#include "scan/ScanError.h"
+#include "scan/ScanWorkers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define BANKSIFT_FREE_SSE2 1
+#endif
+
+namespace banksift {
+
+namespace {
+
+// What a worker reads and judges at once; every bank size divides it, so no run crosses it.
+constexpr std::size_t PassPiece = PieceSize;
+constexpr std::size_t BanksPerPiece = PassPiece / BankSize;
+constexpr std::int64_t SmallestRun = FreeRunSizes.front();
+static_assert(FreeBlockSize % static_cast<std::int64_t>(PassPiece) == 0);
+static_assert(PassPiece % static_cast<std::size_t>(FreeBankSizes.back()) == 0);
+static_assert(FreeBlockSize == StretchSize, "progress is told of the same stretches as the scan's");
+
+// The first byte from `from` on that is non-zero; size when none is.
+std::size_t FindNonZero(const unsigned char* bytes, std::size_t from, std::size_t size) noexcept {
+#ifdef BANKSIFT_FREE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [bytes](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    };
+    for (; from + 64 <= size; from += 64) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(load(from), load(from + 16)),
+                                         _mm_or_si128(load(from + 32), load(from + 48)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) != 0xFFFF)
+            break;
+    }
+    for (; from + 16 <= size; from += 16) {
+        const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(load(from), zero));
+        if (zeros != 0xFFFF)
+            return from + static_cast<std::size_t>(
+                              std::countr_zero(static_cast<unsigned>(~zeros & 0xFFFF)));
+    }
+#endif
+    while (from < size && bytes[from] == 0)
+        ++from;
+    return from;
+}
+
+// The first byte from `from` on that is zero; size when none is.
+std::size_t FindZero(const unsigned char* bytes, std::size_t from, std::size_t size) noexcept {
+#ifdef BANKSIFT_FREE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; from + 16 <= size; from += 16) {
+        const int zeros = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)), zero));
+        if (zeros != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(zeros)));
+    }
+#endif
+    while (from < size && bytes[from] != 0)
+        ++from;
+    return from;
+}
+
+// A run of zero flags within a piece: from begin up to, not including, end.
+struct ZeroRun {
+    std::uint32_t begin;
+    std::uint32_t end;
+};
+
+// The zero runs of a piece long enough to count, and which of its 4 KiB banks the rule counts as
+// used; the piece starts on a bank's first byte.
+struct PieceRuns {
+    std::vector<ZeroRun> runs;
+    std::array<bool, BanksPerPiece> used{};
+
+    explicit PieceRuns() { runs.reserve(PassPiece / (SmallestRun + 1) + 1); }
+
+    void find(std::span<const unsigned char> piece) {
+        runs.clear();
+        const unsigned char* bytes = piece.data();
+        const std::size_t size = piece.size();
+        const std::size_t banks = (size + BankSize - 1) / BankSize;
+        constexpr std::size_t None = BankSize;
+        std::array<std::size_t, BanksPerPiece> firstRead{};
+        std::fill_n(firstRead.begin(), banks, None);
+        for (std::size_t at = 0; at < size;) {
+            const std::size_t zero = FindZero(bytes, at, size);
+            // The bytes from at to zero were read: each bank among them knows its first.
+            for (std::size_t bank = at / BankSize; at < zero && bank <= (zero - 1) / BankSize;
+                 ++bank)
+                if (firstRead[bank] == None)
+                    firstRead[bank] = std::max(at, bank * BankSize) - bank * BankSize;
+            if (zero == size)
+                break;
+            const std::size_t end = FindNonZero(bytes, zero, size);
+            if (end - zero >= static_cast<std::size_t>(SmallestRun))
+                runs.push_back({static_cast<std::uint32_t>(zero), static_cast<std::uint32_t>(end)});
+            at = end;
+        }
+        // The groups decide a bank read before its tail; the rule itself decides the rest.
+        constexpr std::size_t Tail = BankSize - 8;
+        for (std::size_t bank = 0; bank < banks; ++bank) {
+            const std::size_t from = bank * BankSize;
+            used.at(bank) =
+                firstRead[bank] != None &&
+                (firstRead[bank] < Tail ||
+                 IsBankUsed(piece.subspan(from, std::min<std::size_t>(BankSize, size - from))));
+        }
+    }
+};
+
+// Calls take(begin, end) for each part of run that lies within one bank of bankSize bytes.
+template <typename Take> void SplitAtBanks(const ZeroRun& run, std::size_t bankSize, Take take) {
+    for (std::size_t at = run.begin; at < run.end;) {
+        const std::size_t end = std::min<std::size_t>(run.end, (at / bankSize + 1) * bankSize);
+        take(at, end);
+        at = end;
+    }
+}
+
+// How many of the run sizes a run of size bytes reaches.
+int SizesReached(std::size_t size) noexcept {
+    int reached = 0;
+    while (reached < static_cast<int>(FreeRunSizes.size()) &&
+           static_cast<std::int64_t>(size) >= FreeRunSizes.at(static_cast<std::size_t>(reached)))
+        ++reached;
+    return reached;
+}
+
+// Bytes from begin to end that lie in banks the rule counts as used; the banks wholly inside are
+// empty, so only the first and the last can be.
+std::size_t InUsedBanks(std::size_t begin, std::size_t end, const PieceRuns& piece) noexcept {
+    const std::size_t first = begin / BankSize;
+    const std::size_t last = (end - 1) / BankSize;
+    if (first == last)
+        return piece.used.at(first) ? end - begin : 0;
+    return (piece.used.at(first) ? (first + 1) * BankSize - begin : 0) +
+           (piece.used.at(last) ? end - last * BankSize : 0);
+}
+
+// What the pass adds up for one block.
+struct BlockTally {
+    std::array<std::int64_t, FreeSpaceChoices> runs{};
+    std::array<std::int64_t, FreeSpaceChoices> bytes{};
+    std::array<std::int64_t, FreeSpaceChoices> bytesInUsedBanks{};
+
+    // Each run part is counted once under the largest size it reaches, then summed downwards.
+    void add(const PieceRuns& piece) {
+        for (std::size_t bank = 0; bank < FreeBankSizes.size(); ++bank) {
+            const auto bankSize = static_cast<std::size_t>(FreeBankSizes.at(bank));
+            const std::size_t slot = bank * FreeRunSizes.size();
+            for (const ZeroRun& run : piece.runs)
+                SplitAtBanks(run, bankSize, [&](std::size_t begin, std::size_t end) {
+                    const int reached = SizesReached(end - begin);
+                    if (reached == 0)
+                        return;
+                    const std::size_t at = slot + static_cast<std::size_t>(reached - 1);
+                    runs.at(at) += 1;
+                    bytes.at(at) += static_cast<std::int64_t>(end - begin);
+                    bytesInUsedBanks.at(at) +=
+                        static_cast<std::int64_t>(InUsedBanks(begin, end, piece));
+                });
+        }
+    }
+
+    void sumDownwards() {
+        for (std::size_t bank = 0; bank < FreeBankSizes.size(); ++bank)
+            for (std::size_t size = FreeRunSizes.size() - 1; size-- > 0;) {
+                const std::size_t at = bank * FreeRunSizes.size() + size;
+                runs.at(at) += runs.at(at + 1);
+                bytes.at(at) += bytes.at(at + 1);
+                bytesInUsedBanks.at(at) += bytesInUsedBanks.at(at + 1);
+            }
+    }
+};
+
+// Fills buffer with the flags from offset: the source's data, and zeros where it tells a hole.
+void FillFlags(const FlagSource& source, std::int64_t offset, std::span<unsigned char> buffer,
+               bool sparse) {
+    const std::int64_t end = offset + static_cast<std::int64_t>(buffer.size());
+    if (!sparse) {
+        source.read(offset, buffer);
+        return;
+    }
+    for (std::int64_t at = offset; at < end;) {
+        const LogFile::DataRun data = source.findData(at);
+        const std::int64_t dataBegin = std::clamp(data.begin, at, end);
+        const std::int64_t dataEnd = std::clamp(std::max(data.end, dataBegin + 1), dataBegin, end);
+        std::fill(buffer.begin() + (at - offset), buffer.begin() + (dataBegin - offset), 0);
+        if (dataBegin < dataEnd)
+            source.read(dataBegin, buffer.subspan(static_cast<std::size_t>(dataBegin - offset),
+                                                  static_cast<std::size_t>(dataEnd - dataBegin)));
+        at = dataEnd;
+    }
+}
+
+// Reads one block piece by piece, calling judge(piece runs, offset of the piece) for each.
+template <typename Judge>
+void WalkBlock(const FlagSource& source, std::int64_t block, const AlignedBuffer& buffer,
+               PieceRuns& piece, bool sparse, Judge judge) {
+    const std::int64_t begin = block * FreeBlockSize;
+    const std::int64_t end = std::min(begin + FreeBlockSize, source.length());
+    for (std::int64_t at = begin; at < end; at += static_cast<std::int64_t>(PassPiece)) {
+        const auto bytes =
+            buffer.first(static_cast<std::size_t>(std::min<std::int64_t>(PassPiece, end - at)));
+        FillFlags(source, at, bytes, sparse);
+        piece.find(bytes);
+        judge(piece, at);
+    }
+}
+
+} // namespace
+
+// The workers of one pass and what they share; each block is read and counted by the worker that
+// took it, and written to its own slot of the index.
+class FreeSpacePass {
+public:
+    FreeSpacePass(FreeSpaceIndex& index, const ScanProgress& progress, bool sparse)
+        : index_(index), progress_(progress), sparse_(sparse) {}
+
+    // Takes blocks until none is left or the pass stops; never throws.
+    void work() noexcept {
+        try {
+            const AlignedBuffer buffer(PassPiece);
+            PieceRuns piece;
+            std::array<FreeSpaceTotals, FreeSpaceChoices> totals{};
+            const auto blocks = index_.blocks();
+            while (!stop_.load(std::memory_order_relaxed)) {
+                const std::int64_t block = next_.fetch_add(1, std::memory_order_relaxed);
+                if (block >= blocks)
+                    break;
+                const BlockTally tally = count(block, buffer, piece);
+                FreeSpaceIndex::BlockCounts& counts =
+                    index_.blocks_[static_cast<std::size_t>(block)];
+                for (std::size_t slot = 0; slot < FreeSpaceChoices; ++slot) {
+                    counts.runs.at(slot) = static_cast<std::uint16_t>(tally.runs.at(slot));
+                    counts.bytes.at(slot) = static_cast<std::uint32_t>(tally.bytes.at(slot));
+                    totals.at(slot).runs += tally.runs.at(slot);
+                    totals.at(slot).bytes += tally.bytes.at(slot);
+                    totals.at(slot).bytesInUsedBanks += tally.bytesInUsedBanks.at(slot);
+                }
+                if (!finishBlock(block))
+                    break;
+            }
+            const std::lock_guard lock(mutex_);
+            for (std::size_t slot = 0; slot < FreeSpaceChoices; ++slot) {
+                index_.totals_.at(slot).runs += totals.at(slot).runs;
+                index_.totals_.at(slot).bytes += totals.at(slot).bytes;
+                index_.totals_.at(slot).bytesInUsedBanks += totals.at(slot).bytesInUsedBanks;
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    // After every worker has been joined: rethrows the first failure; false when progress stopped.
+    bool completed() const {
+        if (error_)
+            std::rethrow_exception(error_);
+        return !cancelled_;
+    }
+
+private:
+    BlockTally count(std::int64_t block, const AlignedBuffer& buffer, PieceRuns& piece) {
+        const std::int64_t begin = block * FreeBlockSize;
+        const std::int64_t end = std::min(begin + FreeBlockSize, index_.length());
+        // A block wholly in a hole is all zero, and so is every other such block of its size.
+        if (sparse_ && index_.source().findData(begin).begin >= end) {
+            const std::lock_guard lock(mutex_);
+            auto& known = end - begin == FreeBlockSize ? emptyBlock_ : emptyLastBlock_;
+            if (!known) {
+                known.emplace();
+                const AlignedBuffer zeros(PassPiece);
+                std::memset(zeros.data(), 0, zeros.size());
+                for (std::int64_t at = begin; at < end;
+                     at += static_cast<std::int64_t>(PassPiece)) {
+                    piece.find(zeros.first(
+                        static_cast<std::size_t>(std::min<std::int64_t>(PassPiece, end - at))));
+                    known->add(piece);
+                }
+                known->sumDownwards();
+            }
+            return *known;
+        }
+        BlockTally tally;
+        WalkBlock(index_.source(), block, buffer, piece, sparse_,
+                  [&tally](const PieceRuns& runs, std::int64_t) { tally.add(runs); });
+        tally.sumDownwards();
+        return tally;
+    }
+
+    bool finishBlock(std::int64_t block) {
+        const std::lock_guard lock(mutex_);
+        if (stop_.load(std::memory_order_relaxed))
+            return false;
+        const std::int64_t begin = block * FreeBlockSize;
+        done_ += std::min(begin + FreeBlockSize, index_.length()) - begin;
+        if (progress_ && !progress_(done_, index_.length())) {
+            cancelled_ = true;
+            stop_.store(true, std::memory_order_relaxed);
+            return false;
+        }
+        return true;
+    }
+
+    void fail(std::exception_ptr error) noexcept {
+        const std::lock_guard lock(mutex_);
+        if (stop_.load(std::memory_order_relaxed))
+            return;
+        error_ = std::move(error);
+        stop_.store(true, std::memory_order_relaxed);
+    }
+
+    FreeSpaceIndex& index_;
+    const ScanProgress& progress_;
+    const bool sparse_;
+    std::atomic<std::int64_t> next_{0};
+    std::atomic<bool> stop_{false};
+
+    std::mutex mutex_; // guards what follows, the index's totals, and serialises progress
+    std::int64_t done_ = 0;
+    bool cancelled_ = false;
+    std::exception_ptr error_;
+    std::optional<BlockTally> emptyBlock_;
+    std::optional<BlockTally> emptyLastBlock_;
+};
+
+FreeSpaceIndex::FreeSpaceIndex(std::shared_ptr<const FlagSource> source)
+    : source_(std::move(source)),
+      blocks_(static_cast<std::size_t>((source_->length() + FreeBlockSize - 1) / FreeBlockSize)) {}
+
+std::optional<FreeSpaceIndex> FreeSpaceIndex::Build(std::shared_ptr<const FlagSource> source,
+                                                    const ScanProgress& progress, int workers) {
+    FreeSpaceIndex index(std::move(source));
+    if (index.length() == 0)
+        return index;
+    const LogFile::DataRun first = index.source().findData(0);
+    const bool sparse = first.begin > 0 || first.end < index.length();
+    FreeSpacePass pass(index, progress, sparse);
+    const int threads = workers > 0 ? workers : ScanWorkerCount(index.length());
+    {
+        std::vector<std::thread> helpers;
+        try {
+            for (int i = 1; i < threads; ++i)
+                helpers.emplace_back([&pass] { pass.work(); });
+        } catch (const std::system_error&) {
+            // The threads that started, and this one, do the rest.
+        }
+        pass.work();
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+    if (!pass.completed())
+        return std::nullopt;
+    return index;
+}
+
+std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t block,
+                                   FreeSpaceChoice choice) {
+    const FlagSource& source = index.source();
+    source.checkUnchanged();
+    const AlignedBuffer buffer(PassPiece);
+    PieceRuns piece;
+    std::vector<FreeRun> found;
+    found.reserve(static_cast<std::size_t>(index.runsIn(block, choice)));
+    const auto bankSize = static_cast<std::size_t>(choice.bankSize());
+    const auto minSize = static_cast<std::size_t>(choice.minSize());
+    WalkBlock(source, block, buffer, piece, true, [&](const PieceRuns& runs, std::int64_t at) {
+        for (const ZeroRun& run : runs.runs)
+            SplitAtBanks(run, bankSize, [&](std::size_t begin, std::size_t end) {
+                if (end - begin >= minSize)
+                    found.push_back({at + static_cast<std::int64_t>(begin),
+                                     at + static_cast<std::int64_t>(end) - 1});
+            });
+    });
+    // Flags differ from those counted: the log was written to within its last write time's grain.
+    if (static_cast<std::int64_t>(found.size()) != index.runsIn(block, choice))
+        throw ScanError(ScanError::Operation::Read, source.path(),
+                        "The log has changed since its free space was counted");
+    return found;
+}
+
+FreeSpaceRuns::FreeSpaceRuns(std::shared_ptr<const FreeSpaceIndex> index, FreeSpaceChoice choice)
+    : index_(std::move(index)), choice_(choice), offsetDigits_(OffsetDigits(index_->length())) {
+    runsBefore_.reserve(static_cast<std::size_t>(index_->blocks()) + 1);
+    std::int64_t runs = 0;
+    for (std::int64_t block = 0; block < index_->blocks(); ++block) {
+        runsBefore_.push_back(runs);
+        runs += index_->runsIn(block, choice_);
+    }
+    runsBefore_.push_back(runs);
+}
+
+std::int64_t FreeSpaceRuns::blockOf(std::int64_t r) const noexcept {
+    // The last block whose runs before are at most r, and which holds runs.
+    const auto after = std::upper_bound(runsBefore_.begin(), runsBefore_.end(), r);
+    return static_cast<std::int64_t>(after - runsBefore_.begin()) - 1;
+}
+
+FreeSpaceRuns::BlockRuns FreeSpaceRuns::keptBlockRuns(std::int64_t block) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = std::find_if(kept_.begin(), kept_.end(),
+                                    [block](const auto& kept) { return kept.first == block; });
+    return found == kept_.end() ? nullptr : found->second;
+}
+
+FreeSpaceRuns::BlockRuns FreeSpaceRuns::blockRuns(std::int64_t block) const {
+    if (BlockRuns kept = keptBlockRuns(block))
+        return kept;
+    auto runs =
+        std::make_shared<const std::vector<FreeRun>>(ReadBlockRuns(*index_, block, choice_));
+    const std::lock_guard lock(mutex_);
+    if (kept_.size() >= KeptBlocks)
+        kept_.erase(kept_.begin());
+    kept_.emplace_back(block, runs);
+    return runs;
+}
+
+FreeRun FreeSpaceRuns::run(std::int64_t r) const {
+    const std::int64_t block = blockOf(r);
+    return blockRuns(block)->at(static_cast<std::size_t>(r - runsBefore(block)));
+}
+
+std::int64_t FreeSpaceRuns::runAtOrAfter(std::int64_t offset,
+                                         const std::vector<FreeRun>& runs) const noexcept {
+    const std::int64_t block = std::clamp<std::int64_t>(BlockAt(offset), 0, index_->blocks());
+    if (block >= index_->blocks())
+        return count();
+    const auto found =
+        std::lower_bound(runs.begin(), runs.end(), offset,
+                         [](const FreeRun& run, std::int64_t at) { return run.last < at; });
+    return runsBefore(block) + static_cast<std::int64_t>(found - runs.begin());
+}
+
+std::int64_t FreeSpaceRuns::bytesInBlocks(std::int64_t fromBlock,
+                                          std::int64_t toBlock) const noexcept {
+    std::int64_t bytes = 0;
+    for (std::int64_t block = fromBlock; block < toBlock; ++block)
+        bytes += index_->bytesIn(block, choice_);
+    return bytes;
+}
+
+template <typename Write>
+std::string FreeSpaceRuns::write(std::int64_t first, std::int64_t last, std::string_view lineBreak,
+                                 bool breakAfterLast, const std::function<bool(std::int64_t)>& goOn,
+                                 Write writeRun) const {
+    std::string text;
+    if (last < first)
+        return text;
+    for (std::int64_t block = blockOf(first), r = first; r <= last; ++block) {
+        if (goOn && !goOn(r - first))
+            return {};
+        if (index_->runsIn(block, choice_) == 0)
+            continue;
+        const BlockRuns runs = blockRuns(block);
+        const std::int64_t before = runsBefore(block);
+        for (; r <= last && r - before < static_cast<std::int64_t>(runs->size()); ++r) {
+            writeRun(text, (*runs)[static_cast<std::size_t>(r - before)]);
+            if (r < last || breakAfterLast)
+                text += lineBreak;
+        }
+    }
+    return text;
+}
+
+std::string FreeSpaceRuns::text(std::int64_t first, std::int64_t last, std::string_view lineBreak,
+                                const std::function<bool(std::int64_t)>& goOn) const {
+    return write(first, last, lineBreak, false, goOn,
+                 [this](std::string& text, const FreeRun& run) {
+                     FreeSpaceText::AppendLine(text, run, choice_.bankSize(), offsetDigits_);
+                 });
+}
+
+std::string FreeSpaceRuns::csvRows(std::int64_t first, std::int64_t last,
+                                   std::string_view lineBreak,
+                                   const std::function<bool(std::int64_t)>& goOn) const {
+    return write(first, last, lineBreak, true, goOn, [this](std::string& text, const FreeRun& run) {
+        FreeSpaceText::AppendCsvRow(text, run, choice_.bankSize(), offsetDigits_);
+    });
+}
+
+} // namespace banksift

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "scan/BankScan.h"
+#include "scan/FlagSource.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace banksift {
+
+// The smallest runs of free bytes the user may ask for, and the bank sizes runs are kept within.
+inline constexpr std::array<std::int64_t, 5> FreeRunSizes = {16, 64, 256, 1024, 4096};
+inline constexpr std::array<std::int64_t, 4> FreeBankSizes = {4096, 8192, 16384, 32768};
+inline constexpr int DefaultFreeRunSize = 2;  // 256 bytes
+inline constexpr int DefaultFreeBankSize = 0; // 4 KiB
+
+// What the pass counts for each of its blocks, and what one of them takes to read again. Every
+// bank size divides it, so no run crosses from one block into the next.
+inline constexpr std::int64_t FreeBlockSize = std::int64_t{1} << 20;
+
+// Which runs are asked for: those of at least FreeRunSizes[size] bytes, split at every boundary of
+// banks of FreeBankSizes[bank] bytes.
+struct FreeSpaceChoice {
+    int size = DefaultFreeRunSize;
+    int bank = DefaultFreeBankSize;
+
+    std::int64_t minSize() const noexcept {
+        return FreeRunSizes.at(static_cast<std::size_t>(size));
+    }
+    std::int64_t bankSize() const noexcept {
+        return FreeBankSizes.at(static_cast<std::size_t>(bank));
+    }
+    std::size_t slot() const noexcept {
+        return static_cast<std::size_t>(bank) * FreeRunSizes.size() +
+               static_cast<std::size_t>(size);
+    }
+
+    friend bool operator==(const FreeSpaceChoice&, const FreeSpaceChoice&) = default;
+};
+
+inline constexpr std::size_t FreeSpaceChoices = FreeRunSizes.size() * FreeBankSizes.size();
+
+// A run of free bytes: file offsets of its first and last byte.
+struct FreeRun {
+    std::int64_t first;
+    std::int64_t last;
+
+    std::int64_t size() const noexcept { return last - first + 1; }
+    friend bool operator==(const FreeRun&, const FreeRun&) = default;
+};
+
+struct FreeSpaceTotals {
+    std::int64_t runs = 0;
+    std::int64_t bytes = 0;
+    std::int64_t bytesInUsedBanks = 0; // in 4096-byte banks that the bank rule counts as used
+
+    friend bool operator==(const FreeSpaceTotals&, const FreeSpaceTotals&) = default;
+};
+
+// What the free-space pass keeps of a log: for every block and every choice, how many runs it
+// holds and how many bytes they cover; never a run itself. A block's runs are found again by
+// reading it (ReadBlockRuns), after checking that the log has not changed.
+class FreeSpaceIndex {
+public:
+    // Reads every flag of source, by several workers when it is long (as the bank scan does);
+    // workers 0 chooses from the length and the cores. Empty when progress asked the pass to
+    // stop. Throws ScanError when the source cannot be read.
+    static std::optional<FreeSpaceIndex> Build(std::shared_ptr<const FlagSource> source,
+                                               const ScanProgress& progress = {}, int workers = 0);
+
+    const FlagSource& source() const noexcept { return *source_; }
+    std::int64_t length() const noexcept { return source_->length(); }
+    std::int64_t blocks() const noexcept { return static_cast<std::int64_t>(blocks_.size()); }
+
+    const FreeSpaceTotals& totals(FreeSpaceChoice choice) const noexcept {
+        return totals_.at(choice.slot());
+    }
+    std::int64_t runsIn(std::int64_t block, FreeSpaceChoice choice) const noexcept {
+        return blocks_[static_cast<std::size_t>(block)].runs.at(choice.slot());
+    }
+    std::int64_t bytesIn(std::int64_t block, FreeSpaceChoice choice) const noexcept {
+        return blocks_[static_cast<std::size_t>(block)].bytes.at(choice.slot());
+    }
+
+    // A block holds at most 61,696 runs of 16 bytes (241 in each 4 KiB bank).
+    struct BlockCounts {
+        std::array<std::uint16_t, FreeSpaceChoices> runs{};
+        std::array<std::uint32_t, FreeSpaceChoices> bytes{};
+    };
+
+private:
+    explicit FreeSpaceIndex(std::shared_ptr<const FlagSource> source);
+
+    std::shared_ptr<const FlagSource> source_;
+    std::vector<BlockCounts> blocks_;
+    std::array<FreeSpaceTotals, FreeSpaceChoices> totals_{};
+
+    friend class FreeSpacePass;
+};
+
+// The runs of one block for one choice, in order, read again from the source. Throws ScanError
+// when the log has changed since the index was made, or cannot be read.
+std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t block,
+                                   FreeSpaceChoice choice);
+
+// The runs of one choice as a list: run r is found from the counts of the blocks before it and
+// one read of its block. The last few blocks read are kept. Every member may be called from
+// several threads at once.
+class FreeSpaceRuns {
+public:
+    using BlockRuns = std::shared_ptr<const std::vector<FreeRun>>;
+
+    FreeSpaceRuns(std::shared_ptr<const FreeSpaceIndex> index, FreeSpaceChoice choice);
+
+    const FreeSpaceIndex& index() const noexcept { return *index_; }
+    FreeSpaceChoice choice() const noexcept { return choice_; }
+    std::int64_t count() const noexcept { return runsBefore_.back(); }
+    const FreeSpaceTotals& totals() const noexcept { return index_->totals(choice_); }
+    int offsetDigits() const noexcept { return offsetDigits_; }
+
+    // Runs in the blocks before block; block is at most the number of blocks.
+    std::int64_t runsBefore(std::int64_t block) const noexcept {
+        return runsBefore_[static_cast<std::size_t>(block)];
+    }
+    // The block that holds run r; r is below count().
+    std::int64_t blockOf(std::int64_t r) const noexcept;
+    // The block that holds offset.
+    static std::int64_t BlockAt(std::int64_t offset) noexcept { return offset / FreeBlockSize; }
+
+    // The runs of block, read when they are not kept; throws ScanError. Blocks on the disk.
+    BlockRuns blockRuns(std::int64_t block) const;
+    // The runs of block when they are kept, else nothing; never reads.
+    BlockRuns keptBlockRuns(std::int64_t block) const;
+
+    // Run r, read as blockRuns does.
+    FreeRun run(std::int64_t r) const;
+
+    // The first run that ends at or after offset, found in runs, the runs of offset's block;
+    // count() when none does.
+    std::int64_t runAtOrAfter(std::int64_t offset, const std::vector<FreeRun>& runs) const noexcept;
+
+    // Free bytes in the runs of blocks fromBlock to toBlock, toBlock excluded; never reads.
+    std::int64_t bytesInBlocks(std::int64_t fromBlock, std::int64_t toBlock) const noexcept;
+
+    // The lines of runs first to last, both included, with lineBreak between two; goOn is asked
+    // between blocks and stops the text (empty) when it says no. Throws ScanError.
+    std::string text(std::int64_t first, std::int64_t last, std::string_view lineBreak,
+                     const std::function<bool(std::int64_t runsDone)>& goOn = {}) const;
+    // As text, as rows of CSV, each ended by lineBreak.
+    std::string csvRows(std::int64_t first, std::int64_t last, std::string_view lineBreak,
+                        const std::function<bool(std::int64_t runsDone)>& goOn = {}) const;
+
+private:
+    template <typename Write>
+    std::string write(std::int64_t first, std::int64_t last, std::string_view lineBreak,
+                      bool breakAfterLast, const std::function<bool(std::int64_t)>& goOn,
+                      Write writeRun) const;
+
+    static constexpr std::size_t KeptBlocks = 8;
+
+    std::shared_ptr<const FreeSpaceIndex> index_;
+    FreeSpaceChoice choice_;
+    int offsetDigits_;
+    std::vector<std::int64_t> runsBefore_; // at the start of every block, then the total
+    mutable std::mutex mutex_;             // guards kept_
+    mutable std::vector<std::pair<std::int64_t, BlockRuns>> kept_; // the most recent last
+};
+
+} // namespace banksift

@@ -1,0 +1,116 @@
+#include "scan/FreeSpaceText.h"
+
+#include "scan/BankLabel.h"
+#include "scan/ByteSize.h"
+#include "scan/HexOffset.h"
+
+#include <charconv>
+
+namespace banksift::FreeSpaceText {
+
+namespace {
+
+void AppendNumber(std::string& text, std::int64_t number) {
+    std::array<char, 24> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    text.append(digits.data(), written.ptr);
+}
+
+// "4 KiB" for whole KiB below a MiB, "1 MiB" and so on above.
+void AppendWholeSize(std::string& text, std::int64_t bytes) {
+    constexpr std::int64_t MiB = std::int64_t{1} << 20;
+    if (bytes % MiB == 0) {
+        AppendNumber(text, bytes / MiB);
+        text += " MiB";
+        return;
+    }
+    AppendNumber(text, bytes / 1024);
+    text += " KiB";
+}
+
+} // namespace
+
+void AppendLine(std::string& text, const FreeRun& run, std::int64_t bankSize, int offsetDigits) {
+    AppendBankLabel(text, run.first / bankSize);
+    text += ", ";
+    AppendOffset(text, run.first, offsetDigits);
+    text += '-';
+    AppendOffset(text, run.last, offsetDigits);
+    text += ", ";
+    AppendNumber(text, run.size());
+    text += run.size() == 1 ? " byte" : " bytes";
+    if (run.size() % 1024 == 0) {
+        text += " (";
+        AppendWholeSize(text, run.size());
+        text += ')';
+    }
+}
+
+void AppendCsvRow(std::string& text, const FreeRun& run, std::int64_t bankSize, int offsetDigits) {
+    AppendOffset(text, run.first, offsetDigits);
+    text += ',';
+    AppendOffset(text, run.last, offsetDigits);
+    text += ',';
+    AppendNumber(text, run.size());
+    text += ',';
+    AppendBankLabel(text, run.first / bankSize);
+    text += ',';
+    AppendNumber(text, bankSize);
+}
+
+void AppendCsvField(std::string& text, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        text += field;
+        return;
+    }
+    text += '"';
+    for (const char c : field) {
+        if (c == '"')
+            text += '"';
+        text += c;
+    }
+    text += '"';
+}
+
+std::string CsvHead(std::string_view logPath, std::string_view lineBreak) {
+    std::string text = "first,last,size,bank,bank_size";
+    text += lineBreak;
+    text += "log,";
+    AppendCsvField(text, logPath);
+    text += lineBreak;
+    return text;
+}
+
+std::string RunSizeName(int size) {
+    std::string text;
+    const std::int64_t bytes = FreeRunSizes.at(static_cast<std::size_t>(size));
+    if (bytes % 1024 == 0) {
+        AppendWholeSize(text, bytes);
+        return text;
+    }
+    AppendNumber(text, bytes);
+    return text + " bytes";
+}
+
+std::string BankSizeName(int bank) {
+    std::string text;
+    AppendWholeSize(text, FreeBankSizes.at(static_cast<std::size_t>(bank)));
+    return text + " banks";
+}
+
+std::string Summary(const FreeSpaceTotals& totals, FreeSpaceChoice choice) {
+    std::string text = "Runs of at least ";
+    text += RunSizeName(choice.size);
+    text += " in ";
+    text += BankSizeName(choice.bank);
+    text += ": ";
+    AppendNumber(text, totals.runs);
+    text += totals.runs == 1 ? " run, " : " runs, ";
+    AppendByteSize(text, totals.bytes);
+    text += ", of which ";
+    AppendByteSize(text, totals.bytesInUsedBanks);
+    text += " in used banks";
+    return text;
+}
+
+} // namespace banksift::FreeSpaceText

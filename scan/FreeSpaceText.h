@@ -1,0 +1,35 @@
+#pragma once
+
+#include "scan/FreeSpace.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The words of the free-space lines, the CSV and the summary, shared by the window and the console
+// program so that both write the same bytes. All of it is ASCII.
+namespace banksift::FreeSpaceText {
+
+// "1A, 0x01A000-0x01A0FF, 256 bytes": the run's bank in the chosen size, its first and last byte,
+// its size; "4096 bytes (4 KiB)" where the size is whole KiB.
+void AppendLine(std::string& text, const FreeRun& run, std::int64_t bankSize, int offsetDigits);
+
+// "0x01A000,0x01A0FF,256,1A,4096": first, last, size, bank, bank size.
+void AppendCsvRow(std::string& text, const FreeRun& run, std::int64_t bankSize, int offsetDigits);
+
+// The CSV's first lines: the header row, then the log's path as a row of its own, each ended by
+// lineBreak.
+std::string CsvHead(std::string_view logPath, std::string_view lineBreak);
+
+// "Runs of at least 256 bytes in 4 KiB banks: 12 runs, 40 KiB, of which 8 KiB in used banks".
+std::string Summary(const FreeSpaceTotals& totals, FreeSpaceChoice choice);
+
+// The text of the choice's menu: "16 bytes", "1 KiB"; "4 KiB banks".
+std::string RunSizeName(int size);
+std::string BankSizeName(int bank);
+
+// A field of CSV: as it is, or quoted with its quotes doubled when it holds a comma, a quote or a
+// line break.
+void AppendCsvField(std::string& text, std::string_view field);
+
+} // namespace banksift::FreeSpaceText

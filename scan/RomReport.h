@@ -1,0 +1,73 @@
+#pragma once
+
+#include "scan/BankMap.h"
+#include "scan/FreeRanges.h"
+#include "scan/Rom.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The report's words about a log's header and its ROM, shared by the window and the console.
+namespace banksift {
+
+// "ROM: game.nes (iNES, 16-byte header, PRG 256 KiB, CHR 128 KiB)"; empty when no ROM is used.
+std::string RomLine(const RomCheck& rom);
+
+// "ROM game.nes not used: its iNES header gives a PRG size of 0"; empty when there is nothing to
+// say.
+std::string RomProblemLine(const RomCheck& rom);
+
+// "The log has 400 KiB of flags, but its ROM implies 384 KiB (PRG 256 KiB + CHR 128 KiB); the log
+// is reported as it is"; empty when they match or no ROM is used.
+std::string LengthLine(const BankMap& log, const RomCheck& rom);
+
+// The lines above the summary: the log's header, its checksum, then the ROM's lines; those that
+// say nothing left out.
+std::vector<std::string> LogNotes(const BankMap& log, const RomCheck& rom);
+
+// "PRG (program), 256 KiB"
+std::string PartHeading(const LogPart& part);
+
+// "padding FF", "holds data", "past the ROM's end", "padding FF, then past the ROM's end"; empty
+// when the bytes were not read.
+std::string DescribeRomBytes(const RomBytes& bytes);
+
+// One part of the log as the ROM sees it: the part's bank b is the log's bank firstBank + b.
+struct RomPartView {
+    const RomCheck* rom = nullptr; // none: nothing to add
+    std::int64_t firstBank = 0;
+    int digits = 6; // of every ROM offset of the log
+
+    bool hasRom() const noexcept { return rom != nullptr && rom->hasRom(); }
+    RomPartView(const RomCheck* check, std::int64_t first, const BankMap& log);
+    RomPartView() = default;
+
+    // What the ROM holds at the run's banks.
+    RomBytes bytesAt(const FreeRanges::Run& run) const noexcept;
+};
+
+// Appends ", ROM 0x054010-0x06000F, padding FF" for the run of ranges; nothing without a ROM.
+void AppendRomNote(std::string& line, const FreeRanges& ranges, const FreeRanges::Run& run,
+                   const RomPartView& view);
+
+// The ranges' line of run r with its ROM note.
+std::string RangeLine(const FreeRanges& ranges, std::int64_t r, const RomPartView& view);
+
+// The lines of runs first to last with their ROM notes, lineBreak between two.
+std::string RangeText(const FreeRanges& ranges, std::int64_t first, std::int64_t last,
+                      std::string_view lineBreak, const RomPartView& view);
+
+// What the unused banks' bytes come to: bytes of runs that are padding, that hold data, and that
+// lie wholly past the ROM's end.
+struct PaddingTotals {
+    std::int64_t padding = 0;
+    std::int64_t data = 0;
+    std::int64_t pastEnd = 0;
+};
+PaddingTotals TotalPadding(const FreeRanges& ranges, const RomPartView& view);
+
+// "Unused 148 KiB: 120 KiB padding, 28 KiB holding data"; empty without a ROM or unused banks.
+std::string PaddingLine(const FreeRanges& ranges, const RomPartView& view);
+
+} // namespace banksift

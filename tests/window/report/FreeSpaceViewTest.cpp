@@ -1,0 +1,186 @@
+#include "LogFolder.h"
+#include "RecordingPresenter.h"
+#include "scan/BankScan.h"
+#include "scan/PathJoin.h"
+#include "window/map/BankMapView.h"
+#include "window/navigation/NativeName.h"
+#include "window/report/FreeSpacePage.h"
+#include "window/report/ReportDialog.h"
+#include "window/report/ReportRows.h"
+#include "window/report/ReportView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabBar>
+#include <QTest>
+#include <memory>
+
+namespace banksift::test {
+
+namespace {
+
+// Bank 00 read at 0xFF and 0x200, bank 01 never read, bank 02 read only in its tail, where the
+// tail marker makes it count as unused.
+QByteArray ThreeBanks() {
+    QByteArray log(3 * 4096, '\0');
+    log[0xFF] = 1;
+    log[0x200] = 1;
+    for (int at = 0x2FFA; at <= 0x2FFF; ++at)
+        log[at] = 0x0E;
+    return log;
+}
+
+} // namespace
+
+class FreeSpaceViewTest : public QObject {
+    Q_OBJECT
+
+private:
+    struct Shown {
+        std::unique_ptr<ReportDialog> dialog;
+        FreeSpacePage* page = nullptr;
+        ReportView* lines() const {
+            return dialog->findChild<ReportView*>(QStringLiteral("freeLines"));
+        }
+        QComboBox* combo(const char* name) const {
+            return dialog->findChild<QComboBox*>(QLatin1String(name));
+        }
+        QString summary() const {
+            return dialog->findChild<QLabel*>(QStringLiteral("freeSpaceSummary"))->text();
+        }
+    };
+
+    Shown show(const QByteArray& bytes) {
+        const QString path = folder.write(QStringLiteral("game.cdl"), bytes);
+        std::optional<BankMap> banks = ScanBanks(folder.nativePath(), "game.cdl");
+        Shown shown{std::make_unique<ReportDialog>(std::move(*banks))};
+        shown.dialog->setPresenter(&presenter);
+        shown.dialog->setLog(
+            {path, QStringLiteral("game.cdl"), JoinPath(folder.nativePath(), "game.cdl")});
+        shown.dialog->show();
+        QApplication::setActiveWindow(shown.dialog.get());
+        [&] { QVERIFY(QTest::qWaitForWindowActive(shown.dialog.get())); }();
+        shown.page = &shown.dialog->freeSpace();
+        return shown;
+    }
+
+    // Every line of the list as it is painted, once the blocks it needs have been read.
+    static QStringList Painted(ReportView* list) {
+        QStringList lines;
+        for (qint64 row = 0; row < list->rowCount(); ++row)
+            lines.append(list->rows().line(row));
+        return lines;
+    }
+
+    LogFolder folder;
+    RecordingPresenter presenter;
+
+private Q_SLOTS:
+    void init() { presenter = {}; }
+    void cleanup() { QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    // The runs of each size and bank size, as listed, copied and summed up.
+    void listsRunsOfTheChosenSizes_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("bank");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("256 bytes in 4 KiB banks")
+            << 2 << 0
+            << QStringList{"00, 0x000100-0x0001FF, 256 bytes", "00, 0x000201-0x000FFF, 3583 bytes",
+                           "01, 0x001000-0x001FFF, 4096 bytes (4 KiB)",
+                           "02, 0x002000-0x002FF9, 4090 bytes"}
+            << QStringLiteral("Runs of at least 256 bytes in 4 KiB banks: 4 runs, ");
+        QTest::newRow("16 bytes in 32 KiB banks")
+            << 0 << 3
+            << QStringList{"00, 0x000000-0x0000FE, 255 bytes", "00, 0x000100-0x0001FF, 256 bytes",
+                           "00, 0x000201-0x002FF9, 11769 bytes"}
+            << QStringLiteral("Runs of at least 16 bytes in 32 KiB banks: 3 runs, ");
+        QTest::newRow("4 KiB in 8 KiB banks")
+            << 4 << 1 << QStringList{"00, 0x000201-0x001FFF, 7679 bytes"}
+            << QStringLiteral("Runs of at least 4 KiB in 8 KiB banks: 1 run, ");
+        QTest::newRow("4 KiB in 4 KiB banks")
+            << 4 << 0 << QStringList{"01, 0x001000-0x001FFF, 4096 bytes (4 KiB)"}
+            << QStringLiteral("Runs of at least 4 KiB in 4 KiB banks: 1 run, ");
+    }
+
+    void listsRunsOfTheChosenSizes() {
+        QFETCH(int, size);
+        QFETCH(int, bank);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, summary);
+        const Shown shown = show(ThreeBanks());
+        auto* views = shown.dialog->findChild<QTabBar*>(QStringLiteral("reportViews"));
+        views->setFocus();
+        QTest::keyClick(views, Qt::Key_Right);
+        QTest::keyClick(views, Qt::Key_Right);
+        QCOMPARE(shown.dialog->shownView(), ReportDialog::FreeSpaceView);
+        QTRY_VERIFY(shown.page->counted());
+        shown.combo("freeRunSize")->setCurrentIndex(size);
+        shown.combo("freeBankSize")->setCurrentIndex(bank);
+        QVERIFY(shown.lines()->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(shown.lines())->text(QAccessible::Name),
+                 QStringLiteral("Free space"));
+        QTRY_COMPARE(Painted(shown.lines()), lines);
+        QVERIFY2(shown.summary().startsWith(summary), qPrintable(shown.summary()));
+        // The copy is made off the window's thread, from the log read again.
+        QApplication::clipboard()->clear();
+        QTest::keyClick(shown.lines(), Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE(QApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
+        // The Banks view and its copy are the report's own, beside all of this.
+        views->setFocus();
+        QTest::keyClick(views, Qt::Key_Left);
+        QTest::keyClick(views, Qt::Key_Left);
+        QCOMPARE(shown.dialog->shownView(), ReportDialog::BanksView);
+        QTest::keyClick(views, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("Unused banks detected:\n01\n02\nUsed banks:\n00"));
+        QCOMPARE(shown.dialog->reportText(),
+                 QStringLiteral("Unused banks detected:\r\n01\r\n02\r\nUsed banks:\r\n00\r\n"));
+    }
+
+    // The sizes chosen hold for the next report of the session; a click on the map moves to the
+    // bank's first run.
+    void choiceIsKeptAndMapLeadsToRuns() {
+        {
+            const Shown shown = show(ThreeBanks());
+            shown.dialog->showView(ReportDialog::FreeSpaceView);
+            QTRY_VERIFY(shown.page->counted());
+            shown.combo("freeRunSize")->setCurrentIndex(1);
+            shown.combo("freeBankSize")->setCurrentIndex(0);
+        }
+        const Shown shown = show(ThreeBanks());
+        QCOMPARE(shown.combo("freeRunSize")->currentIndex(), 1);
+        QCOMPARE(shown.combo("freeBankSize")->currentIndex(), 0);
+        shown.dialog->showView(ReportDialog::FreeSpaceView);
+        QTRY_VERIFY(shown.page->counted());
+        QTRY_COMPARE(shown.lines()->rowCount(), 5);
+        auto* map = shown.dialog->findChild<BankMapView*>(QStringLiteral("bankMap"));
+        QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(2).center());
+        QCOMPARE(shown.lines()->currentRow(), 4);
+        QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(1).center());
+        QCOMPARE(shown.lines()->currentRow(), 3);
+        shown.combo("freeRunSize")->setCurrentIndex(2);
+    }
+
+    // A log that changed since its scan is not counted, and the view says which log and why.
+    void changedLogIsNotCounted() {
+        const Shown shown = show(ThreeBanks());
+        folder.write(QStringLiteral("game.cdl"), ThreeBanks() + QByteArray(10, '\0'));
+        shown.dialog->showView(ReportDialog::FreeSpaceView);
+        QTRY_VERIFY(!shown.page->counting());
+        QVERIFY(!shown.page->counted());
+        QCOMPARE(shown.summary(), ShownText(JoinPath(folder.nativePath(), "game.cdl")) +
+                                      QStringLiteral(": The log has changed since its banks "
+                                                     "were scanned"));
+        QVERIFY(shown.dialog->findChild<QWidget*>(QStringLiteral("freeSpaceCount"))->isVisible());
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::FreeSpaceViewTest)
+#include "FreeSpaceViewTest.moc"

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "scan/FreeSpace.h"
+#include "window/navigation/BlockingCall.h"
+#include "window/report/ReportCopy.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace banksift {
+
+class FreeSpaceLoader;
+class FreeSpaceModel;
+class ReportView;
+
+// The Free space view: the runs of never-accessed bytes of at least the chosen size, within banks
+// of the chosen size, with their summary. The log is read once more, off the window's thread,
+// the first time the view is shown, with its progress and a Cancel button; a run's line is made
+// from its block, read again when it is shown. The sizes chosen are kept for the session.
+class FreeSpacePage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FreeSpacePage(QWidget* parent = nullptr);
+    ~FreeSpacePage() override;
+    FreeSpacePage(const FreeSpacePage&) = delete;
+    FreeSpacePage& operator=(const FreeSpacePage&) = delete;
+
+    // The log to count, as the system names it, where its flags start, and how many flags its
+    // bank scan found.
+    void setLog(std::string nativePath, std::int64_t flagsOffset, std::int64_t length);
+
+    // Starts the count unless it runs or has ended well; nothing without a log.
+    void start();
+    void cancel();
+    bool counting() const noexcept { return pass_ != nullptr; }
+    bool counted() const noexcept { return index_ != nullptr; }
+
+    ReportView* list() const noexcept { return list_; }
+    const FreeSpaceModel& model() const noexcept { return *model_; }
+    FreeSpaceChoice choice() const noexcept { return choice_; }
+    void setChoice(FreeSpaceChoice choice);
+
+    // What the view says above its lines: the totals, or why there are none.
+    QString summary() const;
+    // The runs shown; empty before the count.
+    std::shared_ptr<const FreeSpaceRuns> runs() const noexcept { return runs_; }
+
+    // The lines of rows, made from the runs shown, off the window's thread.
+    RowsText linesText() const;
+
+    // Makes the line of the first run that ends at or after offset current, as a click on the map
+    // asks; waits a moment for its block.
+    void showOffset(std::int64_t offset);
+
+    // The lines any choice may show, for the dialog's width.
+    static QStringList WidestLines(std::int64_t length);
+
+Q_SIGNALS:
+    // The list was made anew: for another choice, or once the count ended.
+    void listReplaced(ReportView* list);
+    void countEnded();
+
+private:
+    struct Progress {
+        std::atomic<std::int64_t> done{0};
+        std::atomic<std::int64_t> total{1};
+        std::atomic<bool> cancelled{false};
+    };
+    using Pass = BlockingCall<std::optional<FreeSpaceIndex>>;
+
+    void pollPass();
+    void showNote(const QString& note);
+    void replaceList();
+
+    std::string path_;
+    std::int64_t flagsOffset_ = 0;
+    std::int64_t length_ = 0;
+    FreeSpaceChoice choice_;
+    std::shared_ptr<Progress> progress_;
+    std::unique_ptr<Pass> pass_;
+    QTimer poll_;
+    std::shared_ptr<const FreeSpaceIndex> index_;
+    std::shared_ptr<const FreeSpaceRuns> runs_;
+    std::unique_ptr<FreeSpaceLoader> loader_;
+    std::unique_ptr<FreeSpaceModel> model_;
+    QString note_;    // in place of the summary, when there are no runs to show
+    QString problem_; // a read again that failed
+
+    QComboBox* sizes_;
+    QComboBox* banks_;
+    QLabel* summary_;
+    QWidget* progressRow_;
+    QProgressBar* bar_;
+    QPushButton* countButton_;
+    QVBoxLayout* layout_;
+    ReportView* list_ = nullptr; // deleted before its model
+};
+
+} // namespace banksift
