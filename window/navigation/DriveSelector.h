@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/navigation/BlockingCall.h"
+#include "window/threads/BlockingCall.h"
 #include "window/navigation/MountedVolumes.h"
 
 #include <QComboBox>

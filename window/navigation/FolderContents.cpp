@@ -1,6 +1,6 @@
 #include "window/navigation/FolderContents.h"
 
-#include "window/navigation/BlockingCall.h"
+#include "window/threads/BlockingCall.h"
 #include "window/navigation/FolderEntries.h"
 #include "window/navigation/NativeName.h"
 

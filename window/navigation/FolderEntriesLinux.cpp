@@ -1,4 +1,4 @@
-#include "window/navigation/BlockingCall.h"
+#include "window/threads/BlockingCall.h"
 #include "window/navigation/FolderEntries.h"
 #include "window/navigation/NativeName.h"
 

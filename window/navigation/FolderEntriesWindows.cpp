@@ -1,5 +1,5 @@
 #include "scan/SystemPath.h"
-#include "window/navigation/BlockingCall.h"
+#include "window/threads/BlockingCall.h"
 #include "window/navigation/FolderEntries.h"
 #include "window/navigation/NativeName.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scan/FreeSpace.h"
-#include "window/navigation/BlockingCall.h"
+#include "window/threads/BlockingCall.h"
 #include "window/report/ReportRows.h"
 
 #include <QObject>
