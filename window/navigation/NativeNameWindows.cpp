@@ -13,15 +13,6 @@ QString ExactText(const std::wstring& wide) {
 
 } // namespace
 
-QString ShownText(std::string_view native) {
-    const std::optional<std::wstring> wide = WidenNative(native);
-    if (!wide) // came from no listing: shown as Qt reads it
-        return EscapeMisleading(
-            QString::fromUtf8(native.data(), static_cast<qsizetype>(native.size())));
-    // A name's unpaired surrogate has no character; its escape tells such names apart.
-    return EscapeMisleading(ExactText(*wide));
-}
-
 std::filesystem::path FileSystemPath(std::string_view native) {
     std::optional<std::wstring> wide = WidenNative(native);
     return wide ? std::filesystem::path(std::move(*wide))

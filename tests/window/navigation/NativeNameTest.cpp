@@ -1,5 +1,7 @@
 #include "window/navigation/NativeName.h"
 
+#include "scan/ShownName.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -164,7 +166,7 @@ private Q_SLOTS:
             return;
         listed[U' '] = false;
         for (char32_t point = 0; point < listed.size(); ++point) {
-            if (IsMisleading(point) != listed[point])
+            if (IsMisleadingCharacter(point) != listed[point])
                 QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(point), 4, 16, QLatin1Char('0'))));
         }
     }
