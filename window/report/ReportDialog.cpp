@@ -89,28 +89,40 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
         freeSpace_->setVisible(view == FreeSpaceView);
         if (view == FreeSpaceView)
             freeSpace_->start();
+        noteFreeSpaceOnMap();
         if (listFocused)
             shownList()->setFocus();
     });
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("copyMenu"));
-    const auto addAction = [this](const QString& text, const char* name, auto slot) {
+    // The menu shows the keys that do the same outside it; the dialog's and the lists' own keys stay
+    // the ones that act, so that no key is claimed twice.
+    const auto addAction = [this](const QString& text, const char* name, auto slot,
+                                  QKeySequence keys = {}) {
         QAction* action = menu_->addAction(text);
         action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
         connect(action, &QAction::triggered, this, slot);
     };
-    addAction(QStringLiteral("Copy"), "copyAction", &ReportDialog::copyToClipboard);
+    addAction(QStringLiteral("Copy"), "copyAction", &ReportDialog::copyToClipboard,
+              QKeySequence::Copy);
     addAction(QStringLiteral("Copy report with log name"), "copyWithLogNameAction",
               &ReportDialog::copyWithLogName);
-    addAction(QStringLiteral("Select all"), "selectAllAction", &ReportDialog::selectAll);
+    addAction(QStringLiteral("Select all"), "selectAllAction", &ReportDialog::selectAll,
+              QKeySequence::SelectAll);
     map_->setContextMenuPolicy(Qt::CustomContextMenu);
     // A list gives the place in its viewport's coordinates.
     connect(map_, &QWidget::customContextMenuRequested, this,
             [this](QPoint position) { openMenu(map_, position); });
     for (ReportView* list : {view_, rangesView_, freeSpace_->list()})
         connectList(list);
-    connect(freeSpace_, &FreeSpacePage::listReplaced, this, &ReportDialog::connectList);
+    connect(freeSpace_, &FreeSpacePage::listReplaced, this, [this](ReportView* list) {
+        connectList(list);
+        noteFreeSpaceOnMap();
+    });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -131,8 +143,25 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     auto* copy = new QShortcut(QKeySequence::Copy, this);
     connect(copy, &QShortcut::activated, this, &ReportDialog::copyToClipboard);
 
+    // Tab goes as the eye does, top to bottom: map, view chooser, the list shown, then OK.
+    setTabOrder(map_, views_);
+    setTabOrder(views_, view_);
+    setTabOrder(view_, rangesView_);
+    setTabOrder(rangesView_, freeSpace_);
+    setTabOrder(freeSpace_, ok);
+
     fitToScreen();
     ok->setFocus();
+}
+
+// In the Free space view, the map says how many bytes of a cell's banks are free.
+void ReportDialog::noteFreeSpaceOnMap() {
+    if (shownView() == FreeSpaceView && freeSpace_->runs())
+        map_->setCellNote([page = freeSpace_](qint64 firstBank, qint64 banks) {
+            return page->freeNote(firstBank, banks);
+        });
+    else
+        map_->setCellNote({});
 }
 
 // The copy and the menu reach a list however often its view makes it anew.

@@ -73,6 +73,7 @@ private:
     void openMenu(QWidget* widget, QPoint position);
     void connectList(ReportView* list);
     bool readsLog() const;
+    void noteFreeSpaceOnMap();
     ReportView* shownList() const;
     qint64 shownLineCount() const;
     // The rows of a view's lines, joined by line feeds; safe on any thread.

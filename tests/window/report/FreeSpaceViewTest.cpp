@@ -82,6 +82,47 @@ private Q_SLOTS:
     void init() { presenter = {}; }
     void cleanup() { QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()); }
 
+    // Tab goes through the dialog as it is seen, top to bottom, in every view; the Free space
+    // view's list, made anew once the log is counted, keeps its place under the choosers.
+    void tabGoesTopToBottom_data() {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("Banks") << int(ReportDialog::BanksView)
+                               << QStringList{"bankMap", "reportViews", "bankLines", "okButton"};
+        QTest::newRow("Ranges") << int(ReportDialog::RangesView)
+                                << QStringList{"bankMap", "reportViews", "rangeLines", "okButton"};
+        QTest::newRow("Free space") << int(ReportDialog::FreeSpaceView)
+                                    << QStringList{"bankMap",      "reportViews", "freeRunSize",
+                                                   "freeBankSize", "freeLines",   "okButton"};
+    }
+
+    void tabGoesTopToBottom() {
+        QFETCH(int, view);
+        QFETCH(QStringList, stops);
+        const Shown shown = show(ThreeBanks());
+        shown.dialog->showView(ReportDialog::View(view));
+        if (view == ReportDialog::FreeSpaceView)
+            QTRY_VERIFY(shown.page->counted());
+        QWidget* map = shown.dialog->findChild<QWidget*>(QStringLiteral("bankMap"));
+        map->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), map);
+        QStringList reached{map->objectName()};
+        for (int stop = 1; stop < stops.size() + 1; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.append(QApplication::focusWidget()->objectName());
+        }
+        // Round to the start again, and each stop lies below or beside the one before.
+        QCOMPARE(reached, stops + QStringList{"bankMap"});
+        int lastTop = -1;
+        for (const QString& name : stops) {
+            const QWidget* stop = shown.dialog->findChild<QWidget*>(name);
+            const int top = stop->mapTo(shown.dialog.get(), QPoint(0, 0)).y();
+            QVERIFY2(top >= lastTop - stop->height(), qPrintable(name));
+            lastTop = top;
+        }
+        shown.dialog->close();
+    }
+
     // The runs of each size and bank size, as listed, copied and summed up.
     void listsRunsOfTheChosenSizes_data() {
         QTest::addColumn<int>("size");
@@ -159,11 +200,21 @@ private Q_SLOTS:
         QTRY_VERIFY(shown.page->counted());
         QTRY_COMPARE(shown.lines()->rowCount(), 5);
         auto* map = shown.dialog->findChild<BankMapView*>(QStringLiteral("bankMap"));
+        // The map's cells say what of their banks is free, and name bytes read in a tail.
+        QCOMPARE(map->cellText(0),
+                 QStringLiteral("Bank 00: used; 4094 bytes free in runs of at least 64 bytes"));
+        QCOMPARE(map->cellText(2),
+                 QStringLiteral("Bank 02: unused, tail read at 0x002FFA-0x002FFF; "
+                                "4090 bytes free in runs of at least 64 bytes"));
         QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(2).center());
         QCOMPARE(shown.lines()->currentRow(), 4);
         QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(1).center());
         QCOMPARE(shown.lines()->currentRow(), 3);
         shown.combo("freeRunSize")->setCurrentIndex(2);
+        // The other views' cells keep to the verdicts.
+        shown.dialog->showView(ReportDialog::RangesView);
+        QCOMPARE(map->cellText(2),
+                 QStringLiteral("Bank 02: unused, tail read at 0x002FFA-0x002FFF"));
     }
 
     // A log that changed since its scan is not counted, and the view says which log and why.

@@ -28,7 +28,7 @@ BankMap MapOf(const QString& pattern, qint64 length = -1) {
     return map;
 }
 
-const QString Dash(QChar(0x2013));
+const QString Dash(QLatin1Char('-'));
 
 class ReportViewsTest : public QObject {
     Q_OBJECT
@@ -187,11 +187,14 @@ private Q_SLOTS:
         auto* menu = shown.dialog->findChild<QMenu*>(QStringLiteral("copyMenu"));
         QTRY_VERIFY(menu->isVisible());
         QStringList texts;
-        for (const QAction* action : menu->actions())
-            texts.append(action->text());
-        QCOMPARE(texts,
-                 (QStringList{QStringLiteral("Copy"), QStringLiteral("Copy report with log name"),
-                              QStringLiteral("Select all")}));
+        for (const QAction* action : menu->actions()) {
+            const bool shown = action->isShortcutVisibleInContextMenu();
+            texts.append(action->text() + QLatin1Char('\t') +
+                         (shown ? action->shortcut().toString() : QStringLiteral("hidden")));
+        }
+        QCOMPARE(texts, (QStringList{QStringLiteral("Copy\tCtrl+C"),
+                                     QStringLiteral("Copy report with log name\t"),
+                                     QStringLiteral("Select all\tCtrl+A")}));
         menu->hide();
 
         const auto trigger = [&](const char* name) {
