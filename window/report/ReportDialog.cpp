@@ -1,5 +1,7 @@
 #include "window/report/ReportDialog.h"
 
+#include "scan/FreeRanges.h"
+#include "scan/FreeSpaceText.h"
 #include "scan/ReportText.h"
 #include "window/map/BankMapLayout.h"
 #include "window/map/BankMapView.h"
@@ -10,11 +12,13 @@
 #include "window/report/RangesModel.h"
 #include "window/report/ReportCopy.h"
 #include "window/report/ReportModel.h"
+#include "window/report/ReportSave.h"
 #include "window/report/ReportView.h"
 #include "window/report/ViewTabs.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -96,10 +100,10 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("copyMenu"));
-    // The menu shows the keys that do the same outside it; the dialog's and the lists' own keys stay
-    // the ones that act, so that no key is claimed twice.
+    // The menu shows the keys that do the same outside it; the dialog's and the lists' own keys
+    // stay the ones that act, so that no key is claimed twice.
     const auto addAction = [this](const QString& text, const char* name, auto slot,
-                                  QKeySequence keys = {}) {
+                                  const QKeySequence& keys = {}) {
         QAction* action = menu_->addAction(text);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(keys);
@@ -129,6 +133,13 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QPushButton* save =
+        buttons->addButton(QStringLiteral("Save as\u2026"), QDialogButtonBox::ActionRole);
+    save->setObjectName(QStringLiteral("saveAsButton"));
+    save->setAutoDefault(false);
+    connect(save, &QPushButton::clicked, this, &ReportDialog::saveAs);
+    savePoll_.setInterval(20);
+    connect(&savePoll_, &QTimer::timeout, this, &ReportDialog::collectSave);
     buttons_ = buttons;
 
     auto* layout = new QVBoxLayout(this);
@@ -308,6 +319,105 @@ void ReportDialog::copyWithLogName() {
 // The Free space view's lines are read from the log again, so never on the window's thread.
 bool ReportDialog::readsLog() const {
     return shownView() == FreeSpaceView && freeSpace_->runs() != nullptr;
+}
+
+void ReportDialog::saveAs() {
+    QString filter;
+    const QString text = QStringLiteral("Text (*.txt)");
+    const QString csv = QStringLiteral("CSV (*.csv)");
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as"), QString(),
+                                                      text + QStringLiteral(";;") + csv, &filter);
+    if (path.isEmpty())
+        return;
+    const bool isCsv = filter == csv || path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    saveTo(path, isCsv ? SaveFormat::Csv : SaveFormat::Text);
+}
+
+namespace {
+
+// Runs so many at a time between two writes: a part of a few megabytes.
+constexpr std::int64_t RunsPerPart = 65'536;
+
+template <typename Write>
+void WriteInParts(std::int64_t count, const std::function<void(const std::string&)>& write,
+                  Write part) {
+    for (std::int64_t first = 0; first < count; first += RunsPerPart)
+        write(part(first, std::min(count, first + RunsPerPart) - 1));
+}
+
+} // namespace
+
+// What a save of the view shown writes, made on the save's own thread from what it holds.
+SaveContent ReportDialog::saveContent(SaveFormat format) const {
+    const std::string logPath = log_.path.toStdString();
+    constexpr std::string_view CsvBreak = "\r\n";
+    if (shownView() == FreeSpaceView) {
+        std::shared_ptr<const FreeSpaceRuns> runs = freeSpace_->runs();
+        if (format == SaveFormat::Csv)
+            return [runs, logPath, CsvBreak](const auto& write) {
+                write(FreeSpaceText::CsvHead(logPath, CsvBreak));
+                WriteInParts(runs->count(), write, [&](std::int64_t first, std::int64_t last) {
+                    return runs->csvRows(first, last, CsvBreak);
+                });
+            };
+        return [runs](const auto& write) {
+            WriteInParts(runs->count(), write, [&](std::int64_t first, std::int64_t last) {
+                return runs->text(first, last, "\n") + "\n";
+            });
+        };
+    }
+    if (shownView() == BanksView && format == SaveFormat::Text)
+        return [banks = banks_](const auto& write) { write(ReportOf(banks).text); };
+    // The Banks view as CSV has the rows of its unused banks' runs, as the Ranges view.
+    auto ranges = std::make_shared<const FreeRanges>(banks_);
+    if (format == SaveFormat::Csv)
+        return [ranges, logPath, CsvBreak](const auto& write) {
+            write(FreeSpaceText::CsvHead(logPath, CsvBreak));
+            WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
+                return ranges->csvRows(first, last, CsvBreak);
+            });
+        };
+    return [ranges](const auto& write) {
+        WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
+            return ranges->text(first, last, "\n") + "\n";
+        });
+    };
+}
+
+void ReportDialog::saveTo(const QString& path, SaveFormat format) {
+    if (save_)
+        return;
+    if (shownView() == FreeSpaceView && !freeSpace_->runs()) {
+        presenter_->showError(
+            this, QStringLiteral("Cannot save %1: %2").arg(path, freeSpace_->summary()));
+        Q_EMIT saveEnded(false);
+        return;
+    }
+    try {
+        save_ = std::make_unique<BlockingCall<QString>>(
+            [path, content = saveContent(format)] { return SaveFileWhole(path, content); });
+    } catch (const std::system_error& error) {
+        presenter_->showError(
+            this,
+            QStringLiteral("Cannot save %1: %2").arg(path, QString::fromLocal8Bit(error.what())));
+        Q_EMIT saveEnded(false);
+        return;
+    }
+    savePath_ = path;
+    savePoll_.start();
+    // The content belongs to the call's thread from here, which the analyzer does not follow.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+}
+
+void ReportDialog::collectSave() {
+    if (!save_ || !save_->returned())
+        return;
+    savePoll_.stop();
+    const QString failure = save_->take();
+    save_.reset();
+    if (!failure.isEmpty())
+        presenter_->showError(this, QStringLiteral("Cannot save %1: %2").arg(savePath_, failure));
+    Q_EMIT saveEnded(failure.isEmpty());
 }
 
 void ReportDialog::selectAll() {

@@ -3,8 +3,11 @@
 #include "scan/BankMap.h"
 #include "window/messages/MessagePresenter.h"
 #include "window/report/ReportCopy.h"
+#include "window/report/ReportSave.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <memory>
 
 class QLabel;
@@ -59,6 +62,14 @@ public:
     void copyWithLogName();
     void selectAll();
 
+    enum class SaveFormat { Text, Csv };
+    // Asks where, then saves the view shown there.
+    void saveAs();
+    // Writes the view shown to path, off the window's thread: as its lines, or as CSV with one row
+    // a run after a header row and the log's path. A failure is shown with the path and the
+    // system's reason, and the report stays open. Does nothing while a save runs.
+    void saveTo(const QString& path, SaveFormat format);
+
     // Makes the line of bank current in both views and scrolls to it, leaving the selection as it
     // is; does nothing when a view lists no bank.
     void showBank(qint64 bank);
@@ -68,8 +79,14 @@ public:
 
     FreeSpacePage& freeSpace() const { return *freeSpace_; }
 
+Q_SIGNALS:
+    // Once for each save that was begun.
+    void saveEnded(bool saved);
+
 private:
     void fitToScreen();
+    SaveContent saveContent(SaveFormat format) const;
+    void collectSave();
     void openMenu(QWidget* widget, QPoint position);
     void connectList(ReportView* list);
     bool readsLog() const;
@@ -94,6 +111,9 @@ private:
     std::unique_ptr<MessagePresenter> ownPresenter_;
     MessagePresenter* presenter_;
     std::unique_ptr<ReportCopy> copy_; // ends its worker before the models go
+    std::unique_ptr<BlockingCall<QString>> save_;
+    QString savePath_;
+    QTimer savePoll_;
 };
 
 } // namespace banksift

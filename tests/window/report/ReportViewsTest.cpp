@@ -129,11 +129,11 @@ private Q_SLOTS:
         QTest::keyClick(shown.views, Qt::Key_Left);
         copyByKeys(shown.dialog.get());
         QCOMPARE(QApplication::clipboard()->text(), banksText);
-        // The report's title and its single button stay as they are.
+        // The report's title stays as it is; its buttons are OK and Save as.
         QCOMPARE(shown.dialog->windowTitle(), pattern.contains(QLatin1Char('.'))
                                                   ? QStringLiteral("Unused Banks")
                                                   : QStringLiteral("No Unused Banks"));
-        QCOMPARE(shown.dialog->findChild<QDialogButtonBox*>()->buttons().size(), 1);
+        QCOMPARE(shown.dialog->findChild<QDialogButtonBox*>()->buttons().size(), 2);
     }
 
     // What the user selected is copied, in order; after a click on the map nothing is selected,
