@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/BankMap.h"
+#include "scan/Rom.h"
 #include "window/messages/MessagePresenter.h"
 #include "window/report/ReportCopy.h"
 #include "window/report/ReportSave.h"
@@ -11,6 +12,8 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
+class QTimer;
 class QMenu;
 class QTabBar;
 
@@ -19,7 +22,10 @@ namespace banksift {
 class BankMapView;
 class FreeSpacePage;
 class RangesModel;
+class ReportParts;
+class RomCheck;
 class ReportModel;
+class ReportRows;
 class ReportView;
 
 // A message box for reports of any length: a picture of the bank map above the report's lines; it
@@ -31,6 +37,10 @@ class ReportDialog : public QDialog {
 
 public:
     enum View { BanksView, RangesView, FreeSpaceView };
+
+    // What exec() returns when the user chose another ROM, or none, with "ROM…": the report is
+    // to be shown again with chosenRom().
+    static constexpr int RomChosen = 2;
 
     explicit ReportDialog(BankMap banks, QWidget* parent = nullptr);
     ~ReportDialog() override;
@@ -74,6 +84,13 @@ public:
     // is; does nothing when a view lists no bank.
     void showBank(qint64 bank);
 
+    // The ROM that "ROM…" chose and checked, none for "No ROM"; empty until then.
+    std::shared_ptr<const RomCheck> chosenRom() const { return chosenRom_; }
+
+    // Checks the ROM at the native path off the window's thread, then ends with RomChosen; an
+    // empty path takes no ROM.
+    void useRom(const std::string& nativePath);
+
     // The copy to the clipboard, for its progress and end.
     ReportCopy& copier() const { return *copy_; }
 
@@ -84,7 +101,12 @@ Q_SIGNALS:
     void saveEnded(bool saved);
 
 private:
+    // The lines each view shows: the parts' when the log is in parts.
+    const ReportRows& bankRows() const;
+    const ReportRows& rangeRows() const;
     void fitToScreen();
+    void openRomMenu();
+    void takeCheckedRom();
     SaveContent saveContent(SaveFormat format) const;
     void collectSave();
     void openMenu(QWidget* widget, QPoint position);
@@ -97,6 +119,7 @@ private:
     RowsText linesOf(View view) const;
 
     std::shared_ptr<const BankMap> banks_;
+    std::unique_ptr<ReportParts> parts_; // the header's and the ROM's lines, and any parts
     std::unique_ptr<const ReportModel> model_;
     std::unique_ptr<const RangesModel> ranges_;
     BankMapView* map_;       // deleted before the models and the bank map go
@@ -111,6 +134,11 @@ private:
     std::unique_ptr<MessagePresenter> ownPresenter_;
     MessagePresenter* presenter_;
     std::unique_ptr<ReportCopy> copy_; // ends its worker before the models go
+    QPushButton* romButton_ = nullptr;
+    QMenu* romMenu_ = nullptr;
+    std::unique_ptr<BlockingCall<RomCheck>> romCheck_; // left to end alone if the dialog goes
+    QTimer* romPoll_ = nullptr;
+    std::shared_ptr<const RomCheck> chosenRom_;
     std::unique_ptr<BlockingCall<QString>> save_;
     QString savePath_;
     QTimer savePoll_;
