@@ -47,7 +47,7 @@ std::optional<std::string> DroppedPath(const QMimeData& data) {
         if (!url.isLocalFile())
             continue;
 #ifdef _WIN32
-        return url.toLocalFile().toStdString();
+        return NativeFromText(url.toLocalFile());
 #else
         // The URL's own bytes, so that a name that is not UTF-8 arrives as the file system holds
         // it.
