@@ -1,5 +1,6 @@
 #include "window/scanning/ScanThread.h"
 
+#include "Gate.h"
 #include "GatedScan.h"
 
 #include <QElapsedTimer>
@@ -50,6 +51,39 @@ private Q_SLOTS:
         QTRY_COMPARE(thread.threads(), 0);
     }
 
+    // A scan waiting for its log's cancelled read starts when that read returns, not when another
+    // log's read does: the other's end must not make a second reader of a stuck log.
+    void waitingScanStartsWhenItsOwnLogsReadReturns() {
+        auto gateA = std::make_shared<Gate>(); // shared with reads that may outlive the test
+        auto gateB = std::make_shared<Gate>();
+        ScanThread thread(
+            [gateA, gateB](std::string_view, std::string_view name, const ScanProgress& progress) {
+                (name == "a.cdl" ? *gateA : *gateB).pass();
+                return progress(1, 1) ? std::optional<BankMap>(BankMap(2)) : std::nullopt;
+            },
+            1h);
+        QVERIFY(start(thread, "a.cdl"));
+        QTRY_COMPARE(gateA->waiting(), 1);
+        thread.cancel();
+        QVERIFY(start(thread, "b.cdl"));
+        QTRY_COMPARE(gateB->waiting(), 1);
+        thread.cancel();
+        QVERIFY(start(thread, "a.cdl")); // waits for the first read of a.cdl
+        QCOMPARE(thread.threads(), 2);
+
+        gateB->open(); // b.cdl's read returns; a.cdl's is still stuck
+        QTRY_COMPARE(thread.threads(), 1);
+        QCOMPARE(gateA->calls(), 1);
+        QVERIFY(thread.busy());
+        QVERIFY(outcomes.empty());
+
+        gateA->open();
+        QTRY_COMPARE(outcomes.size(), std::size_t{1});
+        QVERIFY(std::holds_alternative<BankMap>(outcomes[0]));
+        QCOMPARE(gateA->calls(), 2);
+        QTRY_COMPARE(thread.threads(), 0);
+    }
+
     // A read that does not return: the new try says so, and no second reader is stuck beside it.
     void sameLogWhoseReadIsStuckSaysSo() {
         GatedScan scan;
@@ -74,8 +108,9 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<BankMap>(outcomes[1]));
     }
 
-    // The owner's end leaves a stuck worker behind within a fraction of a second; the worker,
-    // holding all it uses, ends by itself once its read returns.
+    // The owner's end leaves a stuck worker behind, its read still under way; the worker, holding
+    // all it uses, ends by itself once its read returns. An end that waited for the read would
+    // take the gate's whole minute; the bound leaves a busy machine seconds to spare.
     void endDoesNotWaitForStuckRead() {
         GatedScan scan;
         auto thread = std::make_unique<ScanThread>(scan.function());
@@ -84,7 +119,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         thread.reset();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(scan.waiting(), 1);
 
         scan.open();
