@@ -115,6 +115,20 @@ private Q_SLOTS:
         QCOMPARE(dialog->reportText(), plain->reportText());
     }
 
+    // A ROM written to while its report is shown: the report says so, off the window's thread.
+    void aRomThatChangesIsSaidToHaveChanged() {
+        const TempFolder folder;
+        WriteProgram(folder);
+        const auto dialog = show(*ScanBanksWithRom(folder.str(), "game.cdl"));
+        const auto* notes = dialog->findChild<QLabel*>(QStringLiteral("logNotes"));
+        QVERIFY(!notes->text().contains(QStringLiteral("changed")));
+        folder.write("Game.nes", std::vector<unsigned char>(100, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(notes->text().endsWith(QStringLiteral(
+                                     "The ROM has changed since it was read: its padding is as it "
+                                     "was then (ROM\u2026 reads it again)")),
+                                 60000);
+    }
+
     // "ROM…": none, or a file that is refused off the window's thread; the dialog ends with the
     // choice, which the report shows again.
     void chosenRomShowsTheReportAgain() {
