@@ -12,6 +12,7 @@
 #include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
 #include "window/navigation/TimedListing.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <system_error>
 #include <variant>
 
 namespace banksift {
@@ -50,7 +52,18 @@ QIcon AppIcon() {
 template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
+std::function<OpenedPath(std::string_view)>& PathResolver() {
+    static std::function<OpenedPath(std::string_view)> resolver;
+    return resolver;
+}
+
 } // namespace
+
+void Form1::setPathResolver(std::function<OpenedPath(std::string_view)> resolver) {
+    PathResolver() = std::move(resolver);
+}
+
+Form1::~Form1() = default;
 
 Form1::Form1(MessagePresenter* presenter, QWidget* parent)
     : Form1(presenter, ScanBanks, ProgressDialogDelay, parent) {}
@@ -59,8 +72,17 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
              QWidget* parent)
     : QWidget(parent), presenter_(presenter ? presenter : &dialogs_),
       runner_(this, std::move(scan), dialogDelay), inputFilter_(this),
-      watcher_(new FolderWatcher(this)) {
+      watcher_(new FolderWatcher(this)),
+      resolver_(PathResolver() ? PathResolver()
+                               : [](std::string_view path) { return ResolveOpenedPath(path); }) {
     setObjectName(QStringLiteral("Form1"));
+    openingWait_.setSingleShot(true);
+    openingWait_.setInterval(FolderQuietLimit);
+    connect(&openingWait_, &QTimer::timeout, this, [this] {
+        showError(
+            QStringLiteral("Cannot open %1: it is not answering").arg(ShownText(openingPath_)));
+        dropOpening();
+    });
     setWindowTitle(QStringLiteral("BankSift"));
     setWindowIcon(AppIcon());
     setFixedSize(320, 346);
@@ -69,7 +91,7 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     cmbCDL = Place(new QComboBox(this), "cmbCDL", 24, 224, 273, 21);
     Label2 = Place(new QLabel(QStringLiteral("NSF File"), this), "Label2", 16, 248, 97, 17);
     cmbNSF = Place(new QComboBox(this), "cmbNSF", 24, 272, 273, 21);
-    const std::string start = StartFolder();
+    const std::string start = StartFolder(FolderQuietLimit);
     Drive1 = Place(new DriveSelector(start, this), "Drive1", 24, 8, 273, 21);
     Dir1 = Place(new DirectoryList(this), "Dir1", 24, 40, 273, 156);
     File1 = Place(new FileList(this), "File1", 280, 304, 17, 19);
@@ -94,6 +116,7 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     connect(Dir1, &DirectoryList::change, this, &Form1::Dir1Change);
     connect(Dir1, &DirectoryList::change, this, [this] { watcher_->watch(Dir1->nativePath()); });
     connect(watcher_, &FolderWatcher::filesChanged, this, &Form1::takeFolderChange);
+    connect(watcher_, &FolderWatcher::listingFailed, this, &Form1::takeFolderFailure);
     connect(Dir1, &DirectoryList::error, this, &Form1::showError);
     connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
     connect(&runner_, &ScanRunner::cancelled, this, [this] { setBusy(false); });
@@ -270,10 +293,64 @@ void Form1::takeFolderChange(const std::string& folder, const std::vector<Listed
         cmbCDL->setCurrentIndex(std::max(0, cmbCDL->findData(chosen, NativeNameRole)));
 }
 
+// The folder shown can no longer be listed (deleted, say): its logs go, and the watcher lists it
+// again once a folder of that path is back.
+void Form1::takeFolderFailure(const std::string& folder, const QString& message) {
+    if (folder != Dir1->nativePath())
+        return;
+    cmbCDL->clear();
+    showError(message);
+}
+
 void Form1::openPath(const std::string& path) {
     if (busy())
         return;
-    const OpenedPath opened = ResolveOpenedPath(path);
+    dropOpening(); // the path given last counts
+    std::erase_if(stuckOpenings_, [](const auto& entry) { return entry.second->returned(); });
+    if (stuckOpenings_.contains(path)) {
+        showError(QStringLiteral("Cannot open %1: it is not answering").arg(ShownText(path)));
+        return;
+    }
+    try {
+        opening_ = std::make_unique<BlockingCall<OpenedPath>>(
+            [resolve = resolver_, path] { return resolve(path); }, this,
+            [this] { takeOpenedPath(); });
+    } catch (const std::system_error& error) {
+        showError(QStringLiteral("Cannot open %1: %2")
+                      .arg(ShownText(path), QString::fromLocal8Bit(error.what())));
+        return;
+    }
+    openingPath_ = path;
+    openingWait_.start();
+}
+
+// A look that has not returned is kept while it is stuck, so that its path is not looked at again.
+void Form1::dropOpening() {
+    openingWait_.stop();
+    if (opening_ && !opening_->returned())
+        stuckOpenings_[openingPath_] = std::move(opening_);
+    opening_.reset();
+    openingPath_.clear();
+}
+
+// When any look returns: those left stuck return too, later, and are dropped here.
+void Form1::takeOpenedPath() {
+    if (!opening_ || !opening_->returned())
+        return;
+    openingWait_.stop();
+    OpenedPath opened;
+    try {
+        opened = opening_->take();
+    } catch (const std::bad_alloc&) {
+        opened.error = QStringLiteral("Not enough memory to open %1").arg(ShownText(openingPath_));
+    }
+    opening_.reset();
+    openingPath_.clear();
+    if (!busy()) // a scan started meanwhile keeps the window as it is
+        showOpenedPath(opened);
+}
+
+void Form1::showOpenedPath(const OpenedPath& opened) {
     if (!opened.error.isEmpty()) {
         showError(opened.error);
         return;

@@ -99,9 +99,11 @@ private Q_SLOTS:
                 QApplication::sendEvent(target, &drop);
                 QVERIFY2(drop.isAccepted(), way);
             }
-            QCOMPARE(shownFolder(), QDir::cleanPath(expectedFolder));
-            QCOMPARE(chosenLog(), log);
-            QCOMPARE(presenter.errors, expectedErrors);
+            // The path is looked at off the window's thread: each case changes what is shown.
+            QTRY_VERIFY2(shownFolder() == QDir::cleanPath(expectedFolder) && chosenLog() == log &&
+                             presenter.errors == expectedErrors,
+                         qPrintable(shownFolder() + QLatin1Char(' ') + chosenLog() +
+                                    QLatin1Char(' ') + presenter.errors.join(QLatin1Char('|'))));
             form.reset();
             presenter = {};
         }
@@ -113,7 +115,7 @@ private Q_SLOTS:
         folder->write(QStringLiteral("late.cdl"));
         form->openPath(
             QFile::encodeName(folder->filePath(QStringLiteral("late.cdl"))).toStdString());
-        QCOMPARE(chosenLog(), QStringLiteral("late.cdl"));
+        QTRY_COMPARE(chosenLog(), QStringLiteral("late.cdl"));
         QCOMPARE(presenter.errors, QStringList());
     }
 
