@@ -2,10 +2,10 @@
 
 #include "window/navigation/NativeName.h"
 
-#include <QDeadlineTimer>
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileSystemWatcher>
-#include <QThread>
 #ifdef __linux__
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,82 +25,45 @@ std::function<void(const std::string&)>& WatchGate() {
 }
 
 // How long the end of a watch waits for a thread that only has to leave its event loop.
-constexpr int WatchEndWaitMs = 200;
+constexpr std::chrono::milliseconds WatchEndWait{200};
 
 } // namespace
 
-// The system's watch of one folder on a thread of its own: adding it looks the folder up, which
-// can wait on a stalled mount. The thread answers once, then reports changes until it is asked
-// to quit; it deletes itself once it has ended, however long its look took.
-class FolderWatcher::Watch : public QThread {
-    Q_OBJECT
-
-public:
-    Watch(std::string folder, std::function<void(const std::string&)> gate)
-        : folder_(std::move(folder)), gate_(std::move(gate)) {
-        connect(this, &QThread::finished, this, &QObject::deleteLater);
+// How a watch's thread is asked to end: the flag, and a wake-up of its event loop.
+struct FolderWatcher::WatchLoop {
+    void end() {
+        const std::lock_guard lock(mutex);
+        ended = true;
+        if (dispatcher)
+            dispatcher->wakeUp(); // safe from any thread
     }
 
-    // Whether the watch was set up; once answered() has come.
-    bool added() const {
-        const std::lock_guard lock(mutex_);
-        return added_;
-    }
-
-Q_SIGNALS:
-    // The watch was set up or refused; on the watch's thread.
-    void answered();
-    // The folder's entries changed; on the watch's thread.
-    void changed();
-
-protected:
-    void run() override {
-        QFileSystemWatcher watcher;
-        connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &Watch::changed,
-                Qt::DirectConnection);
-        int descriptor = -1;
-        const bool ok = add(watcher, descriptor);
-        {
-            const std::lock_guard lock(mutex_);
-            added_ = ok;
-        }
-        Q_EMIT answered();
-        if (ok && !isInterruptionRequested())
-            exec();
-        watcher.removePaths(watcher.directories());
-#ifdef __linux__
-        if (descriptor >= 0)
-            ::close(descriptor);
-#endif
-    }
-
-private:
-    bool add(QFileSystemWatcher& watcher, int& descriptor) {
-        if (gate_)
-            gate_(folder_);
-        if (isInterruptionRequested())
-            return false;
-        // The watcher takes text. A folder whose name does not survive the way there is watched,
-        // on Linux, through a descriptor of its own, whose path is plain text.
-        QString path = QFile::decodeName(QByteArray::fromStdString(folder_));
-        if (QFile::encodeName(path).toStdString() != folder_) {
-#ifdef __linux__
-            descriptor = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (descriptor < 0)
-                return false;
-            path = QStringLiteral("/proc/self/fd/%1").arg(descriptor);
-#else
-            return false;
-#endif
-        }
-        return watcher.addPath(path);
-    }
-
-    const std::string folder_;
-    const std::function<void(const std::string&)> gate_;
-    mutable std::mutex mutex_;
-    bool added_ = false; // under mutex_
+    std::mutex mutex;
+    bool ended = false;                             // under mutex
+    QAbstractEventDispatcher* dispatcher = nullptr; // under mutex: the thread's, while it waits
 };
+
+namespace {
+
+// Adds the system's watch of the native folder; false when it cannot be watched.
+bool AddWatch(QFileSystemWatcher& watcher, const std::string& folder, int& descriptor) {
+    // The watcher takes text. A folder whose name does not survive the way there is watched, on
+    // Linux, through a descriptor of its own, whose path is plain text.
+    QString path = QFile::decodeName(QByteArray::fromStdString(folder));
+    if (QFile::encodeName(path).toStdString() != folder) {
+#ifdef __linux__
+        descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        path = QStringLiteral("/proc/self/fd/%1").arg(descriptor);
+#else
+        return false;
+#endif
+    }
+    return watcher.addPath(path);
+}
+
+} // namespace
 
 void FolderWatcher::setWatchGate(std::function<void(const std::string& folder)> gate) {
     WatchGate() = std::move(gate);
@@ -142,45 +105,70 @@ void FolderWatcher::stop() {
     failed_ = false;
 }
 
+// The watch's thread adds the watch, which looks the folder up and can wait on a stalled mount,
+// says whether it could, then runs an event loop of its own for the system's news until asked
+// to end.
 void FolderWatcher::startWatch() {
     dropWatch();
-    auto* watch = new Watch(folder_, gate_);
-    // News from a watch dropped since may still be queued; it ends before the watch is deleted.
-    connect(watch, &Watch::answered, this, [this, watch] {
-        if (watch == watch_)
-            takeWatch();
-    });
-    connect(watch, &Watch::changed, this, [this, watch] {
-        if (watch != watch_ || folder_.empty())
-            return;
-        Q_EMIT changeSeen();
-        noteChange();
-    });
-    watch->start();
-    if (!watch->isRunning() && !watch->isFinished()) {
-        delete watch; // no thread to spare: tried again in a while
-        retry_.start();
+    auto loop = std::make_shared<WatchLoop>();
+    try {
+        watch_ = std::make_unique<BlockingCall<bool>>(
+            [this, loop, folder = folder_, gate = gate_] {
+                const OwnerLink owner = CurrentOwnerLink();
+                if (gate)
+                    gate(folder);
+                QEventLoop events; // first, so that the watcher's notifier finds this thread's loop
+                QFileSystemWatcher watcher;
+                QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, [this, &owner] {
+                    owner.post([this] {
+                        if (folder_.empty())
+                            return;
+                        Q_EMIT changeSeen();
+                        noteChange();
+                    });
+                });
+                int descriptor = -1;
+                const bool added = AddWatch(watcher, folder, descriptor);
+                owner.post([this, added] { takeWatch(added); });
+                for (;;) {
+                    {
+                        const std::lock_guard lock(loop->mutex);
+                        loop->dispatcher =
+                            added && !loop->ended ? QAbstractEventDispatcher::instance() : nullptr;
+                        if (!loop->dispatcher)
+                            break;
+                    }
+                    events.processEvents(QEventLoop::WaitForMoreEvents);
+                }
+                watcher.removePaths(watcher.directories());
+#ifdef __linux__
+                if (descriptor >= 0)
+                    ::close(descriptor);
+#endif
+                return added;
+            },
+            this, [] {});
+    } catch (const std::system_error&) {
+        retry_.start(); // no thread to spare: tried again in a while
         return;
     }
-    watch_ = watch;
+    watchLoop_ = std::move(loop);
 }
 
 // A watch that has answered only has to leave its loop; one still looking is left to end alone.
 void FolderWatcher::dropWatch() {
     if (!watch_)
         return;
-    Watch* watch = watch_;
-    watch_ = nullptr;
-    disconnect(watch, nullptr, this, nullptr);
-    watch->requestInterruption();
-    watch->quit();
+    watchLoop_->end();
     if (watching_)
-        watch->wait(QDeadlineTimer(WatchEndWaitMs));
+        watch_->waitUntil(std::chrono::steady_clock::now() + WatchEndWait);
+    watch_.reset(); // joined when it has returned, else left to end alone
+    watchLoop_.reset();
     watching_ = false;
 }
 
-void FolderWatcher::takeWatch() {
-    watching_ = watch_->added();
+void FolderWatcher::takeWatch(bool added) {
+    watching_ = added;
     if (!watching_)
         retry_.start();
     // Listed at once: for what changed before the watch was up, to find a folder that came back,
@@ -257,5 +245,3 @@ void FolderWatcher::takeListing() {
 }
 
 } // namespace banksift
-
-#include "FolderWatcher.moc"

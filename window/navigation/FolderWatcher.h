@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -60,11 +59,11 @@ Q_SIGNALS:
     void changeSeen();
 
 private:
-    class Watch;
+    struct WatchLoop;
 
     void startWatch();
     void dropWatch();
-    void takeWatch();
+    void takeWatch(bool added);
     void noteChange();
     void startListing();
     void takeListing();
@@ -76,9 +75,11 @@ private:
     QTimer retry_;
     QElapsedTimer sinceListing_;
     std::string folder_;
-    QPointer<Watch> watch_; // the system's watch of folder_, on a thread of its own
-    bool watching_ = false; // watch_ holds a live watch
-    bool failed_ = false;   // the last listing failed, and said so
+    // The system's watch of folder_, on a thread of its own that runs until it is asked to end.
+    std::unique_ptr<BlockingCall<bool>> watch_;
+    std::shared_ptr<WatchLoop> watchLoop_;
+    bool watching_ = false;                                 // watch_ holds a live watch
+    bool failed_ = false;                                   // the last listing failed, and said so
     std::unique_ptr<BlockingCall<FolderContents>> running_; // at most one listing at a time
     std::string runningFolder_;
     bool changedWhileListing_ = false;
