@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 
 #include "cli/Numbers.h"
+#include "scan/FreeSpace.h"
 #include "scan/Hex.h"
 #include "scan/ShownName.h"
 
@@ -20,9 +21,6 @@ constexpr std::array<CommandName, 4> Commands{{{"banks", Command::Banks},
                                                {"ranges", Command::Ranges},
                                                {"free", Command::Free},
                                                {"check", Command::Check}}};
-
-// The bank sizes that free space can be counted in.
-constexpr std::array<std::int64_t, 4> BankSizes{4096, 8192, 16384, 32768};
 
 std::string Shown(const ByteRun& range) {
     return "0x" + Hex(static_cast<std::uint64_t>(range.first)) + "-0x" +
@@ -153,12 +151,13 @@ private:
             options_.rom = value;
         } else if (option == "--min") {
             const std::optional<std::int64_t> size = ParseSize(value);
-            if (!size || *size < 1)
-                return UsageError{"--min takes a size of at least 1 byte, not " + Quoted(value)};
+            if (!size || *size < FreeRunSizes.front())
+                return UsageError{"--min takes a size of at least 16 bytes, not " + Quoted(value)};
             options_.minimum = *size;
         } else if (option == "--bank-size") {
             const std::optional<std::int64_t> size = ParseSize(value);
-            if (!size || std::find(BankSizes.begin(), BankSizes.end(), *size) == BankSizes.end())
+            if (!size ||
+                std::find(FreeBankSizes.begin(), FreeBankSizes.end(), *size) == FreeBankSizes.end())
                 return UsageError{"--bank-size takes 4K, 8K, 16K or 32K, not " + Quoted(value)};
             options_.bankSize = *size;
         } else if (option == "--range") {

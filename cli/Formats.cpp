@@ -2,9 +2,6 @@
 
 #include "scan/Hex.h"
 
-#include <algorithm>
-#include <bit>
-
 namespace banksift::cli {
 
 namespace {
@@ -74,30 +71,6 @@ void AppendJsonString(std::string& text, std::string_view native) {
         at += length;
     }
     text += '"';
-}
-
-void AppendCsvField(std::string& text, std::string_view native) {
-    if (native.find_first_of(",\"\r\n") == std::string_view::npos) {
-        text.append(native);
-        return;
-    }
-    text += '"';
-    for (const char c : native) {
-        if (c == '"')
-            text += '"';
-        text += c;
-    }
-    text += '"';
-}
-
-void AppendOffset(std::string& text, std::int64_t offset, int digits) {
-    text += "0x";
-    AppendHex(text, static_cast<std::uint64_t>(offset), static_cast<std::size_t>(digits));
-}
-
-int OffsetDigits(std::int64_t length) noexcept {
-    const auto last = static_cast<std::uint64_t>(std::max<std::int64_t>(length - 1, 0));
-    return std::max(6, static_cast<int>((std::bit_width(last) + 3) / 4));
 }
 
 } // namespace banksift::cli

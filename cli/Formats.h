@@ -11,14 +11,4 @@ namespace banksift::cli {
 // (Python's surrogateescape), so that every name maps back to its bytes.
 void AppendJsonString(std::string& text, std::string_view native);
 
-// A field of a CSV row, quoted when it holds a comma, a quote or a line break.
-void AppendCsvField(std::string& text, std::string_view native);
-
-// An offset as the lists write it: 0x and at least digits upper-case hexadecimal digits.
-void AppendOffset(std::string& text, std::int64_t offset, int digits);
-
-// The digits of every offset into a log of length bytes: as many as its last byte needs, at least
-// six.
-int OffsetDigits(std::int64_t length) noexcept;
-
 } // namespace banksift::cli

@@ -9,9 +9,14 @@
 #include "scan/BankScan.h"
 #include "scan/CombinedLogs.h"
 #include "scan/FreeRanges.h"
+#include "scan/FreeSpace.h"
+#include "scan/FreeSpaceText.h"
+#include "scan/HexOffset.h"
 #include "scan/LogFile.h"
 #include "scan/ReportLines.h"
 #include "scan/ReportText.h"
+#include "scan/Rom.h"
+#include "scan/RomReport.h"
 #include "scan/ScanError.h"
 #include "scan/ScanWorkers.h"
 #include "scan/ShownName.h"
@@ -36,11 +41,19 @@ Logs OpenLogs(const std::vector<std::string>& paths) {
     return logs;
 }
 
-std::int64_t LongestOf(const Logs& logs) {
-    std::int64_t length = 0;
-    for (const auto& log : logs)
-        length = std::max(length, log->length());
-    return length;
+// The flags of every log, opened before any is read; one source for all of them.
+std::vector<std::shared_ptr<const FlagSource>> OpenFlags(const std::vector<std::string>& paths) {
+    std::vector<std::shared_ptr<const FlagSource>> flags;
+    flags.reserve(paths.size());
+    for (const std::string& path : paths)
+        flags.push_back(OpenLogFlags(path));
+    return flags;
+}
+
+std::shared_ptr<const FlagSource> OneSource(std::vector<std::shared_ptr<const FlagSource>> flags) {
+    if (flags.size() == 1)
+        return flags.front();
+    return std::make_shared<const CombinedFlags>(std::move(flags));
 }
 
 BankMap ScanAll(const Logs& logs) {
@@ -146,14 +159,17 @@ void WriteBanks(const Options& options, const BankMap& map, std::int64_t length,
     out.write("}\n");
 }
 
-void WriteRanges(const Options& options, const BankMap& map, std::int64_t length, Output& out) {
+void WriteRanges(const Options& options, const BankMap& map, const RomCheck& rom, Output& out) {
     const FreeRanges ranges(std::make_shared<const BankMap>(map));
-    const int digits = OffsetDigits(length);
+    const RomPartView view(&rom, 0, map);
+    const int digits = ranges.offsetDigits();
     std::string piece;
     if (options.format == Format::Csv)
-        piece = "first_bank,last_bank,first,last,size\n";
+        piece = view.hasRom()
+                    ? "first_bank,last_bank,first,last,size,rom_first,rom_last,rom_bytes\n"
+                    : "first_bank,last_bank,first,last,size\n";
     if (options.format == Format::Json) {
-        AppendJsonHead(piece, "ranges", options, length);
+        AppendJsonHead(piece, "ranges", options, map.length());
         piece += ",\"ranges\":[";
     }
     for (std::int64_t r = 0; r < ranges.count(); ++r) {
@@ -161,7 +177,7 @@ void WriteRanges(const Options& options, const BankMap& map, std::int64_t length
         const std::int64_t first = ranges.firstByte(run);
         const std::int64_t last = ranges.lastByte(run);
         if (options.format == Format::Text) {
-            piece += ranges.line(r);
+            piece += RangeLine(ranges, r, view);
             piece += '\n';
         } else if (options.format == Format::Csv) {
             AppendBankLabel(piece, run.first);
@@ -171,8 +187,15 @@ void WriteRanges(const Options& options, const BankMap& map, std::int64_t length
             AppendOffset(piece, first, digits);
             piece += ',';
             AppendOffset(piece, last, digits);
-            piece += ',';
-            piece += std::to_string(last - first + 1);
+            piece += ',' + std::to_string(last - first + 1);
+            if (view.hasRom()) {
+                piece += ',';
+                AppendOffset(piece, rom.layout()->romOffset(first), view.digits);
+                piece += ',';
+                AppendOffset(piece, rom.layout()->romOffset(last), view.digits);
+                piece += ',';
+                FreeSpaceText::AppendCsvField(piece, DescribeRomBytes(view.bytesAt(run)));
+            }
             piece += '\n';
         } else {
             if (r > 0)
@@ -180,7 +203,80 @@ void WriteRanges(const Options& options, const BankMap& map, std::int64_t length
             piece += "{\"first_bank\":" + std::to_string(run.first) +
                      ",\"last_bank\":" + std::to_string(run.last) +
                      ",\"first\":" + std::to_string(first) + ",\"last\":" + std::to_string(last) +
-                     ",\"size\":" + std::to_string(last - first + 1) + "}";
+                     ",\"size\":" + std::to_string(last - first + 1);
+            // The read bytes of a tail that ends the run, past its last byte.
+            if (const BankMap::TailRead* read = map.tailRead(run.last)) {
+                const std::int64_t bank = read->bank * BankSize;
+                piece += ",\"tail_read\":{\"first\":" + std::to_string(bank + read->first) +
+                         ",\"last\":" + std::to_string(bank + read->last) + "}";
+            }
+            if (view.hasRom()) {
+                piece += ",\"rom_first\":" + std::to_string(rom.layout()->romOffset(first)) +
+                         ",\"rom_last\":" + std::to_string(rom.layout()->romOffset(last)) +
+                         ",\"rom_bytes\":";
+                AppendJsonString(piece, DescribeRomBytes(view.bytesAt(run)));
+            }
+            piece += '}';
+        }
+        if (piece.size() >= Output::PieceSize) {
+            out.write(piece);
+            piece.clear();
+        }
+    }
+    if (options.format == Format::Json)
+        piece += "]}\n";
+    out.write(piece);
+}
+
+// The free-space pass's choice that the runs of at least minimum bytes are taken from: the
+// largest run size that is not larger, in the bank size asked for.
+FreeSpaceChoice ChoiceFor(const Options& options) {
+    FreeSpaceChoice choice;
+    for (std::size_t size = 0; size < FreeRunSizes.size(); ++size)
+        if (FreeRunSizes[size] <= options.minimum)
+            choice.size = static_cast<int>(size);
+    for (std::size_t bank = 0; bank < FreeBankSizes.size(); ++bank)
+        if (FreeBankSizes[bank] == options.bankSize)
+            choice.bank = static_cast<int>(bank);
+    return choice;
+}
+
+// Every run is found by the pass before anything is written; the runs are then read again a
+// block at a time, as the view reads them.
+void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags, Output& out) {
+    const auto index = std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(flags));
+    const FreeSpaceRuns runs(index, ChoiceFor(options));
+    const std::int64_t bankSize = options.bankSize;
+    const int digits = runs.offsetDigits();
+    std::string piece;
+    if (options.format == Format::Csv)
+        piece = FreeSpaceText::CsvHead(flags->path(), "\n");
+    if (options.format == Format::Json) {
+        AppendJsonHead(piece, "free", options, index->length());
+        piece += ",\"min\":" + std::to_string(options.minimum) +
+                 ",\"bank_size\":" + std::to_string(bankSize) + ",\"runs\":[";
+    }
+    bool first = true;
+    for (std::int64_t block = 0; block < index->blocks(); ++block) {
+        if (runs.runsBefore(block + 1) == runs.runsBefore(block))
+            continue;
+        for (const FreeRun& run : *runs.blockRuns(block)) {
+            if (run.size() < options.minimum)
+                continue;
+            if (options.format == Format::Text) {
+                FreeSpaceText::AppendLine(piece, run, bankSize, digits);
+                piece += '\n';
+            } else if (options.format == Format::Csv) {
+                FreeSpaceText::AppendCsvRow(piece, run, bankSize, digits);
+                piece += '\n';
+            } else {
+                piece += first ? "{\"bank\":" : ",{\"bank\":";
+                piece += std::to_string(run.first / bankSize) +
+                         ",\"first\":" + std::to_string(run.first) +
+                         ",\"last\":" + std::to_string(run.last) +
+                         ",\"size\":" + std::to_string(run.size()) + "}";
+            }
+            first = false;
         }
         if (piece.size() >= Output::PieceSize) {
             out.write(piece);
@@ -213,9 +309,11 @@ std::variant<std::vector<ByteRun>, UsageError> RangesToCheck(const Options& opti
     return ranges;
 }
 
-int RunCheck(const Options& options, const Logs& logs, std::vector<ByteRun> ranges, Output& out,
-             Output& errors) {
-    const std::int64_t length = LongestOf(logs);
+int RunCheck(const Options& options, const std::vector<std::shared_ptr<const FlagSource>>& logs,
+             std::vector<ByteRun> ranges, Output& out, Output& errors) {
+    std::int64_t length = 0;
+    for (const auto& log : logs)
+        length = std::max(length, log->length());
     if (const std::optional<UsageError> error = CheckRanges(ranges, length)) {
         WriteUsageError(errors, error->message);
         return UsageFailed;
@@ -257,7 +355,7 @@ int RunCheck(const Options& options, const Logs& logs, std::vector<ByteRun> rang
             piece += ',';
             AppendOffset(piece, run.bytes.last, digits);
             piece += ',' + std::to_string(run.bytes.size()) + ',';
-            AppendCsvField(piece, path);
+            FreeSpaceText::AppendCsvField(piece, path);
             piece += '\n';
         } else {
             piece += (i > 0 ? ",{\"first\":" : "{\"first\":") + std::to_string(run.bytes.first) +
@@ -277,6 +375,15 @@ int RunCheck(const Options& options, const Logs& logs, std::vector<ByteRun> rang
     return found.empty() ? Done : AccessedFound;
 }
 
+void WriteFailure(Output& errors, std::string_view message) {
+    std::string line(ProgramName);
+    line += ": ";
+    line += message;
+    line += '\n';
+    errors.write(line);
+    errors.flush();
+}
+
 int RunCommand(const Options& options, Output& out, Output& errors) {
     if (options.command == Command::Help) {
         out.write(UsageText());
@@ -285,11 +392,6 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
     if (options.command == Command::Version) {
         out.write(VersionText());
         return Done;
-    }
-    if (options.rom || options.command == Command::Free) {
-        WriteUsageError(errors,
-                        options.rom ? "--rom is not available yet" : "free is not available yet");
-        return UsageFailed;
     }
     // The ranges file is read, and its lines checked, before any log.
     std::vector<ByteRun> ranges;
@@ -301,25 +403,26 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
         }
         ranges = std::move(std::get<std::vector<ByteRun>>(toCheck));
     }
-    const Logs logs = OpenLogs(options.logs);
     if (options.command == Command::Check)
-        return RunCheck(options, logs, std::move(ranges), out, errors);
-    const BankMap banks = ScanAll(logs);
-    const std::int64_t length = LongestOf(logs);
+        return RunCheck(options, OpenFlags(options.logs), std::move(ranges), out, errors);
+    if (options.command == Command::Free) {
+        WriteFree(options, OneSource(OpenFlags(options.logs)), out);
+        return Done;
+    }
+    const BankMap banks = ScanAll(OpenLogs(options.logs));
+    RomCheck rom;
+    if (options.rom) {
+        rom = CheckRomFile(banks, *options.rom);
+        if (!rom.hasRom()) {
+            WriteFailure(errors, ShownName(*options.rom) + ": " + rom.problem());
+            return Unreadable;
+        }
+    }
     if (options.command == Command::Banks)
-        WriteBanks(options, banks, length, out);
+        WriteBanks(options, banks, banks.length(), out);
     else
-        WriteRanges(options, banks, length, out);
+        WriteRanges(options, banks, rom, out);
     return Done;
-}
-
-void WriteFailure(Output& errors, std::string_view message) {
-    std::string line(ProgramName);
-    line += ": ";
-    line += message;
-    line += '\n';
-    errors.write(line);
-    errors.flush();
 }
 
 } // namespace

@@ -24,8 +24,10 @@ Commands:
 Options:
   --format text|csv|json  how a list is written (text by default)
   --title                 banks: the report's title first, on a line of its own
-  --rom FILE              the ROM of the logs, for ROM offsets and padding
-  --min N                 free: the shortest run listed (256 by default)
+  --rom FILE              ranges: each run's ROM offsets and whether the ROM's
+                          bytes there are padding; JSON names the ROM
+  --min N                 free: the shortest run listed, at least 16 bytes (256
+                          by default)
   --bank-size K           free: the bank size that runs never cross: 4K (the
                           default), 8K, 16K or 32K
   --range FIRST-LAST      check: bytes to check, both included; may be repeated

@@ -1,5 +1,7 @@
 #include "cli/Formats.h"
 
+#include "scan/FreeSpaceText.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -30,26 +32,8 @@ TEST(FormatsTest, NamesInJsonAndCsv) {
         AppendJsonString(json, c.native);
         EXPECT_EQ(json, c.json) << c.name;
         std::string csv;
-        AppendCsvField(csv, c.native);
+        FreeSpaceText::AppendCsvField(csv, c.native);
         EXPECT_EQ(csv, c.csv) << c.name;
-    }
-}
-
-TEST(FormatsTest, OffsetsHaveTheDigitsOfTheLog) {
-    const struct {
-        std::int64_t length;
-        std::int64_t offset;
-        const char* text;
-    } cases[] = {
-        {0, 0, "0x000000"},
-        {0x1000000, 0xFFFFFF, "0xFFFFFF"},
-        {0x1000001, 0x1000000, "0x1000000"},
-        {0x1000001, 0x10, "0x0000010"},
-    };
-    for (const auto& c : cases) {
-        std::string text;
-        AppendOffset(text, c.offset, OffsetDigits(c.length));
-        EXPECT_EQ(text, c.text);
     }
 }
 

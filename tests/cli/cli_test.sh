@@ -4,7 +4,7 @@
 # Usage: cli_test.sh PROGRAM [RUNNER]; under wine RUNNER starts the .exe, and the checks that need
 # what wine cannot give (a FIFO, another user) are left out.
 set -uo pipefail
-program=$1
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 runner=${2:-}
 work=$(mktemp -d)
 trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
@@ -93,6 +93,23 @@ run ranges --format=csv -- -odd.cdl
 expect 0 "ranges of -odd.cdl after --"
 expect_out 'first_bank,last_bank,first,last,size\n00,00,0x000000,0x000FFF,4096\n' "ranges csv"
 
+# free: runs of never-accessed bytes, within banks; of two logs, bytes zero in both.
+run free three.cdl
+expect 0 "free"
+expect_out '00, 0x000001-0x000FFF, 4095 bytes\n01, 0x001000-0x001FFF, 4096 bytes (4 KiB)\n02, 0x002001-0x002FFF, 4095 bytes\n' "free"
+run free --min 4K three.cdl other.cdl
+expect 0 "free of two logs"
+expect_out '01, 0x001000-0x001FFF, 4096 bytes (4 KiB)\n' "free of two logs, runs of 4 KiB"
+run free --min 300 --bank-size 8K --format csv three.cdl
+expect 0 "free in 8 KiB banks as CSV"
+expect_out 'first,last,size,bank,bank_size\nlog,three.cdl\n0x000001,0x001FFF,8191,00,8192\n0x002001,0x002FFF,4095,01,8192\n' "free csv"
+
+# A ROM beside the logs: each run's ROM offsets and what the ROM holds there.
+head -c $((3 * 4096)) /dev/zero | tr '\0' '\377' >game.bin
+run ranges --rom game.bin --format csv three.cdl
+expect 0 "ranges with a ROM"
+expect_out 'first_bank,last_bank,first,last,size,rom_first,rom_last,rom_bytes\n01,01,0x001000,0x001FFF,4096,0x001000,0x001FFF,padding FF\n' "ranges with a ROM"
+
 # check: 0 when nothing in the ranges was accessed, 1 and a line a run when something was.
 run check three.cdl --range 0x1000-0x1FFF --range 0x2001-8200
 expect 0 "check of unread bytes"
@@ -102,6 +119,10 @@ expect_out '0x000000-0x000000, 1 byte, accessed in three.cdl\n0x002000-0x002000,
 cli ranges three.cdl | cli check three.cdl --ranges-from - >out 2>err
 status=$?
 expect 0 "check of the ranges that ranges printed"
+cli free other.cdl | cli check three.cdl other.cdl --ranges-from - >out 2>err
+status=$?
+expect 1 "check of one log's free space against two logs"
+expect_out '0x000000-0x000000, 1 byte, accessed in three.cdl\n' "free space of one log read in the other"
 
 # Bad arguments: status 2, the message and the hint on stderr, nothing on stdout.
 printf '' >empty.txt
@@ -142,6 +163,8 @@ a missing log|banks missing.cdl
 a missing log after a good one|banks three.cdl missing.cdl
 a log that is a folder|ranges folder.cdl
 a missing --ranges-from file|check three.cdl --ranges-from missing.txt
+a missing ROM|ranges --rom missing.bin three.cdl
+a ROM that is a folder|ranges --rom folder.cdl three.cdl
 CASES
 grep -q '^banksift-cli: folder.cdl: ' err || run ranges folder.cdl
 grep -q '^banksift-cli: folder.cdl: ' err || fail "a folder: the message does not name it"

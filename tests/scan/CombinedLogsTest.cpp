@@ -2,9 +2,10 @@
 
 #include "LogFixtures.h"
 #include "TempFolder.h"
-#include "scan/LogFile.h"
+#include "scan/FlagSource.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,17 @@ TEST(CombinedLogsTest, BankUnusedOnlyWhenUnusedInEveryLog) {
     EXPECT_EQ(CombineBanks({}).size(), 0);
 }
 
+// A tail read through the marker stays marked where the bank is unused in every log, with the
+// read bytes of all of them; where another log uses the bank, the bank is simply used.
+TEST(CombinedLogsTest, TailReadsOfSeveralLogs) {
+    constexpr std::size_t Bank = BankSize;
+    const BankMap combined = CombineBanks(std::vector<BankMap>{
+        test::BankByBank(LogWith(3 * Bank, {{4091, 0x0E}, {2 * Bank + 4090, 0x0E}})),
+        test::BankByBank(LogWith(3 * Bank, {{4093, 0x0E}, {4095, 1}, {2 * Bank + 7, 1}}))});
+    EXPECT_EQ(Verdicts(combined), "..#");
+    EXPECT_EQ(combined.tailReads(), (std::vector<BankMap::TailRead>{{0, 4091, 4095}}));
+}
+
 // Runs of non-zero flags within a range, joined across the read's pieces, and none past the log's
 // end.
 TEST(CombinedLogsTest, AccessedRunsWithinRange) {
@@ -75,7 +87,7 @@ TEST(CombinedLogsTest, AccessedRunsWithinRange) {
     const std::vector<unsigned char> bytes = LogWith(
         2 * Chunk + 16,
         {{0, 1}, {5, 1}, {6, 0x0E}, {7, 2}, {Chunk - 1, 1}, {Chunk, 1}, {2 * Chunk + 15, 1}});
-    const LogFile log(folder.write("log.cdl", bytes).string());
+    const LogFlags log(folder.write("log.cdl", bytes).string());
     const std::int64_t end = 2 * Chunk + 15;
     const struct {
         const char* name;
@@ -91,6 +103,29 @@ TEST(CombinedLogsTest, AccessedRunsWithinRange) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindAccessedRuns(log, c.within), c.runs) << c.name;
+}
+
+// Several logs' flags read as one: the OR of theirs, a shorter log zero past its end; a byte is
+// free only when it is zero in every log.
+TEST(CombinedLogsTest, FlagsOfSeveralLogs) {
+    const test::TempFolder folder;
+    const auto first = std::make_shared<const LogFlags>(
+        folder.write("a.cdl", LogWith(BankSize, {{0, 1}, {4095, 0x0E}})).string());
+    const auto second = std::make_shared<const LogFlags>(
+        folder.write("b.cdl", LogWith(3 * BankSize, {{1, 2}, {2 * BankSize + 5, 4}})).string());
+    const CombinedFlags flags({first, second});
+    EXPECT_EQ(flags.length(), 3 * BankSize);
+    std::vector<unsigned char> bytes(3 * BankSize, 0xAA);
+    flags.read(0, bytes);
+    EXPECT_EQ(bytes, LogWith(3 * BankSize, {{0, 1}, {1, 2}, {4095, 0x0E}, {2 * BankSize + 5, 4}}));
+    std::vector<unsigned char> tail(8, 0xAA);
+    flags.read(BankSize - 4, tail); // across the shorter log's end
+    EXPECT_EQ(tail, LogWith(8, {{3, 0x0E}}));
+    EXPECT_EQ(flags.path(), first->path() + ", " + second->path());
+    EXPECT_EQ(FindAccessedRuns(flags, {0, 3 * BankSize - 1}),
+              (std::vector<ByteRun>{{0, 1}, {4095, 4095}, {2 * BankSize + 5, 2 * BankSize + 5}}));
+    const LogFile::DataRun data = flags.findData(BankSize);
+    EXPECT_LE(data.begin, 2 * BankSize + 5);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 #include "scan/BankScan.h"
 #include "scan/FreeRanges.h"
+#include "scan/FreeSpaceText.h"
 #include "scan/LogFile.h"
 #include "scan/RomReport.h"
 
@@ -197,7 +198,7 @@ TEST(RomCheckTest, SplitsAnINesLogIntoItsPartsWhenTheLengthsMatch) {
     EXPECT_FALSE(chr.isUsed(0));
     const FreeRanges chrRanges(std::make_shared<const BankMap>(chr));
     EXPECT_EQ(RangeLine(chrRanges, 0, RomPartView(&matching, 8, *fixture.banks)),
-              "00, 0x000000\u20130x000FFF, 4 KiB, ROM 0x008010-0x00900F, padding 00");
+              "00, 0x000000-0x000FFF, 4 KiB, ROM 0x008010-0x00900F, padding 00");
 
     for (const std::int64_t length : {36 * KiB, 44 * KiB}) {
         SCOPED_TRACE(length);
@@ -232,10 +233,18 @@ TEST(RomCheckTest, TellsPaddingFromDataAndTheRomsEnd) {
     const FreeRanges ranges(fixture.banks);
     const RomPartView view(&check, 0, *fixture.banks);
     EXPECT_EQ(RangeText(ranges, 0, 1, "\n", view),
-              "01\u201303, 0x001000\u20130x003FFF, 12 KiB, ROM 0x001000-0x003FFF, holds data\n"
-              "05\u201307, 0x005000\u20130x007FFF, 12 KiB, ROM 0x005000-0x007FFF, padding FF, then "
+              "01-03, 0x001000-0x003FFF, 12 KiB, ROM 0x001000-0x003FFF, holds data\n"
+              "05-07, 0x005000-0x007FFF, 12 KiB, ROM 0x005000-0x007FFF, padding FF, then "
               "past the ROM's end");
     EXPECT_EQ(PaddingLine(ranges, view), "Unused 24 KiB: 12 KiB padding, 12 KiB holding data");
+    // Scripts get the ROM's offsets and bytes as columns of their own.
+    const std::string head = RomCsvHead("/logs/game.cdl", view, "\n");
+    EXPECT_TRUE(head.starts_with("first,last,size,bank,bank_size,rom_first,rom_last,rom\n"));
+    EXPECT_TRUE(head.ends_with("\nrom," + check.path() + "\n"));
+    EXPECT_EQ(RangeCsvRows(ranges, 0, 1, "\n", view),
+              "0x001000,0x003FFF,12288,01-03,4096,0x001000,0x003FFF,holds data\n"
+              "0x005000,0x007FFF,12288,05-07,4096,0x005000,0x007FFF,\"padding FF, then past the "
+              "ROM's end\"\n");
 }
 
 TEST(RomCheckTest, RefusesBadRomsWithAOneLineReason) {

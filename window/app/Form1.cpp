@@ -2,6 +2,7 @@
 
 #include "scan/PathJoin.h"
 #include "scan/ReportLines.h"
+#include "scan/Rom.h"
 #include "scan/ScanError.h"
 #include "window/app/OpenedPath.h"
 #include "window/app/StartFolder.h"
@@ -66,7 +67,7 @@ void Form1::setPathResolver(std::function<OpenedPath(std::string_view)> resolver
 Form1::~Form1() = default;
 
 Form1::Form1(MessagePresenter* presenter, QWidget* parent)
-    : Form1(presenter, ScanBanks, ProgressDialogDelay, parent) {}
+    : Form1(presenter, ScanBanksWithRom, ProgressDialogDelay, parent) {}
 
 Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
              QWidget* parent)

@@ -20,5 +20,5 @@ int main(int argc, char* argv[]) {
     // A log or folder given, as a file manager does: the first counts.
     if (command.path)
         form.openPath(*command.path);
-    return QApplication::exec();
+    return banksift::ExitStatus(QApplication::exec());
 }

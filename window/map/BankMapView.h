@@ -3,6 +3,7 @@
 #include "window/map/BankMapLayout.h"
 
 #include <QWidget>
+#include <functional>
 
 namespace banksift {
 
@@ -18,6 +19,11 @@ public:
     // owner's destructor has begun.
     explicit BankMapView(const BankMap& banks, QWidget* parent = nullptr);
 
+    // Whether the ROM holds padding at the banks first to last, all unused: such cells carry a
+    // dot, and the legend says so.
+    using PaddingTest = std::function<bool(qint64 first, qint64 last)>;
+    void setPadding(PaddingTest isPadding);
+
     // The most room the cells may take; a smaller limit makes them smaller or stand for more banks.
     void setGridLimit(QSize limit);
 
@@ -30,8 +36,12 @@ public:
     QString toolTipAt(QPoint position) const;
     // The cell under position, lines included; -1 off the cells.
     qint64 cellAt(QPoint position) const;
-    // "Bank 0A: unused", or "Banks 100–1FF: 37 unused of 256" for a cell of several banks.
+    // "Bank 0A: unused", or "Banks 100–1FF: 37 unused of 256" for a cell of several banks; a bank
+    // read in its tail names its read bytes. The note, when set, follows.
     QString cellText(qint64 cell) const;
+
+    // What the view shown says of a cell's banks beside their verdicts; none when empty.
+    void setCellNote(std::function<QString(qint64 firstBank, qint64 banks)> note);
 
     // The cell that the keyboard's cursor is on: arrows, Home, End, Page Up and Page Down move it,
     // and Enter shows its first bank as a click does.
@@ -68,6 +78,7 @@ private:
 
     const BankMap& banks_;
     QString summary_;
+    PaddingTest padding_;
     QSize limit_ = DefaultGridLimit;
     BankGrid grid_;
     QPoint gridOrigin_;
@@ -78,6 +89,7 @@ private:
     QSize size_;
     qint64 pressedCell_ = -1;
     int cursor_ = 0;
+    std::function<QString(qint64, qint64)> cellNote_;
 };
 
 } // namespace banksift

@@ -1,6 +1,6 @@
-#include "window/threads/BlockingCall.h"
 #include "window/navigation/FolderEntries.h"
 #include "window/navigation/NativeName.h"
+#include "window/threads/BlockingCall.h"
 
 #include <cerrno>
 #include <climits>

@@ -4,7 +4,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileSystemWatcher>
 #ifdef __linux__
 #include <fcntl.h>
@@ -49,8 +48,8 @@ namespace {
 bool AddWatch(QFileSystemWatcher& watcher, const std::string& folder, int& descriptor) {
     // The watcher takes text. A folder whose name does not survive the way there is watched, on
     // Linux, through a descriptor of its own, whose path is plain text.
-    QString path = QFile::decodeName(QByteArray::fromStdString(folder));
-    if (QFile::encodeName(path).toStdString() != folder) {
+    std::optional<QString> path = QtPathOf(folder);
+    if (!path) {
 #ifdef __linux__
         descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (descriptor < 0)
@@ -60,7 +59,7 @@ bool AddWatch(QFileSystemWatcher& watcher, const std::string& folder, int& descr
         return false;
 #endif
     }
-    return watcher.addPath(path);
+    return watcher.addPath(*path);
 }
 
 } // namespace

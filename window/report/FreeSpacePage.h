@@ -1,8 +1,8 @@
 #pragma once
 
 #include "scan/FreeSpace.h"
-#include "window/threads/BlockingCall.h"
 #include "window/report/ReportCopy.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -62,6 +62,10 @@ public:
     // Makes the line of the first run that ends at or after offset current, as a click on the map
     // asks; waits a moment for its block.
     void showOffset(std::int64_t offset);
+
+    // "3840 bytes free in runs of at least 256 bytes" for the banks from firstBank on, as the map
+    // says of a cell; empty before the count. Waits a moment for a block that must be read.
+    QString freeNote(qint64 firstBank, qint64 banks) const;
 
     // The lines any choice may show, for the dialog's width.
     static QStringList WidestLines(std::int64_t length);

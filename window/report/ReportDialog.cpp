@@ -1,20 +1,28 @@
 #include "window/report/ReportDialog.h"
 
+#include "scan/FreeRanges.h"
+#include "scan/FreeSpaceText.h"
 #include "scan/ReportText.h"
+#include "scan/RomReport.h"
 #include "window/map/BankMapLayout.h"
 #include "window/map/BankMapView.h"
 #include "window/messages/DialogPresenter.h"
 #include "window/messages/PlainLabel.h"
+#include "window/navigation/NativeName.h"
 #include "window/report/FreeSpaceModel.h"
 #include "window/report/FreeSpacePage.h"
 #include "window/report/RangesModel.h"
 #include "window/report/ReportCopy.h"
 #include "window/report/ReportModel.h"
+#include "window/report/ReportParts.h"
+#include "window/report/ReportSave.h"
 #include "window/report/ReportView.h"
 #include "window/report/ViewTabs.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +31,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
@@ -52,11 +61,13 @@ void FitMap(BankMapView& map, QSize room) {
 
 ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
+      parts_(std::make_unique<ReportParts>(banks_, this)),
       model_(std::make_unique<const ReportModel>(banks_)),
-      ranges_(std::make_unique<const RangesModel>(banks_)), map_(new BankMapView(*banks_, this)),
-      view_(new ReportView(*model_, this)), rangesView_(new ReportView(*ranges_, this)),
-      freeSpace_(new FreeSpacePage(this)), ownPresenter_(std::make_unique<DialogPresenter>()),
-      presenter_(ownPresenter_.get()), copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
+      ranges_(std::make_unique<const RangesModel>(banks_, parts_->wholeRom())),
+      map_(new BankMapView(*banks_, this)), view_(new ReportView(bankRows(), this)),
+      rangesView_(new ReportView(rangeRows(), this)), freeSpace_(new FreeSpacePage(this)),
+      ownPresenter_(std::make_unique<DialogPresenter>()), presenter_(ownPresenter_.get()),
+      copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
     // Each list is named for its view, so a screen reader says which one it reads.
     view_->setAccessibleName(QStringLiteral("Banks"));
     rangesView_->setAccessibleName(QStringLiteral("Ranges"));
@@ -64,6 +75,19 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     rangesView_->setObjectName(QStringLiteral("rangeLines"));
     setWindowTitle(model_->title());
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
+    if (parts_->rom() != nullptr)
+        map_->setPadding(
+            [this](qint64 first, qint64 last) { return parts_->isPadding(first, last); });
+    // Each part's map numbers its banks from 0: a click shows the bank of the whole log.
+    for (std::size_t p = 0; p < parts_->partMaps().size(); ++p) {
+        BankMapView* part = parts_->partMaps()[p];
+        const qint64 first = parts_->bankRows()->parts()[p].firstBank;
+        connect(part, &BankMapView::bankClicked, this,
+                [this, first](qint64 bank) { showBank(first + bank); });
+        part->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(part, &QWidget::customContextMenuRequested, this,
+                [this, part](QPoint position) { openMenu(part, position); });
+    }
 
     logName_ = MakePlainLabel(QString(), this);
     logName_->setObjectName(QStringLiteral("logName"));
@@ -89,39 +113,91 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
         freeSpace_->setVisible(view == FreeSpaceView);
         if (view == FreeSpaceView)
             freeSpace_->start();
+        noteFreeSpaceOnMap();
         if (listFocused)
             shownList()->setFocus();
     });
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("copyMenu"));
-    const auto addAction = [this](const QString& text, const char* name, auto slot) {
+    // The menu shows the keys that do the same outside it; the dialog's and the lists' own keys
+    // stay the ones that act, so that no key is claimed twice.
+    const auto addAction = [this](const QString& text, const char* name, auto slot,
+                                  const QKeySequence& keys = {}) {
         QAction* action = menu_->addAction(text);
         action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
         connect(action, &QAction::triggered, this, slot);
     };
-    addAction(QStringLiteral("Copy"), "copyAction", &ReportDialog::copyToClipboard);
+    addAction(QStringLiteral("Copy"), "copyAction", &ReportDialog::copyToClipboard,
+              QKeySequence::Copy);
     addAction(QStringLiteral("Copy report with log name"), "copyWithLogNameAction",
               &ReportDialog::copyWithLogName);
-    addAction(QStringLiteral("Select all"), "selectAllAction", &ReportDialog::selectAll);
+    addAction(QStringLiteral("Select all"), "selectAllAction", &ReportDialog::selectAll,
+              QKeySequence::SelectAll);
     map_->setContextMenuPolicy(Qt::CustomContextMenu);
     // A list gives the place in its viewport's coordinates.
     connect(map_, &QWidget::customContextMenuRequested, this,
             [this](QPoint position) { openMenu(map_, position); });
     for (ReportView* list : {view_, rangesView_, freeSpace_->list()})
         connectList(list);
-    connect(freeSpace_, &FreeSpacePage::listReplaced, this, &ReportDialog::connectList);
+    connect(freeSpace_, &FreeSpacePage::listReplaced, this, [this](ReportView* list) {
+        connectList(list);
+        noteFreeSpaceOnMap();
+    });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // Offered once a ROM was found, refused or chosen: a log alone keeps its box of one button.
+    if (const RomCheck* rom = parts_->rom();
+        rom != nullptr && (rom->hasRom() || !rom->problem().empty())) {
+        romButton_ = buttons->addButton(QStringLiteral("ROM\u2026"), QDialogButtonBox::ActionRole);
+        romButton_->setObjectName(QStringLiteral("romButton"));
+        romButton_->setAutoDefault(false);
+        romButton_->setToolTip(QStringLiteral("Choose the ROM of this log, or none"));
+        connect(romButton_, &QPushButton::clicked, this, &ReportDialog::openRomMenu);
+    }
+    romMenu_ = new QMenu(this);
+    romMenu_->setObjectName(QStringLiteral("romMenu"));
+    QAction* choose = romMenu_->addAction(QStringLiteral("Choose a ROM\u2026"));
+    choose->setObjectName(QStringLiteral("chooseRomAction"));
+    connect(choose, &QAction::triggered, this, [this] {
+        const QString start = QFileInfo(log_.path).absolutePath();
+        const QString path =
+            QFileDialog::getOpenFileName(this, QStringLiteral("ROM of this log"), start);
+        if (!path.isEmpty())
+            useRom(NativeFromText(path));
+    });
+    QAction* none = romMenu_->addAction(QStringLiteral("No ROM"));
+    none->setObjectName(QStringLiteral("noRomAction"));
+    connect(none, &QAction::triggered, this, [this] { useRom({}); });
+    romPoll_ = new QTimer(this);
+    romPoll_->setInterval(20);
+    connect(romPoll_, &QTimer::timeout, this, &ReportDialog::takeCheckedRom);
+    QPushButton* save =
+        buttons->addButton(QStringLiteral("Save as\u2026"), QDialogButtonBox::ActionRole);
+    save->setObjectName(QStringLiteral("saveAsButton"));
+    save->setAutoDefault(false);
+    connect(save, &QPushButton::clicked, this, &ReportDialog::saveAs);
+    savePoll_.setInterval(20);
+    connect(&savePoll_, &QTimer::timeout, this, &ReportDialog::collectSave);
     buttons_ = buttons;
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(logName_);
-    layout->addWidget(map_);
+    layout->addWidget(parts_->notes());
+    if (parts_->split()) {
+        // The whole log's map stays for the window's reach, but each part shows its own.
+        map_->hide();
+        layout->addWidget(parts_->maps());
+    } else {
+        layout->addWidget(map_);
+    }
     layout->addWidget(views_);
     layout->addWidget(view_);
     layout->addWidget(rangesView_);
@@ -131,8 +207,25 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     auto* copy = new QShortcut(QKeySequence::Copy, this);
     connect(copy, &QShortcut::activated, this, &ReportDialog::copyToClipboard);
 
+    // Tab goes as the eye does, top to bottom: map, view chooser, the list shown, then OK.
+    setTabOrder(map_, views_);
+    setTabOrder(views_, view_);
+    setTabOrder(view_, rangesView_);
+    setTabOrder(rangesView_, freeSpace_);
+    setTabOrder(freeSpace_, ok);
+
     fitToScreen();
     ok->setFocus();
+}
+
+// In the Free space view, the map says how many bytes of a cell's banks are free.
+void ReportDialog::noteFreeSpaceOnMap() {
+    if (shownView() == FreeSpaceView && freeSpace_->runs())
+        map_->setCellNote([page = freeSpace_](qint64 firstBank, qint64 banks) {
+            return page->freeNote(firstBank, banks);
+        });
+    else
+        map_->setCellNote({});
 }
 
 // The copy and the menu reach a list however often its view makes it anew.
@@ -148,6 +241,44 @@ ReportDialog::~ReportDialog() {
     delete view_;
     delete rangesView_;
     delete map_;
+    parts_.reset();
+}
+
+void ReportDialog::openRomMenu() {
+    if (romButton_ != nullptr)
+        romMenu_->popup(romButton_->mapToGlobal(QPoint(0, romButton_->height())));
+}
+
+void ReportDialog::useRom(const std::string& nativePath) {
+    if (nativePath.empty()) {
+        chosenRom_ = std::make_shared<const RomCheck>(RomCheck::Refused({}, {}, "No ROM chosen"));
+        done(RomChosen);
+        return;
+    }
+    if (romButton_ != nullptr)
+        romButton_->setEnabled(false);
+    parts_->notes()->setText(QStringLiteral("Reading the ROM\u2026"));
+    parts_->notes()->show();
+    try {
+        romCheck_ = std::make_unique<BlockingCall<RomCheck>>(
+            [banks = banks_, nativePath] { return CheckRomFile(*banks, nativePath); });
+    } catch (const std::system_error&) {
+        chosenRom_ = std::make_shared<const RomCheck>(
+            RomCheck::Refused(nativePath, {}, "no thread could be started to read it"));
+        done(RomChosen);
+        return;
+    }
+    romPoll_->start();
+}
+
+// Polled, so that a ROM on a stalled mount keeps the report as it is and the window answering.
+void ReportDialog::takeCheckedRom() {
+    if (!romCheck_ || !romCheck_->returned())
+        return;
+    romPoll_->stop();
+    chosenRom_ = std::make_shared<const RomCheck>(romCheck_->take());
+    romCheck_.reset();
+    done(RomChosen);
 }
 
 void ReportDialog::setLog(const ShownLog& log) {
@@ -196,7 +327,7 @@ void ReportDialog::fitToScreen() {
     constexpr int FewestLines = 4;
     const QFontMetrics metrics(view_->font());
     int widest = 0;
-    for (const QString& line : model_->widestCandidates() + ranges_->widestCandidates() +
+    for (const QString& line : bankRows().widestCandidates() + rangeRows().widestCandidates() +
                                    FreeSpaceModel::WidestLines(banks_->length()))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const int rowHeight = view_->rowHeight();
@@ -207,9 +338,11 @@ void ReportDialog::fitToScreen() {
     const int spacing = layout()->spacing();
     const int maxHeight = available.height() * 4 / 5;
     const int maxWidth = available.width() * 4 / 5;
-    const int chrome = buttons_->sizeHint().height() + spacing + margins.top() + margins.bottom() +
-                       views_->sizeHint().height() + spacing +
-                       (logName_->isVisibleTo(this) ? logName_->sizeHint().height() + spacing : 0);
+    const int chrome =
+        buttons_->sizeHint().height() + spacing + margins.top() + margins.bottom() +
+        views_->sizeHint().height() + spacing +
+        (logName_->isVisibleTo(this) ? logName_->sizeHint().height() + spacing : 0) +
+        (parts_->notes()->isVisibleTo(this) ? parts_->notes()->sizeHint().height() + spacing : 0);
 
     // The map may take the height that the chrome and a few lines leave, and the width inside the
     // margins.
@@ -217,11 +350,24 @@ void ReportDialog::fitToScreen() {
     const QSize mapRoom(maxWidth - margins.left() - margins.right(),
                         maxHeight - chrome - spacing - fewLines);
     FitMap(*map_, mapRoom);
-    const QSize mapSize = map_->sizeHint();
+    QSize mapSize = map_->sizeHint();
+    if (parts_->split()) {
+        // The parts share the room; each heading and padding line takes some of it.
+        const auto parts = static_cast<int>(parts_->partMaps().size());
+        const int headings = parts_->maps()->sizeHint().height() - [this] {
+            int maps = 0;
+            for (const BankMapView* part : parts_->partMaps())
+                maps += part->sizeHint().height();
+            return maps;
+        }();
+        for (BankMapView* part : parts_->partMaps())
+            FitMap(*part, QSize(mapRoom.width(), (mapRoom.height() - headings) / parts));
+        mapSize = parts_->maps()->sizeHint();
+    }
 
     const int maxTextHeight = maxHeight - chrome - mapSize.height() - spacing - 2;
     const qint64 fitting = std::max(FewestLines, maxTextHeight / rowHeight);
-    const qint64 rows = std::max(model_->lineCount(), ranges_->lineCount());
+    const qint64 rows = std::max(bankRows().lineCount(), rangeRows().lineCount());
     const bool scrolls = rows > fitting;
     const int textHeight = static_cast<int>(std::min(rows, fitting)) * rowHeight + 2;
     const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
@@ -232,7 +378,19 @@ void ReportDialog::fitToScreen() {
 }
 
 QString ReportDialog::text() const {
-    return model_->joinedLines(0, model_->lineCount() - 1);
+    return bankRows().joinedLines(0, bankRows().lineCount() - 1);
+}
+
+const ReportRows& ReportDialog::bankRows() const {
+    if (const ReportRows* parts = parts_->bankRows())
+        return *parts;
+    return *model_;
+}
+
+const ReportRows& ReportDialog::rangeRows() const {
+    if (const ReportRows* parts = parts_->rangeRows())
+        return *parts;
+    return *ranges_;
 }
 
 QString ReportDialog::reportText() const {
@@ -246,13 +404,8 @@ qint64 ReportDialog::shownLineCount() const {
 RowsText ReportDialog::linesOf(View view) const {
     if (view == FreeSpaceView)
         return freeSpace_->linesText();
-    if (view == RangesView)
-        return [ranges = ranges_.get()](qint64 first, qint64 last) {
-            return ranges->joinedLines(first, last);
-        };
-    return [model = model_.get()](qint64 first, qint64 last) {
-        return model->joinedLines(first, last);
-    };
+    const ReportRows* rows = view == RangesView ? &rangeRows() : &bankRows();
+    return [rows](qint64 first, qint64 last) { return rows->joinedLines(first, last); };
 }
 
 QString ReportDialog::shownText() const {
@@ -271,14 +424,131 @@ void ReportDialog::copyToClipboard() {
 }
 
 void ReportDialog::copyWithLogName() {
-    const QString summary = shownView() == FreeSpaceView ? freeSpace_->summary() : map_->summary();
+    QString head = log_.path;
+    if (!parts_->notesText().isEmpty())
+        head += QLatin1Char('\n') + parts_->notesText();
+    const QString summary = shownView() == FreeSpaceView ? freeSpace_->summary()
+                            : parts_->split()            ? parts_->summary()
+                                                         : map_->summary();
     copy_->copy({{0, shownLineCount() - 1}}, linesOf(shownView()),
-                log_.path + QLatin1Char('\n') + summary, readsLog());
+                head + QLatin1Char('\n') + summary, readsLog());
 }
 
 // The Free space view's lines are read from the log again, so never on the window's thread.
 bool ReportDialog::readsLog() const {
     return shownView() == FreeSpaceView && freeSpace_->runs() != nullptr;
+}
+
+void ReportDialog::saveAs() {
+    QString filter;
+    const QString text = QStringLiteral("Text (*.txt)");
+    const QString csv = QStringLiteral("CSV (*.csv)");
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as"), QString(),
+                                                      text + QStringLiteral(";;") + csv, &filter);
+    if (path.isEmpty())
+        return;
+    const bool isCsv = filter == csv || path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    saveTo(path, isCsv ? SaveFormat::Csv : SaveFormat::Text);
+}
+
+namespace {
+
+// Runs so many at a time between two writes: a part of a few megabytes.
+constexpr std::int64_t RunsPerPart = 65'536;
+
+template <typename Write>
+void WriteInParts(std::int64_t count, const std::function<void(const std::string&)>& write,
+                  Write part) {
+    for (std::int64_t first = 0; first < count; first += RunsPerPart)
+        write(part(first, std::min(count, first + RunsPerPart) - 1));
+}
+
+} // namespace
+
+// What a save of the view shown writes, made on the save's own thread from what it holds.
+SaveContent ReportDialog::saveContent(SaveFormat format) const {
+    const std::string logPath = log_.path.toStdString();
+    constexpr std::string_view CsvBreak = "\r\n";
+    if (shownView() == FreeSpaceView) {
+        std::shared_ptr<const FreeSpaceRuns> runs = freeSpace_->runs();
+        if (format == SaveFormat::Csv)
+            return [runs, logPath, CsvBreak](const auto& write) {
+                write(FreeSpaceText::CsvHead(logPath, CsvBreak));
+                WriteInParts(runs->count(), write, [&](std::int64_t first, std::int64_t last) {
+                    return runs->csvRows(first, last, CsvBreak);
+                });
+            };
+        return [runs](const auto& write) {
+            WriteInParts(runs->count(), write, [&](std::int64_t first, std::int64_t last) {
+                return runs->text(first, last, "\n") + "\n";
+            });
+        };
+    }
+    if (shownView() == BanksView && format == SaveFormat::Text)
+        return [banks = banks_](const auto& write) { write(ReportOf(banks).text); };
+    // The Banks view as CSV has the rows of its unused banks' runs, as the Ranges view.
+    auto ranges = std::make_shared<const FreeRanges>(banks_);
+    if (const RomPartView rom = parts_->wholeRom(); rom.hasRom()) {
+        // With a ROM, its offsets and bytes too; the text is the lines shown, parts and all.
+        if (format == SaveFormat::Csv)
+            return [ranges, rom, banks = banks_, logPath, CsvBreak](const auto& write) {
+                write(RomCsvHead(logPath, rom, CsvBreak));
+                WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
+                    return RangeCsvRows(*ranges, first, last, CsvBreak, rom);
+                });
+            };
+        if (shownView() == RangesView)
+            return [text = rangeRows().joinedLines(0, rangeRows().lineCount() - 1).toStdString()](
+                       const auto& write) { write(text + "\n"); };
+    }
+    if (format == SaveFormat::Csv)
+        return [ranges, logPath, CsvBreak](const auto& write) {
+            write(FreeSpaceText::CsvHead(logPath, CsvBreak));
+            WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
+                return ranges->csvRows(first, last, CsvBreak);
+            });
+        };
+    return [ranges](const auto& write) {
+        WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
+            return ranges->text(first, last, "\n") + "\n";
+        });
+    };
+}
+
+void ReportDialog::saveTo(const QString& path, SaveFormat format) {
+    if (save_)
+        return;
+    if (shownView() == FreeSpaceView && !freeSpace_->runs()) {
+        presenter_->showError(
+            this, QStringLiteral("Cannot save %1: %2").arg(path, freeSpace_->summary()));
+        Q_EMIT saveEnded(false);
+        return;
+    }
+    try {
+        save_ = std::make_unique<BlockingCall<QString>>(
+            [path, content = saveContent(format)] { return SaveFileWhole(path, content); });
+    } catch (const std::system_error& error) {
+        presenter_->showError(
+            this,
+            QStringLiteral("Cannot save %1: %2").arg(path, QString::fromLocal8Bit(error.what())));
+        Q_EMIT saveEnded(false);
+        return;
+    }
+    savePath_ = path;
+    savePoll_.start();
+    // The content belongs to the call's thread from here, which the analyzer does not follow.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+}
+
+void ReportDialog::collectSave() {
+    if (!save_ || !save_->returned())
+        return;
+    savePoll_.stop();
+    const QString failure = save_->take();
+    save_.reset();
+    if (!failure.isEmpty())
+        presenter_->showError(this, QStringLiteral("Cannot save %1: %2").arg(savePath_, failure));
+    Q_EMIT saveEnded(failure.isEmpty());
 }
 
 void ReportDialog::selectAll() {
@@ -290,8 +560,10 @@ void ReportDialog::openMenu(QWidget* widget, QPoint position) {
 }
 
 void ReportDialog::showBank(qint64 bank) {
-    const std::pair<ReportView*, qint64> places[] = {{view_, model_->rowOfBank(bank)},
-                                                     {rangesView_, ranges_->rowOfBank(bank)}};
+    const bool split = parts_->split();
+    const std::pair<ReportView*, qint64> places[] = {
+        {view_, split ? parts_->bankRows()->rowOfBank(bank) : model_->rowOfBank(bank)},
+        {rangesView_, split ? parts_->rangeRows()->rowOfBank(bank) : ranges_->rowOfBank(bank)}};
     for (const auto& [view, row] : places)
         view->setCurrentRow(row, false, ReportView::ScrollHint::PositionAtCenter);
     if (shownView() == FreeSpaceView)

@@ -1,6 +1,8 @@
 #include "LogFolder.h"
 #include "RecordingPresenter.h"
 #include "scan/BankScan.h"
+#include "scan/PathJoin.h"
+#include "window/report/FreeSpacePage.h"
 #include "window/report/ReportDialog.h"
 
 #include <QApplication>
@@ -58,6 +60,8 @@ private Q_SLOTS:
         QTest::newRow("tail marker, tail read, a short last bank")
             << bank({{4091, 0x0E}}) + bank({{4094, 0x0E}}) + bank({}) + QByteArray(100, '\0');
         QTest::newRow("past 256 banks") << QByteArray(0x123 * 4096 + 1, '\0');
+        QTest::newRow("runs inside used banks")
+            << bank({{0, 1}, {300, 2}, {301, 2}}) + bank({{1000, 1}}) + QByteArray(700, '\0');
     }
 
     // Banks: the report's own text with its CR LF, and the lines that Ctrl+C copies; Ranges: the
@@ -71,6 +75,8 @@ private Q_SLOTS:
         QVERIFY(banks);
         ReportDialog dialog(std::move(*banks));
         dialog.setPresenter(&presenter);
+        dialog.setLog(
+            {path, QStringLiteral("game.cdl"), JoinPath(folder.nativePath(), "game.cdl")});
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -89,6 +95,19 @@ private Q_SLOTS:
             QCOMPARE(rangesCopy, QStringLiteral("No unused banks"));
         else
             QCOMPARE(QString::fromUtf8(rangesText), rangesCopy + QLatin1Char('\n'));
+
+        // Free space in the view's first sizes, 256 bytes in 4 KiB banks, counted when first shown
+        // and copied off the window's thread.
+        dialog.showView(ReportDialog::FreeSpaceView);
+        QTRY_VERIFY(dialog.freeSpace().counted());
+        const QByteArray freeText = cliOutput({QStringLiteral("free"), path});
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
+        if (freeText.isEmpty())
+            QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
+        else
+            QTRY_COMPARE(QApplication::clipboard()->text() + QLatin1Char('\n'),
+                         QString::fromLatin1(freeText));
     }
 };
 
