@@ -79,11 +79,7 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     setObjectName(QStringLiteral("Form1"));
     openingWait_.setSingleShot(true);
     openingWait_.setInterval(FolderQuietLimit);
-    connect(&openingWait_, &QTimer::timeout, this, [this] {
-        showError(
-            QStringLiteral("Cannot open %1: it is not answering").arg(ShownText(openingPath_)));
-        dropOpening();
-    });
+    connect(&openingWait_, &QTimer::timeout, this, &Form1::giveUpOpening);
     setWindowTitle(QStringLiteral("BankSift"));
     setWindowIcon(AppIcon());
     setFixedSize(320, 346);
@@ -306,47 +302,55 @@ void Form1::takeFolderFailure(const std::string& folder, const QString& message)
 void Form1::openPath(const std::string& path) {
     if (busy())
         return;
-    dropOpening(); // the path given last counts
-    std::erase_if(stuckOpenings_, [](const auto& entry) { return entry.second->returned(); });
-    if (stuckOpenings_.contains(path)) {
+    openingWait_.stop(); // the path given last counts
+    openingPath_.clear();
+    const auto found = looks_.find(path);
+    if (found != looks_.end() && found->second.unanswered) {
         showError(QStringLiteral("Cannot open %1: it is not answering").arg(ShownText(path)));
         return;
     }
-    try {
-        opening_ = std::make_unique<BlockingCall<OpenedPath>>(
-            [resolve = resolver_, path] { return resolve(path); }, this,
-            [this] { takeOpenedPath(); });
-    } catch (const std::system_error& error) {
-        showError(QStringLiteral("Cannot open %1: %2")
-                      .arg(ShownText(path), QString::fromLocal8Bit(error.what())));
-        return;
+    if (found == looks_.end()) {
+        try {
+            looks_[path].call = std::make_unique<BlockingCall<OpenedPath>>(
+                [resolve = resolver_, path] { return resolve(path); }, this,
+                [this, path] { takeLook(path); });
+        } catch (const std::system_error& error) {
+            looks_.erase(path);
+            showError(QStringLiteral("Cannot open %1: %2")
+                          .arg(ShownText(path), QString::fromLocal8Bit(error.what())));
+            return;
+        }
     }
-    openingPath_ = path;
+    openingPath_ = path; // a look at it under way already is waited for again
     openingWait_.start();
 }
 
-// A look that has not returned is kept while it is stuck, so that its path is not looked at again.
-void Form1::dropOpening() {
-    openingWait_.stop();
-    if (opening_ && !opening_->returned())
-        stuckOpenings_[openingPath_] = std::move(opening_);
-    opening_.reset();
+// The path given last has not answered: it is said so, and while its look stays stuck the path
+// is not looked at again.
+void Form1::giveUpOpening() {
+    showError(QStringLiteral("Cannot open %1: it is not answering").arg(ShownText(openingPath_)));
+    if (const auto found = looks_.find(openingPath_); found != looks_.end())
+        found->second.unanswered = true;
     openingPath_.clear();
 }
 
-// When any look returns: those left stuck return too, later, and are dropped here.
-void Form1::takeOpenedPath() {
-    if (!opening_ || !opening_->returned())
+// A look has returned: its answer is shown when its path is still the one given last.
+void Form1::takeLook(const std::string& path) {
+    const auto found = looks_.find(path);
+    if (found == looks_.end() || !found->second.call->returned())
+        return;
+    const std::unique_ptr<BlockingCall<OpenedPath>> call = std::move(found->second.call);
+    looks_.erase(found);
+    if (path != openingPath_)
         return;
     openingWait_.stop();
+    openingPath_.clear();
     OpenedPath opened;
     try {
-        opened = opening_->take();
+        opened = call->take();
     } catch (const std::bad_alloc&) {
-        opened.error = QStringLiteral("Not enough memory to open %1").arg(ShownText(openingPath_));
+        opened.error = QStringLiteral("Not enough memory to open %1").arg(ShownText(path));
     }
-    opening_.reset();
-    openingPath_.clear();
     if (!busy()) // a scan started meanwhile keeps the window as it is
         showOpenedPath(opened);
 }

@@ -69,8 +69,8 @@ private:
     void appendLogs(const QList<QStandardItem*>& logs);
     void takeFolderChange(const std::string& folder, const std::vector<ListedName>& files);
     void showError(const QString& message);
-    void takeOpenedPath();
-    void dropOpening();
+    void giveUpOpening();
+    void takeLook(const std::string& path);
     void showOpenedPath(const OpenedPath& opened);
     void takeFolderFailure(const std::string& folder, const QString& message);
 
@@ -95,10 +95,15 @@ private:
     QTimer startMessage_;    // says, once the window is up, why the start folder shows no logs
     FolderWatcher* watcher_; // follows the folder shown, so its logs come and go in cmbCDL
     std::function<OpenedPath(std::string_view)> resolver_;
-    std::unique_ptr<BlockingCall<OpenedPath>> opening_; // the path given last, being looked at
-    std::string openingPath_;
+    // Each path given whose look has not returned; a look said not to answer is kept while it is
+    // stuck, so that its path is not looked at twice.
+    struct PathLook {
+        std::unique_ptr<BlockingCall<OpenedPath>> call;
+        bool unanswered = false;
+    };
+    std::map<std::string, PathLook> looks_;
+    std::string openingPath_; // the path given last, while its answer is waited for
     QTimer openingWait_;
-    std::map<std::string, std::unique_ptr<BlockingCall<OpenedPath>>> stuckOpenings_;
 
     QLabel* label1;
     QComboBox* cmbCDL;

@@ -70,7 +70,8 @@ private Q_SLOTS:
                                     << "Cannot choose %1: it is not among the logs of its folder";
     }
 
-    // Through the program's argument and through a drop alike.
+    // Through the program's argument and through a drop alike, also a drop whose first URL is not
+    // a local file: the local path after it counts.
     void pathLeadsToFolderAndLog() {
         QFETCH(QString, path);
         QFETCH(QString, folder);
@@ -80,7 +81,7 @@ private Q_SLOTS:
         const QString expectedFolder = this->folder->filePath(folder);
         const QStringList expectedErrors =
             error.isEmpty() ? QStringList() : QStringList{error.arg(absolute)};
-        for (const char* way : {"argument", "drop"}) {
+        for (const char* way : {"argument", "drop", "drop after a remote URL"}) {
             openForm();
             if (QLatin1String(way) == QLatin1String("argument")) {
                 const std::vector<std::string> arguments{QFile::encodeName(path).toStdString()};
@@ -89,7 +90,10 @@ private Q_SLOTS:
                 form->openPath(*argument);
             } else {
                 QMimeData data;
-                data.setUrls({QUrl::fromLocalFile(this->folder->filePath(path))});
+                QList<QUrl> urls{QUrl::fromLocalFile(this->folder->filePath(path))};
+                if (QLatin1String(way) != QLatin1String("drop"))
+                    urls.prepend(QUrl(QStringLiteral("https://example.org/games/b.cdl")));
+                data.setUrls(urls);
                 auto* target = form->findChild<QWidget*>("Dir1");
                 const QPoint at = target->rect().center();
                 QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

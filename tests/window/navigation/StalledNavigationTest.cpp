@@ -196,12 +196,13 @@ private Q_SLOTS:
         openWindow();
         QCOMPARE(dir->path(), alpha);
         QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
-        QCOMPARE(gate->waiting(), 1);
+        QTRY_COMPARE(gate->waiting(), 1);
         QVERIFY(presenter.errors.isEmpty());
     }
 
-    // A log given or dropped on a mount that does not answer: the window says so and stays as it
-    // was; the same path again says so at once, with no second look stuck beside the first.
+    // A log given or dropped on a mount that does not answer: the window says so once and stays as
+    // it was. Given again before it answers, the path is not looked at twice; given again after,
+    // it is said at once not to answer, with no second look stuck beside the first.
     void pathThatDoesNotAnswerLeavesWindowAsItWas() {
         Form1::setPathResolver([gate = gate](std::string_view path) {
             gate->pass();
@@ -211,8 +212,10 @@ private Q_SLOTS:
         const QString log = beta + QStringLiteral("/beta.cdl");
         const QString stuck = QStringLiteral("Cannot open %1: it is not answering").arg(log);
         form->openPath(QFile::encodeName(log).toStdString());
+        dropOnWindow(log); // before the look can answer
         QTRY_COMPARE(presenter.errors, QStringList{stuck});
-        QCOMPARE(gate->waiting(), 1);
+        QTRY_COMPARE(gate->waiting(), 1);
+        QCOMPARE(gate->calls(), 1);
         QCOMPARE(dir->path(), alpha);
         QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
 
