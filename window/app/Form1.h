@@ -68,6 +68,8 @@ private:
     void fillLogList();
     void appendLogs(const QList<QStandardItem*>& logs);
     void takeFolderChange(const std::string& folder, const std::vector<ListedName>& files);
+    void updateLogDetails(const std::vector<ListedName>& files);
+    void showChosenDetails();
     void showError(const QString& message);
     void giveUpOpening();
     void takeLook(const std::string& path);
