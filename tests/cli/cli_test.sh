@@ -211,6 +211,13 @@ fi
 run banks "$(printf 'gone\n.cdl')"
 expect 3 "a missing log with a newline in its name"
 grep -q '^banksift-cli: gone\\u000A\.cdl: ' err || fail "the name is not escaped on stderr"
+# A name that spells an escape reads back one way: its backslash doubled. On Windows a backslash
+# separates folders.
+if [ -z "$runner" ]; then
+    run banks 'gone\u000A.cdl'
+    expect 3 "a missing log whose name spells an escape"
+    grep -q '^banksift-cli: gone\\\\u000A\.cdl: ' err || fail "the look-alike escape is not told apart"
+fi
 
 # A closed pipe ends the program quietly, as SIGPIPE ends it, also where SIGPIPE is ignored; a
 # full disk is an error.
