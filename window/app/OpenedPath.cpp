@@ -6,6 +6,7 @@
 #include "window/navigation/NativeName.h"
 #include "window/scanning/ScanErrorMessage.h"
 
+#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 #include <filesystem>
@@ -47,7 +48,7 @@ std::optional<std::string> DroppedPath(const QMimeData& data) {
         if (!url.isLocalFile())
             continue;
 #ifdef _WIN32
-        return NativeFromText(url.toLocalFile());
+        return NativeFromText(QDir::toNativeSeparators(url.toLocalFile()));
 #else
         // The URL's own bytes, so that a name that is not UTF-8 arrives as the file system holds
         // it.

@@ -4,6 +4,7 @@
 #include "Gate.h"
 #include "WindowTest.h"
 #include "window/navigation/DirectoryList.h"
+#include "window/navigation/NativeName.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -133,12 +134,12 @@ private Q_SLOTS:
         openWindow();
         auto* dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
         const QString out = folder->filePath(QStringLiteral("out"));
-        QVERIFY(dir->setPath(QFile::encodeName(out).toStdString()));
+        QVERIFY(dir->setPath(NativeFromText(out)));
         QCOMPARE(ComboEntries(logs), QStringList{"a.cdl"});
 
         QVERIFY(QDir(out).removeRecursively());
         const QStringList gone{
-            QStringLiteral("Cannot open the folder %1: No such file or directory").arg(out)};
+            QStringLiteral("Cannot open the folder %1: %2").arg(out, MissingFolderReason())};
         QTRY_COMPARE(presenter.errors, gone);
         QVERIFY(ComboEntries(logs).isEmpty());
 
@@ -243,7 +244,7 @@ private Q_SLOTS:
         });
         QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
         QSignalSpy seen(&watcher, &FolderWatcher::changeSeen);
-        watcher.watch(QFile::encodeName(watched).toStdString());
+        watcher.watch(NativeFromText(watched));
         QTRY_COMPARE(found.size(), 1);
         *gated = true;
         const auto moveIn = [&](const QString& name) {
@@ -279,9 +280,9 @@ private Q_SLOTS:
         });
         QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
         QSignalSpy failed(&watcher, &FolderWatcher::listingFailed);
-        watcher.watch(QFile::encodeName(path).toStdString());
+        watcher.watch(NativeFromText(path));
         const QString gone =
-            QStringLiteral("Cannot open the folder %1: No such file or directory").arg(path);
+            QStringLiteral("Cannot open the folder %1: %2").arg(path, MissingFolderReason());
         QTRY_COMPARE(failed.size(), 1);
         QCOMPARE(failed.last().at(1).toString(), gone);
         QTRY_VERIFY(*listings >= 3); // tried again and again, said once
