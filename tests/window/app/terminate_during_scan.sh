@@ -3,9 +3,10 @@
 # return (STALLED_READS, preloaded, holds them, as a mount that stopped answering would); starts a
 # scan from the keyboard, sends the signal named once the read is under way and the progress dialog
 # is up, and expects the program to end by itself with 128 + the signal's number, as a shell
-# expects. Usage: terminate_during_scan.sh BANKSIFT STALLED_READS XVFB XDOTOOL TERM|INT|HUP
+# expects. With "rom" last, the log reads well and its ROM beside it is the file whose reads never
+# return. Usage: terminate_during_scan.sh BANKSIFT STALLED_READS XVFB XDOTOOL TERM|INT|HUP [rom]
 set -euo pipefail
-banksift=$1 stalledReads=$2 xvfb=${3:-} xdotool=${4:-} signal=${5:-TERM}
+banksift=$1 stalledReads=$2 xvfb=${3:-} xdotool=${4:-} signal=${5:-TERM} stalledFile=${6:-log}
 if [ ! -x "$xvfb" ] || [ ! -x "$xdotool" ] || ! command -v xauth >/dev/null ||
     ! command -v python3 >/dev/null; then
     echo "Xvfb, xauth, xdotool or python3 is missing: skipped"
@@ -27,10 +28,15 @@ StartDisplay "$xvfb" 1024x768x24
 
 log="$folder/stalled.cdl"
 head -c 1M /dev/zero >"$log"
+stalled=$log
+if [ "$stalledFile" = rom ]; then
+    stalled="$folder/stalled.bin"
+    head -c 1M /dev/zero >"$stalled"
+fi
 cd "$folder"
 # A shell's wait gives 128 + n for an exit with that status and for a death by signal n alike; the
 # waiter tells them apart, and says the program's pid first.
-QT_QPA_PLATFORM=xcb BANKSIFT_STALLED_LOG="$log" python3 -c '
+QT_QPA_PLATFORM=xcb BANKSIFT_STALLED_LOG="$stalled" python3 -c '
 import os, sys
 child = os.fork()
 if child == 0:
@@ -54,8 +60,8 @@ fi
 "$xdotool" key --delay 100 Tab Tab Tab space
 # The read never returns, so the progress dialog, which bears the program's name too, comes.
 started=$SECONDS
-until [ -e "$log.reached" ] && [ "$("$xdotool" search --onlyvisible --name '^BankSift$' | wc -l)" -ge 2 ]; do
-    [ $((SECONDS - started)) -lt 60 ] || { echo "no scan of the log and its progress came"; exit 1; }
+until [ -e "$stalled.reached" ] && [ "$("$xdotool" search --onlyvisible --name '^BankSift$' | wc -l)" -ge 2 ]; do
+    [ $((SECONDS - started)) -lt 60 ] || { echo "no read of the $stalledFile and its progress came"; exit 1; }
     sleep 0.1
 done
 
