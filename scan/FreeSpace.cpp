@@ -384,7 +384,7 @@ private:
         const std::int64_t begin = block * FreeBlockSize;
         const std::int64_t end = std::min(begin + FreeBlockSize, index_.length());
         // A block wholly in a hole is all zero, and so is every other such block of its size.
-        if (sparse_ && index_.source().findData(begin).begin >= end) {
+        if (sparse_ && inHole(begin, end)) {
             const std::lock_guard lock(mutex_);
             auto& known = end - begin == FreeBlockSize ? emptyBlock_ : emptyLastBlock_;
             if (!known) {
@@ -406,6 +406,23 @@ private:
                   [&tally](const PieceRuns& runs, std::int64_t) { tally.add(runs); });
         tally.sumDownwards();
         return tally;
+    }
+
+    // Whether begin to end lies wholly in a hole. The last hole found is kept, so that the blocks
+    // inside it are not asked about one by one.
+    bool inHole(std::int64_t begin, std::int64_t end) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (begin >= holeBegin_ && end <= holeEnd_)
+                return true;
+        }
+        const std::int64_t data = index_.source().findData(begin).begin;
+        if (data < end)
+            return false;
+        const std::lock_guard lock(mutex_);
+        holeBegin_ = begin;
+        holeEnd_ = data;
+        return true;
     }
 
     bool finishBlock(std::int64_t block) {
@@ -440,6 +457,8 @@ private:
     std::int64_t done_ = 0;
     bool cancelled_ = false;
     std::exception_ptr error_;
+    std::int64_t holeBegin_ = 0;
+    std::int64_t holeEnd_ = 0;
     std::optional<BlockTally> emptyBlock_;
     std::optional<BlockTally> emptyLastBlock_;
 };
