@@ -10,6 +10,7 @@
 #include "window/navigation/DriveSelector.h"
 #include "window/navigation/FileList.h"
 #include "window/navigation/FolderWatcher.h"
+#include "window/navigation/LogDetails.h"
 #include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
 #include "window/navigation/TimedListing.h"
@@ -97,6 +98,7 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     connect(watcher_, &FolderWatcher::filesChanged, this, &Form1::takeFolderChange);
     connect(Dir1, &DirectoryList::error, this, &Form1::showError);
     connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
+    connect(cmbCDL, &QComboBox::currentIndexChanged, this, &Form1::showChosenDetails);
     connect(&runner_, &ScanRunner::cancelled, this, [this] { setBusy(false); });
 
     // Dir1 shows the start directory without a Change or an error box: Load lists its logs, once.
@@ -225,6 +227,7 @@ void Form1::fillLogList() {
             continue;
         auto* log = new QStandardItem(File1->entry(i));
         log->setData(QByteArray::fromStdString(name), NativeNameRole);
+        log->setToolTip(File1->details(i));
         logs.append(log);
     }
     appendLogs(logs);
@@ -254,8 +257,10 @@ void Form1::takeFolderChange(const std::string& folder, const std::vector<Listed
         if (!same)
             break;
     }
-    if (same && row == cmbCDL->count())
+    if (same && row == cmbCDL->count()) {
+        updateLogDetails(files); // the same logs, maybe written since
         return;
+    }
     const QByteArray chosen = cmbCDL->currentData(NativeNameRole).toByteArray();
     cmbCDL->clear();
     QList<QStandardItem*> logs;
@@ -264,11 +269,33 @@ void Form1::takeFolderChange(const std::string& folder, const std::vector<Listed
             continue;
         auto* log = new QStandardItem(file.text);
         log->setData(QByteArray::fromStdString(file.native), NativeNameRole);
+        log->setToolTip(LogDetails(file));
         logs.append(log);
     }
     appendLogs(logs);
     if (cmbCDL->count() > 0)
         cmbCDL->setCurrentIndex(std::max(0, cmbCDL->findData(chosen, NativeNameRole)));
+}
+
+// The logs of files are those of cmbCDL, in its order; only their details may differ.
+void Form1::updateLogDetails(const std::vector<ListedName>& files) {
+    int row = 0;
+    for (const ListedName& file : files) {
+        if (!IsLogName(file.native))
+            continue;
+        const QString details = LogDetails(file);
+        if (cmbCDL->itemData(row, Qt::ToolTipRole).toString() != details)
+            cmbCDL->setItemData(row, details, Qt::ToolTipRole);
+        ++row;
+    }
+    showChosenDetails();
+}
+
+// The closed list names the chosen log's size and time too, as its entries do in the open list.
+void Form1::showChosenDetails() {
+    cmbCDL->setToolTip(cmbCDL->currentIndex() < 0
+                           ? QString()
+                           : cmbCDL->itemData(cmbCDL->currentIndex(), Qt::ToolTipRole).toString());
 }
 
 void Form1::openPath(const std::string& path) {

@@ -54,6 +54,8 @@ private:
     void fillLogList();
     void appendLogs(const QList<QStandardItem*>& logs);
     void takeFolderChange(const std::string& folder, const std::vector<ListedName>& files);
+    void updateLogDetails(const std::vector<ListedName>& files);
+    void showChosenDetails();
     void showError(const QString& message);
 
     // The folder shown by Dir1 and the log chosen in cmbCDL, as the file system holds them.

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -64,6 +65,41 @@ private Q_SLOTS:
         QTRY_VERIFY(ComboEntries(logs).isEmpty());
         QCOMPARE(logs->currentIndex(), -1);
         QVERIFY(presenter.errors.isEmpty());
+    }
+
+    // Each log's size and time show as its tooltip, in the open list and on the closed one for the
+    // chosen log; a log written again shows its new ones, in place, the list and choice kept.
+    void logDetailsFollowTheLogs() {
+        const QDateTime earlier(QDate(2026, 12, 26), QTime(14, 2, 7));
+        const auto writeLog = [this](const char* name, qsizetype size, const QDateTime& time) {
+            // Written beside and renamed over, as emulators and editors save.
+            QFile file(folder->write(QStringLiteral("new.tmp"), QByteArray(size, '\1')));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+            file.close();
+            QFile::remove(folder->filePath(QLatin1String(name)));
+            QVERIFY(file.rename(folder->filePath(QLatin1String(name))));
+        };
+        writeLog("a.cdl", 10, earlier);
+        writeLog("b.cdl", 8192, earlier.addSecs(60));
+        openWindow();
+        QCOMPARE(ComboEntries(logs), (QStringList{"a.cdl", "b.cdl"}));
+        QCOMPARE(logs->currentIndex(), 0);
+        QCOMPARE(logs->itemData(0, Qt::ToolTipRole).toString(),
+                 QStringLiteral("10 bytes, written 2026-12-26 14:02:07"));
+        QCOMPARE(logs->itemData(1, Qt::ToolTipRole).toString(),
+                 QStringLiteral("8 KiB (8,192 bytes), written 2026-12-26 14:03:07"));
+        QCOMPARE(logs->toolTip(), QStringLiteral("10 bytes, written 2026-12-26 14:02:07"));
+        logs->setCurrentIndex(1);
+        QCOMPARE(logs->toolTip(), logs->itemData(1, Qt::ToolTipRole).toString());
+
+        writeLog("b.cdl", 2 * 1024 * 1024 + 1, earlier.addSecs(3600));
+        QTRY_COMPARE(logs->toolTip(),
+                     QStringLiteral("2 MiB (2,097,153 bytes), written 2026-12-26 15:02:07"));
+        QCOMPARE(ComboEntries(logs), (QStringList{"a.cdl", "b.cdl"}));
+        QCOMPARE(logs->currentIndex(), 1);
+        QCOMPARE(logs->itemData(0, Qt::ToolTipRole).toString(),
+                 QStringLiteral("10 bytes, written 2026-12-26 14:02:07"));
     }
 
     // A folder left behind is not followed; the one shown now is, and its refresh chose the first.
