@@ -39,6 +39,8 @@ public:
     // The log to count, as the system names it, where its flags start, and how many flags its
     // bank scan found.
     void setLog(std::string nativePath, std::int64_t flagsOffset, std::int64_t length);
+    // The ROM whose offsets and bytes each line gives; none unless set.
+    void setRom(std::shared_ptr<const RomCheck> rom);
 
     // Starts the count unless it runs or has ended well; nothing without a log.
     void start();
@@ -68,7 +70,7 @@ public:
     QString freeNote(qint64 firstBank, qint64 banks) const;
 
     // The lines any choice may show, for the dialog's width.
-    static QStringList WidestLines(std::int64_t length);
+    static QStringList WidestLines(std::int64_t length, const RomCheck* rom = nullptr);
 
 Q_SIGNALS:
     // The list was made anew: for another choice, or once the count ended.
@@ -90,6 +92,7 @@ private:
     std::string path_;
     std::int64_t flagsOffset_ = 0;
     std::int64_t length_ = 0;
+    std::shared_ptr<const RomCheck> rom_;
     FreeSpaceChoice choice_;
     std::shared_ptr<Progress> progress_;
     std::unique_ptr<Pass> pass_;

@@ -77,6 +77,7 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     rangesView_->setAccessibleName(QStringLiteral("Ranges"));
     view_->setObjectName(QStringLiteral("bankLines"));
     rangesView_->setObjectName(QStringLiteral("rangeLines"));
+    freeSpace_->setRom(banks_->rom());
     setWindowTitle(model_->title());
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
     if (parts_->rom() != nullptr)
@@ -364,7 +365,7 @@ void ReportDialog::fitToScreen() {
     const QFontMetrics metrics(view_->font());
     int widest = 0;
     for (const QString& line : bankRows().widestCandidates() + rangeRows().widestCandidates() +
-                                   FreeSpaceModel::WidestLines(banks_->length()))
+                                   FreeSpaceModel::WidestLines(banks_->length(), parts_->rom()))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const int rowHeight = view_->rowHeight();
     const QScreen* screen =
@@ -509,7 +510,7 @@ SaveContent ReportDialog::saveContent(SaveFormat format) const {
         std::shared_ptr<const FreeSpaceRuns> runs = freeSpace_->runs();
         if (format == SaveFormat::Csv)
             return [runs, logPath, CsvBreak](const auto& write) {
-                write(FreeSpaceText::CsvHead(logPath, CsvBreak));
+                write(runs->csvHead(logPath, CsvBreak));
                 WriteInParts(runs->count(), write, [&](std::int64_t first, std::int64_t last) {
                     return runs->csvRows(first, last, CsvBreak);
                 });
