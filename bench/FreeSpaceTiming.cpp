@@ -13,6 +13,7 @@
 #include "BenchLogs.h"
 #include "scan/BankScan.h"
 #include "scan/FreeSpace.h"
+#include "scan/Rom.h"
 #include "window/report/FreeSpacePage.h"
 #include "window/report/ReportDialog.h"
 #include "window/report/ReportRows.h"
@@ -65,12 +66,13 @@ template <typename Done> void Await(Done done) {
         QTest::qWait(1);
 }
 
-// The report of LOG as the window shows it, on screen, handed to then; returns what then does.
+// The report of LOG as the window shows it (its ROM looked for beside it), on screen, handed to
+// then; returns what then does.
 template <typename Then> int WithReport(int argc, char** argv, Then then) {
     QApplication application(argc, argv);
     const std::filesystem::path log(argv[2]);
     std::optional<banksift::BankMap> banks =
-        banksift::ScanBanks(log.parent_path().string(), log.filename().string());
+        banksift::ScanBanksWithRom(log.parent_path().string(), log.filename().string());
     banksift::ReportDialog dialog(std::move(*banks));
     dialog.setLog({QString::fromStdString(log.string()), QString::fromStdString(log.filename()),
                    log.string()});
