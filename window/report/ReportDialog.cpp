@@ -80,7 +80,8 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     freeSpace_->setRom(banks_->rom());
     setWindowTitle(model_->title());
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
-    if (parts_->rom() != nullptr)
+    // Padding is marked only in a ROM that was read: a log alone keeps its map as before.
+    if (const RomCheck* rom = parts_->rom(); rom != nullptr && rom->hasRom())
         map_->setPadding(
             [this](qint64 first, qint64 last) { return parts_->isPadding(first, last); });
     // Each part's map numbers its banks from 0: a click shows the bank of the whole log.
