@@ -1,6 +1,6 @@
-# A zip for Windows, BankSift-<version>-win64.zip: BankSift.exe beside the Qt DLLs and plugins it
-# loads, the compiler's runtime DLLs, every licence and a short README.txt; and the installer,
-# BankSift-<version>-setup.exe, with the same files.
+# A zip for Windows, BankSift-<version>-win64.zip: BankSift.exe and banksift-cli.exe beside the Qt
+# DLLs and plugins they load, the compiler's runtime DLLs, every licence and a short README.txt;
+# and the installer, BankSift-<version>-setup.exe, with the same files.
 set(qtBins ${BANKSIFT_QT_BINS})
 set(qtPlugins ${BANKSIFT_QT_PLUGINS})
 install(FILES ${qtBins}/Qt6Core.dll ${qtBins}/Qt6Gui.dll ${qtBins}/Qt6Widgets.dll

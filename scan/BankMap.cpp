@@ -43,6 +43,11 @@ void BankMap::markUsed(std::int64_t bank) noexcept {
     words_[WordOf(bank)] |= BitOf(bank);
 }
 
+void BankMap::markUsed(const BankMap& other) noexcept {
+    for (std::size_t word = 0; word < other.words_.size(); ++word)
+        words_[word] |= other.words_[word];
+}
+
 BankMap BankMap::slice(std::int64_t first, std::int64_t count) const {
     BankMap part = ForLog(std::min(count * BankSize, length_ - first * BankSize));
     for (std::int64_t bank = 0; bank < count; ++bank)

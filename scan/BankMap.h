@@ -36,6 +36,8 @@ public:
 
     bool isUsed(std::int64_t bank) const noexcept;
     void markUsed(std::int64_t bank) noexcept;
+    // Marks used every bank that other calls used; other has no more banks than this map.
+    void markUsed(const BankMap& other) noexcept;
 
     // Used banks among the count banks from first; the range lies within the map.
     std::int64_t countUsed(std::int64_t first, std::int64_t count) const noexcept;

@@ -17,14 +17,47 @@ for library in libqt6widgets6 libstdc++6 libc6; do
 done
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || { echo "no maintainer"; exit 1; }
 
+# Debian's own checks: any error or warning fails. An override would be named in
+# data/debian/lintian-overrides, each with its reason; none is needed.
+if ! findings=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1); then
+    echo "lintian: $findings"
+    exit 1
+fi
+echo "lintian: no error, no warning"
+
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 id=org.banksift.BankSift
-for file in usr/bin/banksift "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
+for file in usr/bin/banksift usr/bin/banksift-cli "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
     "usr/share/icons/hicolor/scalable/apps/$id.svg" "usr/share/icons/hicolor/48x48/apps/$id.png" \
-    "usr/share/mime/packages/$id.xml"; do
+    "usr/share/mime/packages/$id.xml" usr/share/man/man1/banksift.1.gz usr/share/man/man1/banksift-cli.1.gz \
+    usr/share/doc/banksift/copyright usr/share/doc/banksift/changelog.gz \
+    usr/share/bash-completion/completions/banksift-cli; do
     [ -f "$root/$file" ] || { echo "missing /$file"; exit 1; }
 done
+
+# The manual pages read as man shows them, with no warning from the formatter.
+for page in banksift banksift-cli; do
+    warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >"$work/$page.txt")
+    [ -z "$warnings" ] || { echo "man $page: $warnings"; exit 1; }
+    grep -q "^NAME" "$work/$page.txt" || { echo "man $page shows no NAME"; exit 1; }
+done
+grep -q -- "--ranges-from" "$work/banksift-cli.txt" || { echo "man banksift-cli lacks --ranges-from"; exit 1; }
+
+# The packaged command line runs, and bash completes its commands and options.
+[ "$("$root/usr/bin/banksift-cli" --version)" = "banksift-cli 1.00" ] || { echo "banksift-cli --version"; exit 1; }
+completions=$(bash -c '
+    source /usr/share/bash-completion/bash_completion
+    source "$1"
+    complete() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+        COMPREPLY=(); _banksift_cli banksift-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+        echo "${COMPREPLY[*]}"; }
+    complete banksift-cli ""
+    complete banksift-cli check --ra
+    complete banksift-cli banks --format ""
+' sh "$root/usr/share/bash-completion/completions/banksift-cli")
+expected=$'banks ranges free check --help --version\n--range --ranges-from\ntext csv json'
+[ "$completions" = "$expected" ] || { echo "bash completion gave: $completions"; exit 1; }
 desktop-file-validate "$root/usr/share/applications/$id.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >/dev/null
 

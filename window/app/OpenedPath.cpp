@@ -6,7 +6,6 @@
 #include "window/navigation/NativeName.h"
 #include "window/scanning/ScanErrorMessage.h"
 
-#include <QCoreApplication>
 #include <QMimeData>
 #include <QUrl>
 #include <filesystem>
@@ -41,22 +40,6 @@ OpenedPath ResolveOpenedPath(std::string_view native) {
                 QStringLiteral("Cannot open %1: it is not a code/data log (.cdl)")
                     .arg(ShownText(full))};
     return {NativeString(path.parent_path()), name, {}};
-}
-
-std::optional<std::string> FirstArgument(int argc, char** argv) {
-#ifdef _WIN32
-    // The narrow arguments are in the code page; Qt's own list holds every character.
-    (void)argc;
-    (void)argv;
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 2)
-        return std::nullopt;
-    return arguments.at(1).toStdString();
-#else
-    if (argc < 2 || argv[1] == nullptr)
-        return std::nullopt;
-    return std::string(argv[1]);
-#endif
 }
 
 std::optional<std::string> DroppedPath(const QMimeData& data) {

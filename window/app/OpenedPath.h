@@ -19,10 +19,6 @@ struct OpenedPath {
 // A folder leads to itself; a readable log to its folder and itself; anything else nowhere.
 OpenedPath ResolveOpenedPath(std::string_view native);
 
-// The first argument the toolkit left after taking its own options, native; none when there is
-// none. Call after the application object exists.
-std::optional<std::string> FirstArgument(int argc, char** argv);
-
 // The native path of the first local file among dropped data; none when it holds none.
 std::optional<std::string> DroppedPath(const QMimeData& data);
 

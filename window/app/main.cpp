@@ -1,18 +1,24 @@
+#include "window/app/CommandLine.h"
 #include "window/app/Form1.h"
-#include "window/app/OpenedPath.h"
 #include "window/app/TerminationSignals.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    const banksift::WindowCommand command =
+        banksift::ParseWindowArguments(banksift::ProgramArguments(argc, argv));
+    // Every option is BankSift's: the toolkit sees the program's name alone.
+    int toolkitArgc = 1;
+    if (command.action != banksift::WindowCommand::Action::Open)
+        return banksift::AnswerCommandLine(command, toolkitArgc, argv);
+    QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("BankSift"));
     QApplication::setApplicationVersion(QStringLiteral(BANKSIFT_VERSION));
     banksift::CloseWindowsOnTerminationSignals();
     banksift::Form1 form;
     form.show();
     // A log or folder given, as a file manager does: the first counts.
-    if (const std::optional<std::string> path = banksift::FirstArgument(argc, argv))
-        form.openPath(*path);
+    if (command.path)
+        form.openPath(*command.path);
     return QApplication::exec();
 }

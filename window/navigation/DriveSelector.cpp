@@ -42,6 +42,11 @@ DriveSelector::VolumeQuestion& Question() {
     return question;
 }
 
+DriveSelector::LabelQuestion& LabelOf() {
+    static DriveSelector::LabelQuestion question;
+    return question;
+}
+
 } // namespace
 
 void DriveSelector::setMountSource(MountSource source) {
@@ -52,8 +57,14 @@ void DriveSelector::setVolumeQuestion(VolumeQuestion question) {
     Question() = std::move(question);
 }
 
+void DriveSelector::setLabelQuestion(LabelQuestion question) {
+    LabelOf() = std::move(question);
+}
+
 DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
     : QComboBox(parent) {
+    lateAnswers_.setInterval(100);
+    connect(&lateAnswers_, &QTimer::timeout, this, &DriveSelector::takeLateAnswers);
     readVolumes();
     const QString start = NormalizeShownPath(ShownText(startDirectory));
     // The start directory's volume is offered even when it is not one a user would browse.
@@ -135,14 +146,15 @@ void DriveSelector::showPopup() {
 void DriveSelector::readVolumes() {
     volumes_.clear();
     const std::vector<Mount> mounts = Source() ? Source()() : ListMountedVolumes();
-    const std::vector<std::optional<bool>> answers = askVolumes(mounts);
+    const std::vector<std::optional<Answer>> answers = askVolumes(mounts);
     for (std::size_t i = 0; i < mounts.size(); ++i) {
         // Bind-mounted single files and volumes the user may not enter are no place to browse.
-        if (answers[i] == false)
+        if (answers[i] && !answers[i]->browsable)
             continue;
         const QString rootPath = NormalizeShownPath(mounts[i].root);
-        volumes_.push_back(
-            {rootPath, mounts[i].label, NativeFromText(rootPath), answers[i].has_value()});
+        const QString label =
+            answers[i] && !answers[i]->label.isEmpty() ? answers[i]->label : mounts[i].label;
+        volumes_.push_back({rootPath, label, NativeFromText(rootPath), answers[i].has_value()});
     }
     std::sort(volumes_.begin(), volumes_.end(),
               [](const Volume& a, const Volume& b) { return a.root < b.root; });
@@ -151,21 +163,28 @@ void DriveSelector::readVolumes() {
     volumes_.erase(std::unique(volumes_.begin(), volumes_.end(), sameRoot), volumes_.end());
 }
 
-std::vector<std::optional<bool>> DriveSelector::askVolumes(const std::vector<Mount>& mounts) {
+std::vector<std::optional<DriveSelector::Answer>>
+DriveSelector::askVolumes(const std::vector<Mount>& mounts) {
     std::erase_if(unanswered_, [](const auto& entry) { return entry.second->returned(); });
     const VolumeQuestion ask = Question() ? Question() : VolumeQuestion(&IsBrowsableVolume);
-    std::vector<std::unique_ptr<BlockingCall<bool>>> calls(mounts.size());
+    const LabelQuestion labelOf = LabelOf() ? LabelOf() : LabelQuestion(&ReadVolumeLabel);
+    std::vector<std::unique_ptr<BlockingCall<Answer>>> calls(mounts.size());
     for (std::size_t i = 0; i < mounts.size(); ++i) {
         if (unanswered_.contains(mounts[i].root))
             continue; // still stuck on the question asked before
         try {
-            calls[i] = std::make_unique<BlockingCall<bool>>(
-                [ask, root = mounts[i].root] { return ask(root); });
+            calls[i] =
+                std::make_unique<BlockingCall<Answer>>([ask, labelOf, root = mounts[i].root] {
+                    Answer answer{ask(root), {}};
+                    if (answer.browsable)
+                        answer.label = labelOf(root);
+                    return answer;
+                });
         } catch (const std::system_error&) {
             // no thread to ask it on: listed as not answering
         }
     }
-    std::vector<std::optional<bool>> answers(mounts.size());
+    std::vector<std::optional<Answer>> answers(mounts.size());
     const auto deadline = std::chrono::steady_clock::now() + VolumeAnswerLimit;
     for (std::size_t i = 0; i < mounts.size(); ++i) {
         if (!calls[i])
@@ -179,24 +198,55 @@ std::vector<std::optional<bool>> DriveSelector::askVolumes(const std::vector<Mou
         try {
             answers[i] = calls[i]->take();
         } catch (...) {
-            answers[i] = false;
+            answers[i] = Answer{};
         }
     }
+    if (!unanswered_.empty())
+        lateAnswers_.start();
     return answers;
+}
+
+void DriveSelector::takeLateAnswers() {
+    for (auto entry = unanswered_.begin(); entry != unanswered_.end();) {
+        if (!entry->second->returned()) {
+            ++entry;
+            continue;
+        }
+        Answer answer;
+        try {
+            answer = entry->second->take();
+        } catch (...) {
+        }
+        const QString root = NormalizeShownPath(entry->first);
+        entry = unanswered_.erase(entry);
+        // A volume that cannot be browsed after all goes when the list is read again.
+        const auto volume = std::find_if(volumes_.begin(), volumes_.end(),
+                                         [&](const Volume& v) { return v.root == root; });
+        if (volume == volumes_.end() || !answer.browsable)
+            continue;
+        volume->answering = true;
+        if (!answer.label.isEmpty())
+            volume->label = answer.label;
+        setItemText(static_cast<int>(volume - volumes_.begin()), entryText(*volume));
+    }
+    if (unanswered_.empty())
+        lateAnswers_.stop();
 }
 
 void DriveSelector::fillEntries() {
     const QSignalBlocker blocker(this);
     clear();
-    for (const Volume& volume : volumes_) {
-        const QString root = EscapeMisleading(QDir::toNativeSeparators(volume.root));
-        if (!volume.answering)
-            addItem(QStringLiteral("%1  [not answering]").arg(root));
-        else
-            addItem(volume.label.isEmpty()
-                        ? root
-                        : QStringLiteral("%1  [%2]").arg(root, EscapeMisleading(volume.label)));
-    }
+    for (const Volume& volume : volumes_)
+        addItem(entryText(volume));
+}
+
+QString DriveSelector::entryText(const Volume& volume) {
+    const QString root = EscapeMisleading(QDir::toNativeSeparators(volume.root));
+    if (!volume.answering)
+        return QStringLiteral("%1  [not answering]").arg(root);
+    return volume.label.isEmpty()
+               ? root
+               : QStringLiteral("%1  [%2]").arg(root, EscapeMisleading(volume.label));
 }
 
 // The volume whose root is the longest one to hold path.

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "window/navigation/BlockingCall.h"
 #include "window/navigation/MountedVolumes.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QComboBox>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -28,11 +29,14 @@ public:
     using Mount = banksift::Mount;
     using MountSource = std::function<std::vector<Mount>()>;
     using VolumeQuestion = std::function<bool(const QString& root)>;
+    using LabelQuestion = std::function<QString(const QString& root)>;
 
     // Where every selector reads the volumes from; empty restores the system's mounted volumes.
     static void setMountSource(MountSource source);
     // How every selector asks a volume whether it can be browsed; empty restores the system's way.
     static void setVolumeQuestion(VolumeQuestion question);
+    // How every selector asks a browsable volume for its label; empty restores the system's way.
+    static void setLabelQuestion(LabelQuestion question);
 
     // Starts on the volume that holds the native startDirectory, whose current directory it
     // becomes.
@@ -62,10 +66,19 @@ private:
         bool answering = true;
     };
 
+    // What a volume said: whether it can be browsed, and its label when it has one.
+    struct Answer {
+        bool browsable = false;
+        QString label;
+    };
+
     void readVolumes();
-    // For each root: whether it can be browsed, or none when it did not answer in time.
-    std::vector<std::optional<bool>> askVolumes(const std::vector<Mount>& mounts);
+    // For each root its answer, or none when it did not answer in time.
+    std::vector<std::optional<Answer>> askVolumes(const std::vector<Mount>& mounts);
     void fillEntries();
+    static QString entryText(const Volume& volume);
+    // Shows the answers that came after their volumes were listed as not answering.
+    void takeLateAnswers();
     int volumeHolding(const QString& path) const;
 
     void chooseVolume();
@@ -73,7 +86,8 @@ private:
 
     std::vector<Volume> volumes_;
     QString chosen_; // the root of the volume chosen last
-    std::map<QString, std::unique_ptr<BlockingCall<bool>>> unanswered_;
+    std::map<QString, std::unique_ptr<BlockingCall<Answer>>> unanswered_;
+    QTimer lateAnswers_; // runs while a question is unanswered
 };
 
 } // namespace banksift

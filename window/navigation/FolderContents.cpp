@@ -1,8 +1,8 @@
 #include "window/navigation/FolderContents.h"
 
-#include "window/navigation/BlockingCall.h"
 #include "window/navigation/FolderEntries.h"
 #include "window/navigation/NativeName.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QCollator>
 #include <algorithm>

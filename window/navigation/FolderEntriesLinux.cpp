@@ -1,7 +1,7 @@
-#include "window/navigation/BlockingCall.h"
 #include "window/navigation/FolderEntries.h"
 #include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
+#include "window/threads/BlockingCall.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "scan/SystemPath.h"
-#include "window/navigation/BlockingCall.h"
 #include "window/navigation/FolderEntries.h"
 #include "window/navigation/NativeName.h"
+#include "window/threads/BlockingCall.h"
 
 #include <memory>
 #include <windows.h>

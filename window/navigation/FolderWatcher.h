@@ -1,7 +1,7 @@
 #pragma once
 
-#include "window/navigation/BlockingCall.h"
 #include "window/navigation/FolderContents.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>

@@ -25,4 +25,8 @@ Mount FindVolumeOf(const QString& path);
 // size. It blocks for as long as the volume does not answer: call it off the window's thread.
 bool IsBrowsableVolume(const QString& root);
 
+// The name the volume at root gives itself, or nothing. On Windows it asks the drive, and blocks
+// as IsBrowsableVolume does; on Linux the mount table has given it already.
+QString ReadVolumeLabel(const QString& root);
+
 } // namespace banksift

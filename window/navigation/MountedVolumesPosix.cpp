@@ -118,6 +118,10 @@ Mount FindVolumeOf(const QString& path) {
     return best;
 }
 
+QString ReadVolumeLabel(const QString&) {
+    return {};
+}
+
 bool IsBrowsableVolume(const QString& root) {
     const QByteArray path = QFile::encodeName(root);
     struct statvfs volume {};

@@ -31,6 +31,15 @@ Mount FindVolumeOf(const QString& path) {
     return {QDir::fromNativeSeparators(QString::fromStdWString(root)), {}};
 }
 
+QString ReadVolumeLabel(const QString& root) {
+    const std::wstring wide = QDir::toNativeSeparators(root).toStdWString();
+    wchar_t label[MAX_PATH + 1] = {};
+    if (!::GetVolumeInformationW(wide.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr,
+                                 nullptr, 0))
+        return {};
+    return QString::fromWCharArray(label);
+}
+
 // A drive without a medium or a lost network drive answers late or not at all.
 bool IsBrowsableVolume(const QString& root) {
     const QStorageInfo storage(root);

@@ -239,7 +239,7 @@ void FreeSpacePage::replaceList() {
         });
     }
     if (old)
-        layout_->replaceWidget(old, list_);
+        delete layout_->replaceWidget(old, list_); // the layout hands back the old widget's item
     else
         layout_->addWidget(list_, 1);
     delete old;

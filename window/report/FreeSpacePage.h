@@ -1,8 +1,8 @@
 #pragma once
 
 #include "scan/FreeSpace.h"
-#include "window/navigation/BlockingCall.h"
 #include "window/report/ReportCopy.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QTimer>
 #include <QWidget>

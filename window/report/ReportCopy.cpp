@@ -1,6 +1,7 @@
 #include "window/report/ReportCopy.h"
 
 #include "window/messages/MessagePresenter.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -54,7 +55,7 @@ QString JoinRows(const std::vector<RowRange>& rows, const RowsText& text, const 
     return joined;
 }
 
-// What the worker and the window's thread share: the worker writes text and failed, then sets
+// What the worker and the window's thread share: the worker reads the rows and counts those
 // done; the window's thread sets cancelled.
 struct ReportCopy::Job {
     std::vector<RowRange> rows;
@@ -63,9 +64,12 @@ struct ReportCopy::Job {
     qint64 lines = 0;
     std::atomic<qint64> rowsDone{0};
     std::atomic<bool> cancelled{false};
-    std::atomic<bool> done{false};
-    QString result;
-    bool failed = false;
+};
+
+// The thread that joins the rows; it hands back their text, or throws std::bad_alloc.
+class ReportCopy::Worker : public BlockingCall<QString> {
+public:
+    using BlockingCall::BlockingCall;
 };
 
 ReportCopy::ReportCopy(QWidget* dialog, MessagePresenter& presenter)
@@ -87,8 +91,8 @@ ReportCopy::ReportCopy(QWidget* dialog, MessagePresenter& presenter)
 ReportCopy::~ReportCopy() {
     if (job_)
         job_->cancelled = true;
-    if (worker_.joinable())
-        worker_.join(); // within one part of the rows
+    if (worker_)
+        worker_->waitForReturn(); // within one part of the rows, which the text refers to
 }
 
 void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& head,
@@ -121,19 +125,14 @@ void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& 
     job->head = head;
     job->lines = lines;
     try {
-        worker_ = std::thread([this, job] {
-            try {
-                job->result = JoinRows(job->rows, job->text, job->head, [&job](qint64 done) {
+        worker_ = std::make_unique<Worker>(
+            [job] {
+                return JoinRows(job->rows, job->text, job->head, [&job](qint64 done) {
                     job->rowsDone = done;
                     return !job->cancelled;
                 });
-            } catch (const std::bad_alloc&) {
-                job->result.clear();
-                job->failed = true;
-            }
-            job->done = true;
-            QMetaObject::invokeMethod(this, "reapWorker", Qt::QueuedConnection);
-        });
+            },
+            this, [this] { reapWorker(); });
     } catch (const std::system_error&) {
         showFailure(lines);
         Q_EMIT ended();
@@ -172,21 +171,25 @@ void ReportCopy::cancel() {
     Q_EMIT ended();
 }
 
-// Once the worker has written its outcome and is about to end.
+// Once the worker has returned.
 void ReportCopy::reapWorker() {
-    if (!running_ || !running_->done)
-        return;
-    worker_.join();
+    QString text;
+    bool failed = false;
+    try {
+        text = worker_->take();
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    worker_.reset(); // joins it
     const std::shared_ptr<Job> job = std::move(running_);
     if (job != job_)
         return; // cancelled before
     endJob();
-    if (!job->failed && PutOnClipboard(job->result)) {
-        job->result.clear();
+    if (!failed && PutOnClipboard(text)) {
         Q_EMIT ended();
         return;
     }
-    job->result.clear();
+    text.clear(); // the message needs the memory more
     showFailure(job->lines);
     Q_EMIT ended();
 }

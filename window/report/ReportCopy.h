@@ -4,11 +4,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class QProgressDialog;
@@ -44,7 +42,7 @@ public:
     ReportCopy(const ReportCopy&) = delete;
     ReportCopy& operator=(const ReportCopy&) = delete;
 
-    bool busy() const noexcept { return worker_.joinable(); }
+    bool busy() const noexcept { return worker_ != nullptr; }
     void setPresenter(MessagePresenter& presenter) { presenter_ = &presenter; }
 
     // Copies head (when not empty, then a line feed) and the rows, in order; text must stay valid
@@ -60,13 +58,11 @@ Q_SIGNALS:
     // Once for each copy that was begun: put on the clipboard, declined, cancelled or failed.
     void ended();
 
-private Q_SLOTS:
-    // Called by the worker through the event queue.
-    void reapWorker();
-
 private:
     struct Job;
+    class Worker;
 
+    void reapWorker();
     void showProgress(qint64 lines);
     void endJob();
     void showFailure(qint64 lines);
@@ -75,7 +71,7 @@ private:
     MessagePresenter* presenter_;
     std::shared_ptr<Job> job_;     // the copy the user waits for, until it ends or is cancelled
     std::shared_ptr<Job> running_; // the worker's, until it is joined
-    std::thread worker_;
+    std::unique_ptr<Worker> worker_;
     QPointer<QProgressDialog> progress_;
     QTimer progressTimer_;
     QTimer progressDelay_; // before the progress of a short copy shows

@@ -2,39 +2,31 @@
 
 #include "scan/ScanError.h"
 #include "window/scanning/ScanErrorMessage.h"
+#include "window/threads/BlockingCall.h"
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace banksift {
 
-struct ScanThread::Job {
-    Job(ScanRequest scanned, ScanFunction function)
-        : request(std::move(scanned)), scan(std::move(function)) {}
+// What a worker reads and writes; it may outlive the ScanThread.
+struct ScanThread::Work {
+    Work(ScanThread* thread, ScanRequest scanned, ScanFunction function)
+        : owner(thread), request(std::move(scanned)), scan(std::move(function)) {}
 
-    // Read by the worker, which may outlive the ScanThread.
+    ScanThread* const owner; // only for news, which reach it only while it is there
     const ScanRequest request;
     const ScanFunction scan;
     std::atomic<bool> cancelled{false};
     std::atomic<int> percent{0};
-    // Written by the worker before it ends, read by the owner once it has joined it.
-    std::optional<BankMap> banks;
-    std::exception_ptr failure;
-    std::mutex endMutex;
-    std::condition_variable endSignal;
-    bool ended = false; // under endMutex
-    std::thread thread; // the owner's own
 };
 
-// The workers' way back to their owner, cut when the owner goes.
-struct ScanThread::Link {
-    std::mutex mutex;
-    ScanThread* owner = nullptr;
+// A worker as its owner sees it: the scan's thread, which hands back the bank map.
+struct ScanThread::Job {
+    std::shared_ptr<Work> work;
+    std::unique_ptr<BlockingCall<std::optional<BankMap>>> call;
 };
 
 namespace {
@@ -54,37 +46,34 @@ ScanFailure DescribeFailure(const std::exception_ptr& failure, const QString& pa
     }
 }
 
+// What a returned worker hands back.
+ScanOutcome OutcomeOf(BlockingCall<std::optional<BankMap>>& call, const QString& path) {
+    try {
+        std::optional<BankMap> banks = call.take();
+        if (banks)
+            return std::move(*banks);
+        return ScanStopped{};
+    } catch (...) {
+        return DescribeFailure(std::current_exception(), path);
+    }
+}
+
 } // namespace
 
 ScanThread::ScanThread(ScanFunction scan, std::chrono::milliseconds earlierReadWait)
-    : scan_(std::move(scan)), link_(std::make_shared<Link>()) {
-    link_->owner = this;
+    : scan_(std::move(scan)) {
     waitTimer_.setSingleShot(true);
     waitTimer_.setInterval(earlierReadWait);
     connect(&waitTimer_, &QTimer::timeout, this, &ScanThread::giveUpWaiting);
-    // The workers emit these on their own threads; the queue brings them to this one.
-    connect(this, &ScanThread::workerProgressed, this, &ScanThread::reportProgress,
-            Qt::QueuedConnection);
-    connect(this, &ScanThread::workerEnded, this, &ScanThread::reapEnded, Qt::QueuedConnection);
 }
 
 ScanThread::~ScanThread() {
-    {
-        const std::lock_guard lock(link_->mutex);
-        link_->owner = nullptr; // no worker calls back from now on
-    }
-    for (const std::shared_ptr<Job>& job : jobs_)
-        job->cancelled = true;
+    for (const std::unique_ptr<Job>& job : jobs_)
+        job->work->cancelled = true;
     const auto deadline = std::chrono::steady_clock::now() + WorkerEndWait;
-    for (const std::shared_ptr<Job>& job : jobs_) {
-        std::unique_lock lock(job->endMutex);
-        const bool ended = job->endSignal.wait_until(lock, deadline, [&] { return job->ended; });
-        lock.unlock();
-        if (ended)
-            job->thread.join(); // it has only to return
-        else
-            job->thread.detach(); // it holds its job, its scan function and its open log
-    }
+    for (const std::unique_ptr<Job>& job : jobs_)
+        job->call->waitUntil(deadline);
+    jobs_.clear(); // joins those that returned; the rest hold their work and their open log
 }
 
 bool ScanThread::start(ScanRequest request, Finished finished) {
@@ -101,97 +90,81 @@ bool ScanThread::start(ScanRequest request, Finished finished) {
 
 void ScanThread::cancel() {
     if (current_)
-        current_->cancelled = true;
-    current_.reset();
+        current_->work->cancelled = true;
+    current_ = nullptr;
     waiting_.reset();
     waitTimer_.stop();
     finished_ = {};
 }
 
 bool ScanThread::isBeingRead(const ScanRequest& request) const {
-    return std::any_of(jobs_.begin(), jobs_.end(), [&](const std::shared_ptr<Job>& job) {
-        return job->request.directory == request.directory && job->request.name == request.name;
+    return std::any_of(jobs_.begin(), jobs_.end(), [&](const std::unique_ptr<Job>& job) {
+        const ScanRequest& read = job->work->request;
+        return read.directory == request.directory && read.name == request.name;
     });
 }
 
 void ScanThread::launch() {
-    auto job = std::make_shared<Job>(std::move(*waiting_), scan_);
+    auto job = std::make_unique<Job>();
+    job->work = std::make_shared<Work>(this, std::move(*waiting_), scan_);
     waiting_.reset();
     try {
-        job->thread = std::thread([job, link = link_] { work(*job, *link); });
+        job->call = std::make_unique<BlockingCall<std::optional<BankMap>>>(
+            [work = job->work] { return ScanThread::work(*work); }, this, [this] { reapEnded(); });
     } catch (const std::system_error& error) {
-        deliver(
-            ScanFailure{QStringLiteral("Cannot scan %1: %2")
-                            .arg(job->request.displayPath, QString::fromLocal8Bit(error.what()))});
+        deliver(ScanFailure{
+            QStringLiteral("Cannot scan %1: %2")
+                .arg(job->work->request.displayPath, QString::fromLocal8Bit(error.what()))});
         return;
     }
-    jobs_.push_back(job);
-    current_ = job;
+    current_ = job.get();
+    jobs_.push_back(std::move(job));
 }
 
-void ScanThread::notify(Link& link, void (ScanThread::*signal)(QPrivateSignal)) {
-    const std::lock_guard lock(link.mutex);
-    if (ScanThread* owner = link.owner)
-        Q_EMIT(owner->*signal)(QPrivateSignal());
-}
-
-// On the worker's thread: it reads only its job and writes only its results; the owner hears of
-// its progress and end through the event queue, as long as the owner is there.
-void ScanThread::work(Job& job, Link& link) {
+// On the worker's thread: it reads only its work and writes only its result; the owner hears of
+// its progress through the event queue, as long as the owner is there. The scan may call progress
+// from threads of its own, one at a time.
+std::optional<BankMap> ScanThread::work(Work& work) {
     int lastPercent = 0;
-    const ScanProgress progress = [&job, &link, &lastPercent](std::int64_t done,
-                                                              std::int64_t total) {
-        if (job.cancelled)
+    const OwnerLink owner = CurrentOwnerLink();
+    const ScanProgress progress = [&work, &lastPercent, &owner](std::int64_t done,
+                                                                std::int64_t total) {
+        if (work.cancelled)
             return false;
         const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
         // At most a hundred calls reach the window, however long the log.
         if (percent != lastPercent) {
             lastPercent = percent;
-            job.percent = percent;
-            notify(link, &ScanThread::workerProgressed);
+            work.percent = percent;
+            owner.post([thread = work.owner] { thread->reportProgress(); });
         }
         return true;
     };
-    try {
-        job.banks = job.scan(job.request.directory, job.request.name, progress);
-    } catch (...) {
-        job.failure = std::current_exception();
-    }
-    {
-        const std::lock_guard lock(job.endMutex);
-        job.ended = true;
-    }
-    job.endSignal.notify_all();
-    notify(link, &ScanThread::workerEnded);
+    return work.scan(work.request.directory, work.request.name, progress);
 }
 
 void ScanThread::reportProgress() {
     if (current_)
-        Q_EMIT progressed(current_->percent);
+        Q_EMIT progressed(current_->work->percent);
 }
 
+// When a worker has returned.
 void ScanThread::reapEnded() {
-    std::shared_ptr<Job> delivered;
-    std::erase_if(jobs_, [&](const std::shared_ptr<Job>& job) {
-        {
-            const std::lock_guard lock(job->endMutex);
-            if (!job->ended)
-                return false;
+    std::unique_ptr<Job> delivered;
+    for (auto job = jobs_.begin(); job != jobs_.end();) {
+        if (!(*job)->call->returned()) {
+            ++job;
+            continue;
         }
-        job->thread.join(); // it has only to return
-        if (job == current_)
-            delivered = job;
-        return true; // a cancelled job's result is dropped with it
-    });
-    if (delivered) {
-        current_.reset();
-        if (delivered->failure)
-            deliver(DescribeFailure(delivered->failure, delivered->request.displayPath));
-        else if (delivered->banks)
-            deliver(std::move(*delivered->banks));
-        else
-            deliver(ScanStopped{});
+        if (job->get() == current_)
+            delivered = std::move(*job);
+        job = jobs_.erase(job); // joins it; a cancelled job's result is dropped with it
     }
+    if (delivered) {
+        current_ = nullptr;
+        deliver(OutcomeOf(*delivered->call, delivered->work->request.displayPath));
+    }
+    // Only once no worker reads its log any more: another log's end does not count.
     if (waiting_ && !isBeingRead(*waiting_)) {
         waitTimer_.stop();
         launch();

@@ -67,16 +67,12 @@ public:
 Q_SIGNALS:
     // The running scan's share done, at most once for each percent.
     void progressed(int percent);
-    // A worker's news, emitted on its own thread.
-    void workerProgressed(QPrivateSignal);
-    void workerEnded(QPrivateSignal);
 
 private:
+    struct Work;
     struct Job;
-    struct Link;
 
-    static void work(Job& job, Link& link);
-    static void notify(Link& link, void (ScanThread::*signal)(QPrivateSignal));
+    static std::optional<BankMap> work(Work& work);
     bool isBeingRead(const ScanRequest& request) const;
     void launch();
     void reportProgress();
@@ -85,10 +81,9 @@ private:
     void deliver(ScanOutcome outcome);
 
     ScanFunction scan_;
-    std::shared_ptr<Link> link_;
     QTimer waitTimer_;
-    std::vector<std::shared_ptr<Job>> jobs_;
-    std::shared_ptr<Job> current_;
+    std::vector<std::unique_ptr<Job>> jobs_;
+    Job* current_ = nullptr;             // among jobs_
     std::optional<ScanRequest> waiting_; // started, waiting for an earlier read of its log
     Finished finished_;
 };

@@ -1,6 +1,7 @@
 #include "window/app/OpenedPath.h"
 
 #include "WindowTest.h"
+#include "window/app/CommandLine.h"
 #include "window/navigation/DirectoryList.h"
 
 #include <QApplication>
@@ -82,10 +83,8 @@ private Q_SLOTS:
         for (const char* way : {"argument", "drop"}) {
             openForm();
             if (QLatin1String(way) == QLatin1String("argument")) {
-                const QByteArray native = QFile::encodeName(path);
-                std::array<char*, 3> argv{const_cast<char*>("banksift"),
-                                          const_cast<char*>(native.constData()), nullptr};
-                const std::optional<std::string> argument = FirstArgument(2, argv.data());
+                const std::vector<std::string> arguments{QFile::encodeName(path).toStdString()};
+                const std::optional<std::string> argument = ParseWindowArguments(arguments).path;
                 QVERIFY(argument);
                 form->openPath(*argument);
             } else {
@@ -118,29 +117,45 @@ private Q_SLOTS:
         QCOMPARE(presenter.errors, QStringList());
     }
 
-    // The program's arguments as main() has them once the toolkit took its own.
-    void firstArgumentCounts_data() {
+    // The program's options, and the path it opens: the first, even one that starts with "-"
+    // after "--"; any other option is refused.
+    void argumentsAskForPathHelpOrVersion_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("first"); // "-" for none
-        QTest::newRow("none") << QStringList{"banksift"} << "-";
-        QTest::newRow("one") << QStringList{"banksift", "game.cdl"} << "game.cdl";
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("path"); // "none" for none
+        const int open = int(WindowCommand::Action::Open);
+        const int refuse = int(WindowCommand::Action::Refuse);
+        const QString none = QStringLiteral("none");
+        QTest::newRow("none") << QStringList{} << open << none;
+        QTest::newRow("one") << QStringList{"game.cdl"} << open << "game.cdl";
         QTest::newRow("two: the first counts")
-            << QStringList{"banksift", "game.cdl", "other"} << "game.cdl";
+            << QStringList{"game.cdl", "other"} << open << "game.cdl";
+        QTest::newRow("after --") << QStringList{"--", "-odd.cdl"} << open << "-odd.cdl";
+        QTest::newRow("-- after a path") << QStringList{"a.cdl", "--", "--help"} << open << "a.cdl";
+        QTest::newRow("- alone is a path") << QStringList{"-"} << open << "-";
+        QTest::newRow("--help") << QStringList{"a.cdl", "--help"}
+                                << int(WindowCommand::Action::Help) << none;
+        QTest::newRow("-h") << QStringList{"-h"} << int(WindowCommand::Action::Help) << none;
+        QTest::newRow("--version")
+            << QStringList{"--version", "-x"} << int(WindowCommand::Action::Version) << none;
+        QTest::newRow("an unknown option") << QStringList{"-odd.cdl"} << refuse << none;
+        QTest::newRow("a toolkit's option") << QStringList{"-style", "fusion"} << refuse << none;
+        QTest::newRow("--help after --") << QStringList{"--", "--help"} << open << "--help";
     }
 
-    void firstArgumentCounts() {
+    void argumentsAskForPathHelpOrVersion() {
         QFETCH(QStringList, arguments);
-        QFETCH(QString, first);
-        std::vector<QByteArray> bytes;
-        std::vector<char*> argv;
+        QFETCH(int, action);
+        QFETCH(QString, path);
+        std::vector<std::string> native;
         for (const QString& argument : arguments)
-            bytes.push_back(argument.toUtf8());
-        for (QByteArray& argument : bytes)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const std::optional<std::string> found =
-            FirstArgument(static_cast<int>(arguments.size()), argv.data());
-        QCOMPARE(found ? QString::fromStdString(*found) : QStringLiteral("-"), first);
+            native.push_back(argument.toStdString());
+        const WindowCommand command = ParseWindowArguments(native);
+        QCOMPARE(int(command.action), action);
+        QCOMPARE(command.path ? QString::fromStdString(*command.path) : QStringLiteral("none"),
+                 path);
+        if (command.action == WindowCommand::Action::Refuse)
+            QCOMPARE(QString::fromStdString(command.refused), arguments.first());
     }
 
     // A log whose name is not UTF-8 is chosen by its own bytes, from an argument or a drop.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Packs the zip for Windows users, unzips it into a fresh wine prefix with nothing else, starts
+# Packs the zip for Windows users, unzips it into a fresh wine prefix with nothing else, runs its
+# banksift-cli.exe on a log, starts
 # BankSift.exe on Xvfb in a folder of logs, presses "Get Unused Banks", copies the report with
 # Ctrl+A, Ctrl+C and checks the text read back from the X clipboard. With BANKSIFT_SCREENSHOT set
 # to a file, also saves the screen with the report up there (docs/windows.png).
@@ -50,6 +51,15 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 unset WINEPATH
 "$wine" wineboot --init >"$work/wine.log" 2>&1
 "$(dirname "$wine")/wineserver" -w
+
+# The zip's banksift-cli.exe is a console program that runs with what the zip holds alone.
+cli="$work/BankSift-1.00-win64/banksift-cli.exe"
+subsystem=$(objdump -p "$cli" | grep '^Subsystem') || true
+[[ $subsystem == *"(Windows CUI)"* ]] || { echo "banksift-cli.exe is no console program: $subsystem"; exit 1; }
+printed=$(cd "$logs" && "$wine" "$cli" banks game.cdl 2>>"$work/wine.log" | od -An -c | tr -s ' \n' ' ')
+wanted=$(while IFS= read -r line; do printf '%s\r\n' "$line"; done <<<"$expected" | od -An -c | tr -s ' \n' ' ')
+[ "$printed" = "$wanted" ] || { echo "banksift-cli.exe printed:$printed"; exit 1; }
+echo "banksift-cli.exe from the zip printed the report"
 cd "$logs"
 "$wine" "$exe" >>"$work/wine.log" 2>&1 &
 pid=$!

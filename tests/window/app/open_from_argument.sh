@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the real program under Xvfb from a folder without logs, given a log elsewhere as a file
 # manager gives it: the button must scan that log, not the first of its folder.
-# Usage: open_from_argument.sh BANKSIFT XVFB_RUN XDOTOOL
+# With "dashes", the log is "-z.cdl" beside "-a.cdl" in the current folder, given after "--".
+# Usage: open_from_argument.sh BANKSIFT XVFB_RUN XDOTOOL [dashes]
 set -euo pipefail
-banksift=$1 xvfbRun=${2:-} xdotool=${3:-}
+banksift=$1 xvfbRun=${2:-} xdotool=${3:-} mode=${4:-plain}
 if [ ! -x "$xvfbRun" ] || [ ! -x "$xdotool" ]; then
     echo "xvfb-run or xdotool is missing: skipped"
     exit 77
@@ -18,8 +19,15 @@ trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir "$work/elsewhere" "$work/logs"
 printf '\1' >"$work/logs/a.cdl"                 # one bank, used: "No Unused Banks"
 head -c 4096 /dev/zero >"$work/logs/b.cdl"      # one bank, unused: "Unused Banks"
-cd "$work/elsewhere"
-QT_QPA_PLATFORM=xcb "$banksift" "$work/logs/b.cdl" extra-argument &
+if [ "$mode" = dashes ]; then
+    mv "$work/logs/a.cdl" "$work/logs/-a.cdl"
+    mv "$work/logs/b.cdl" "$work/logs/-z.cdl"
+    cd "$work/logs"
+    QT_QPA_PLATFORM=xcb "$banksift" -- -z.cdl &
+else
+    cd "$work/elsewhere"
+    QT_QPA_PLATFORM=xcb "$banksift" "$work/logs/b.cdl" extra-argument &
+fi
 pid=$!
 
 window=$("$xdotool" search --sync --onlyvisible --name '^BankSift$' | head -n 1)

@@ -59,6 +59,7 @@ private:
         form.reset();
         DriveSelector::setMountSource({});
         DriveSelector::setVolumeQuestion({});
+        DriveSelector::setLabelQuestion({});
         DirectoryList::setListingSource({});
     }
 
@@ -98,6 +99,28 @@ private Q_SLOTS:
         QCOMPARE(drive->itemText(1),
                  QStringLiteral("%1  [Beta]").arg(QDir::toNativeSeparators(beta)));
         QCOMPARE(gate->calls(), 2);
+    }
+
+    // A label is asked off the window's thread too, and one that comes late replaces "not
+    // answering" in the list where it stands, without the list being opened again.
+    void labelThatComesLateIsShownOnceKnown() {
+        DriveSelector::setLabelQuestion([gate = gate, beta = beta](const QString& root) {
+            if (root != beta)
+                return QStringLiteral("Alpha Disk");
+            gate->pass();
+            return QStringLiteral("Beta Disk");
+        });
+        openWindow();
+        const QString alphaShown = QDir::toNativeSeparators(alpha);
+        const QString betaShown = QDir::toNativeSeparators(beta);
+        QCOMPARE(ComboEntries(drive),
+                 (QStringList{QStringLiteral("%1  [Alpha Disk]").arg(alphaShown),
+                              QStringLiteral("%1  [not answering]").arg(betaShown)}));
+
+        gate->open();
+        QTRY_COMPARE(drive->itemText(1), QStringLiteral("%1  [Beta Disk]").arg(betaShown));
+        QCOMPARE(gate->calls(), 1);
+        QCOMPARE(drive->drive(), alpha);
     }
 
     void folderThatDoesNotAnswerLeavesWindowAsItWas() {

@@ -1,5 +1,6 @@
 #include "window/scanning/ScanThread.h"
 
+#include "Gate.h"
 #include "GatedScan.h"
 
 #include <QElapsedTimer>
@@ -47,6 +48,39 @@ private Q_SLOTS:
         scan.open();
         QTRY_COMPARE(outcomes.size(), std::size_t{1});
         QVERIFY(std::holds_alternative<BankMap>(outcomes[0]));
+        QTRY_COMPARE(thread.threads(), 0);
+    }
+
+    // A scan waiting for its log's cancelled read starts when that read returns, not when another
+    // log's read does: the other's end must not make a second reader of a stuck log.
+    void waitingScanStartsWhenItsOwnLogsReadReturns() {
+        auto gateA = std::make_shared<Gate>(); // shared with reads that may outlive the test
+        auto gateB = std::make_shared<Gate>();
+        ScanThread thread(
+            [gateA, gateB](std::string_view, std::string_view name, const ScanProgress& progress) {
+                (name == "a.cdl" ? *gateA : *gateB).pass();
+                return progress(1, 1) ? std::optional<BankMap>(BankMap(2)) : std::nullopt;
+            },
+            1h);
+        QVERIFY(start(thread, "a.cdl"));
+        QTRY_COMPARE(gateA->waiting(), 1);
+        thread.cancel();
+        QVERIFY(start(thread, "b.cdl"));
+        QTRY_COMPARE(gateB->waiting(), 1);
+        thread.cancel();
+        QVERIFY(start(thread, "a.cdl")); // waits for the first read of a.cdl
+        QCOMPARE(thread.threads(), 2);
+
+        gateB->open(); // b.cdl's read returns; a.cdl's is still stuck
+        QTRY_COMPARE(thread.threads(), 1);
+        QCOMPARE(gateA->calls(), 1);
+        QVERIFY(thread.busy());
+        QVERIFY(outcomes.empty());
+
+        gateA->open();
+        QTRY_COMPARE(outcomes.size(), std::size_t{1});
+        QVERIFY(std::holds_alternative<BankMap>(outcomes[0]));
+        QCOMPARE(gateA->calls(), 2);
         QTRY_COMPARE(thread.threads(), 0);
     }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "cli/Output.h"
+
+#include <string>
+#include <vector>
+
+namespace banksift::cli {
+
+// Standard output or standard error as the system hands them over: bytes to a file or a pipe,
+// the same text in the console's own characters to a Windows console.
+class StandardStream : public Output {
+public:
+    enum class Which { Output, Error };
+    explicit StandardStream(Which which);
+
+private:
+    // Throws WriteError, or ClosedPipe when the reader went away; on standard error it throws
+    // nothing, since no message could say so.
+    void put(std::string_view text) override;
+
+    Which which_;
+    bool console_ = false;
+};
+
+// Ends the process as a closed pipe ends a program that writes into it, with the status that
+// shells expect of one (128 + SIGPIPE, 141).
+[[noreturn]] void EndForClosedPipe();
+
+// The arguments after the program's name, native: bytes on Linux, UTF-16 in UTF-8 on Windows.
+std::vector<std::string> NativeArguments(int argc, char** argv);
+
+} // namespace banksift::cli

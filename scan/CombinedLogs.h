@@ -1,0 +1,59 @@
+#pragma once
+
+#include "scan/BankMap.h"
+#include "scan/BankScan.h"
+#include "scan/FlagSource.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace banksift {
+
+// Several logs of one program, read as one report reads them: a bank is unused only when every
+// log calls it unused by the bank rule, a byte is free only when its flag is zero in every log,
+// and the longest log sets the length, a shorter log's missing bytes counting as never accessed.
+
+// The banks of all the logs; empty maps when there are none.
+BankMap CombineBanks(std::span<const BankMap> logs);
+
+// The flags of one log from its first flag, past a header it starts with. Throws ScanError when
+// the log cannot be opened or its start read.
+std::shared_ptr<const FlagSource> OpenLogFlags(const std::string& path);
+
+// The flags of several logs as one: at each offset the OR of theirs, a log shorter than the
+// longest reading as zero past its end.
+class CombinedFlags final : public FlagSource {
+public:
+    // logs holds at least one source.
+    explicit CombinedFlags(std::vector<std::shared_ptr<const FlagSource>> logs);
+
+    std::int64_t length() const noexcept override { return length_; }
+    // The logs' paths, joined by ", ".
+    const std::string& path() const noexcept override { return path_; }
+    void read(std::int64_t offset, std::span<unsigned char> buffer) const override;
+    LogFile::DataRun findData(std::int64_t from) const noexcept override;
+    void checkUnchanged() const override;
+
+private:
+    std::vector<std::shared_ptr<const FlagSource>> logs_;
+    std::int64_t length_ = 0;
+    std::string path_;
+};
+
+// A run of bytes by the offsets of its first and last byte, both included.
+struct ByteRun {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+
+    std::int64_t size() const noexcept { return last - first + 1; }
+    friend bool operator==(const ByteRun&, const ByteRun&) = default;
+};
+
+// The runs of non-zero flags of the log within `within`, in order; bytes past its end count as
+// zero. Throws ScanError when the log cannot be read.
+std::vector<ByteRun> FindAccessedRuns(const FlagSource& log, ByteRun within);
+
+} // namespace banksift

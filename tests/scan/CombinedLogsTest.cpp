@@ -1,0 +1,121 @@
+#include "scan/CombinedLogs.h"
+
+#include "LogFixtures.h"
+#include "TempFolder.h"
+#include "scan/FlagSource.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace banksift {
+namespace {
+
+// Bytes of a log with the flags given set at their offsets.
+std::vector<unsigned char> LogWith(std::size_t length,
+                                   std::initializer_list<std::pair<std::size_t, int>> flags) {
+    std::vector<unsigned char> log(length, 0);
+    for (const auto& [offset, flag] : flags)
+        log.at(offset) = static_cast<unsigned char>(flag);
+    return log;
+}
+
+std::string Verdicts(const BankMap& map) {
+    std::string verdicts;
+    for (std::int64_t bank = 0; bank < map.size(); ++bank)
+        verdicts += map.isUsed(bank) ? '#' : '.';
+    return verdicts;
+}
+
+// A bank is unused only when every log calls it unused by the bank rule; the longest log sets the
+// banks, and a shorter one counts as never accessed past its end.
+TEST(CombinedLogsTest, BankUnusedOnlyWhenUnusedInEveryLog) {
+    constexpr std::size_t Bank = BankSize;
+    const struct {
+        const char* name;
+        std::vector<std::vector<unsigned char>> logs;
+        std::string verdicts;
+        std::int64_t length;
+    } cases[] = {
+        {"a bank used only in the second",
+         {LogWith(3 * Bank, {{0, 1}}), LogWith(3 * Bank, {{2 * Bank + 7, 1}})},
+         "#.#",
+         3 * Bank},
+        {"the tail marker in one, byte 100 in the other",
+         {LogWith(2 * Bank, {{Bank + 4091, 0x0E}}), LogWith(2 * Bank, {{Bank + 100, 4}})},
+         ".#",
+         2 * Bank},
+        {"the tail marker in both", // the rule calls it unused in each, so it is
+         {LogWith(Bank, {{4090, 0x0E}}), LogWith(Bank, {{4093, 0x0E}, {4095, 1}})},
+         ".",
+         Bank},
+        {"a shorter log, its short last bank read as zero past its end",
+         {LogWith(Bank + 10, {{Bank + 9, 1}}), LogWith(4 * Bank, {{3 * Bank, 1}})},
+         ".#.#",
+         4 * Bank},
+        {"a shorter log of no bytes", {{}, LogWith(Bank + 1, {})}, "..", Bank + 1},
+        {"one log", {LogWith(2 * Bank, {{Bank + 4088, 1}})}, ".#", 2 * Bank},
+    };
+    for (const auto& c : cases) {
+        std::vector<BankMap> maps;
+        for (const auto& log : c.logs)
+            maps.push_back(test::BankByBank(log));
+        const BankMap combined = CombineBanks(maps);
+        EXPECT_EQ(Verdicts(combined), c.verdicts) << c.name;
+        EXPECT_EQ(combined.length(), c.length) << c.name;
+    }
+    EXPECT_EQ(CombineBanks({}).size(), 0);
+}
+
+// Runs of non-zero flags within a range, joined across the read's pieces, and none past the log's
+// end.
+TEST(CombinedLogsTest, AccessedRunsWithinRange) {
+    constexpr std::size_t Chunk = ReadChunkSize;
+    const test::TempFolder folder;
+    const std::vector<unsigned char> bytes = LogWith(
+        2 * Chunk + 16,
+        {{0, 1}, {5, 1}, {6, 0x0E}, {7, 2}, {Chunk - 1, 1}, {Chunk, 1}, {2 * Chunk + 15, 1}});
+    const LogFlags log(folder.write("log.cdl", bytes).string());
+    const std::int64_t end = 2 * Chunk + 15;
+    const struct {
+        const char* name;
+        ByteRun within;
+        std::vector<ByteRun> runs;
+    } cases[] = {
+        {"the whole log", {0, end}, {{0, 0}, {5, 7}, {Chunk - 1, Chunk}, {end, end}}},
+        {"a run cut by the range's ends", {6, Chunk - 1}, {{6, 7}, {Chunk - 1, Chunk - 1}}},
+        {"the bytes between runs", {1, 4}, {}},
+        {"one byte", {Chunk, Chunk}, {{Chunk, Chunk}}},
+        {"past the log's end", {end, end + 4096}, {{end, end}}},
+        {"wholly past the end", {end + 1, end + 10}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindAccessedRuns(log, c.within), c.runs) << c.name;
+}
+
+// Several logs' flags read as one: the OR of theirs, a shorter log zero past its end; a byte is
+// free only when it is zero in every log.
+TEST(CombinedLogsTest, FlagsOfSeveralLogs) {
+    const test::TempFolder folder;
+    const auto first = std::make_shared<const LogFlags>(
+        folder.write("a.cdl", LogWith(BankSize, {{0, 1}, {4095, 0x0E}})).string());
+    const auto second = std::make_shared<const LogFlags>(
+        folder.write("b.cdl", LogWith(3 * BankSize, {{1, 2}, {2 * BankSize + 5, 4}})).string());
+    const CombinedFlags flags({first, second});
+    EXPECT_EQ(flags.length(), 3 * BankSize);
+    std::vector<unsigned char> bytes(3 * BankSize, 0xAA);
+    flags.read(0, bytes);
+    EXPECT_EQ(bytes, LogWith(3 * BankSize, {{0, 1}, {1, 2}, {4095, 0x0E}, {2 * BankSize + 5, 4}}));
+    std::vector<unsigned char> tail(8, 0xAA);
+    flags.read(BankSize - 4, tail); // across the shorter log's end
+    EXPECT_EQ(tail, LogWith(8, {{3, 0x0E}}));
+    EXPECT_EQ(flags.path(), first->path() + ", " + second->path());
+    EXPECT_EQ(FindAccessedRuns(flags, {0, 3 * BankSize - 1}),
+              (std::vector<ByteRun>{{0, 1}, {4095, 4095}, {2 * BankSize + 5, 2 * BankSize + 5}}));
+    const LogFile::DataRun data = flags.findData(BankSize);
+    EXPECT_LE(data.begin, 2 * BankSize + 5);
+}
+
+} // namespace
+} // namespace banksift

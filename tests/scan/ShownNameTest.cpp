@@ -1,0 +1,44 @@
+#include "scan/ShownName.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace banksift {
+namespace {
+
+// What a console shows of a name: readable text as it is, and everything that would hide or fake
+// part of it as an escape.
+TEST(ShownNameTest, EscapesWhatWouldHideOrFake) {
+    const struct {
+        const char* name;
+        std::string native;
+        std::string shown;
+    } cases[] = {
+        {"plain", "game.cdl", "game.cdl"},
+        {"accented UTF-8", "caf\xC3\xA9.cdl", "caf\xC3\xA9.cdl"},
+        {"a newline", "a\nb.cdl", "a\\u000Ab.cdl"},
+        {"a tab and DEL", "a\tb\x7F", "a\\u0009b\\u007F"},
+        {"a right-to-left override", "\xE2\x80\xAEldc.abc.cdl", "\\u202Eldc.abc.cdl"},
+        {"a zero-width space",
+         "a\xE2\x80\x8B"
+         "b",
+         "a\\u200Bb"},
+        {"a byte order mark at the start", "\xEF\xBB\xBFx", "\\uFEFFx"},
+        {"a tag beyond the first plane", "x\xF3\xA0\x81\x81", "x\\U000E0041"},
+        {"a variation selector", "x\xEF\xB8\x8F", "x\\uFE0F"},
+        {"emoji kept", "\xF0\x9F\x8E\xAE.cdl", "\xF0\x9F\x8E\xAE.cdl"},
+#ifndef _WIN32
+        {"Latin-1", "caf\xE9.cdl", "caf\\xE9.cdl"},
+        {"a cut sequence at the end", "x\xE2\x80", "x\\xE2\\x80"},
+        {"an overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
+        {"a surrogate's bytes", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+#else
+        {"an unpaired surrogate", "caf\xED\xA0\x80.cdl", "caf\\uD800.cdl"},
+#endif
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShownName(c.native), c.shown) << c.name;
+}
+
+} // namespace
+} // namespace banksift

@@ -1,0 +1,117 @@
+#include "LogFolder.h"
+#include "RecordingPresenter.h"
+#include "scan/BankScan.h"
+#include "scan/PathJoin.h"
+#include "window/report/FreeSpacePage.h"
+#include "window/report/ReportDialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QProcess>
+#include <QTest>
+
+namespace banksift::test {
+
+// banksift-cli prints for a log what the report of the same log copies in each view.
+class CliOutputTest : public QObject {
+    Q_OBJECT
+
+private:
+    // What banksift-cli prints on stdout for arguments; its exit status must be 0.
+    static QByteArray cliOutput(const QStringList& arguments) {
+        QProcess cli;
+        cli.setProcessChannelMode(QProcess::SeparateChannels);
+        cli.start(qEnvironmentVariable("BANKSIFT_CLI"), arguments);
+        [&] {
+            QVERIFY2(cli.waitForFinished(120'000), qPrintable(cli.errorString()));
+            QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(cli.exitCode(), 0);
+            QCOMPARE(cli.readAllStandardError(), QByteArray());
+        }();
+        return cli.readAllStandardOutput();
+    }
+
+    // Ctrl+C of the whole view shown.
+    static QString copied(ReportDialog& dialog, ReportDialog::View view) {
+        dialog.showView(view);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    }
+
+    static QByteArray Lines(QByteArray text) { return text.replace("\r\n", "\n"); }
+
+    RecordingPresenter presenter;
+
+private Q_SLOTS:
+    void cleanup() { QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    void sameAsTheViewsCopy_data() {
+        QTest::addColumn<QByteArray>("log");
+        const auto bank = [](std::initializer_list<std::pair<int, char>> flags) {
+            QByteArray bytes(4096, '\0');
+            for (const auto& [offset, flag] : flags)
+                bytes[offset] = flag;
+            return bytes;
+        };
+        QTest::newRow("runs") << LogOfBanks({false, false, true, false, true, true, false});
+        QTest::newRow("none unused") << LogOfBanks({true, true});
+        QTest::newRow("all unused") << LogOfBanks({false, false, false});
+        QTest::newRow("tail marker, tail read, a short last bank")
+            << bank({{4091, 0x0E}}) + bank({{4094, 0x0E}}) + bank({}) + QByteArray(100, '\0');
+        QTest::newRow("past 256 banks") << QByteArray(0x123 * 4096 + 1, '\0');
+        QTest::newRow("runs inside used banks")
+            << bank({{0, 1}, {300, 2}, {301, 2}}) + bank({{1000, 1}}) + QByteArray(700, '\0');
+    }
+
+    // Banks: the report's own text with its CR LF, and the lines that Ctrl+C copies; Ranges: the
+    // lines Ctrl+C copies, each closed by a line feed.
+    void sameAsTheViewsCopy() {
+        QFETCH(QByteArray, log);
+        const LogFolder folder;
+        const QString path = folder.write(QStringLiteral("game.cdl"), log);
+        std::optional<BankMap> banks = ScanBanks(folder.nativePath(), "game.cdl",
+                                                 [](std::int64_t, std::int64_t) { return true; });
+        QVERIFY(banks);
+        ReportDialog dialog(std::move(*banks));
+        dialog.setPresenter(&presenter);
+        dialog.setLog(
+            {path, QStringLiteral("game.cdl"), JoinPath(folder.nativePath(), "game.cdl")});
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+        const QByteArray banksText = cliOutput({QStringLiteral("banks"), path});
+        QCOMPARE(banksText, dialog.reportText().toLatin1());
+        QCOMPARE(Lines(banksText).trimmed(),
+                 Lines(copied(dialog, ReportDialog::BanksView).toLatin1()));
+        QCOMPARE(cliOutput({QStringLiteral("banks"), QStringLiteral("--title"), path}),
+                 dialog.windowTitle().toLatin1() + "\r\n" + banksText);
+
+        const QByteArray rangesText = cliOutput({QStringLiteral("ranges"), path});
+        const QString rangesCopy = copied(dialog, ReportDialog::RangesView);
+        // A view with no run says so in a line of its own; the command line prints no line.
+        if (rangesText.isEmpty())
+            QCOMPARE(rangesCopy, QStringLiteral("No unused banks"));
+        else
+            QCOMPARE(QString::fromUtf8(rangesText), rangesCopy + QLatin1Char('\n'));
+
+        // Free space in the view's first sizes, 256 bytes in 4 KiB banks, counted when first shown
+        // and copied off the window's thread.
+        dialog.showView(ReportDialog::FreeSpaceView);
+        QTRY_VERIFY(dialog.freeSpace().counted());
+        const QByteArray freeText = cliOutput({QStringLiteral("free"), path});
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
+        if (freeText.isEmpty())
+            QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
+        else
+            QTRY_COMPARE(QApplication::clipboard()->text() + QLatin1Char('\n'),
+                         QString::fromLatin1(freeText));
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::CliOutputTest)
+#include "CliOutputTest.moc"
