@@ -133,7 +133,9 @@ void Form1::cmdGetUnusedClick() {
     const ShownLog log{displayLogPath(), displayLogName(), nativeLogPath()};
     setBusy(true);
     runner_.start({nativeDirectory(), nativeLogName(), log.path, log.name},
-                  [this, log](ScanOutcome outcome) { showOutcome(std::move(outcome), log); });
+                  [this, log, more = std::exchange(moreLogs_, {})](ScanOutcome outcome) {
+                      showOutcome(std::move(outcome), log, more);
+                  });
 }
 
 std::string Form1::nativeDirectory() const {
@@ -165,10 +167,11 @@ QString Form1::displayLogPath() const {
     }
 }
 
-void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log) {
+void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log,
+                        const std::vector<std::string>& more) {
     presenting_ = true;
     std::visit(Overloaded{
-                   [&](BankMap& banks) { showReport(std::move(banks), log); },
+                   [&](BankMap& banks) { showReport(std::move(banks), log, more); },
                    [&](const ScanFailure& failure) { showError(failure.message); },
                    [&](const ScanStopped&) {
                        showError(QStringLiteral("Cannot scan %1: the scan stopped before its end")
@@ -180,7 +183,7 @@ void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log) {
     setBusy(false);
 }
 
-void Form1::showReport(BankMap banks, const ShownLog& log) {
+void Form1::showReport(BankMap banks, const ShownLog& log, const std::vector<std::string>& more) {
     if (ReportLines::CountLines(banks) > std::numeric_limits<int>::max()) {
         showError(QStringLiteral("The report of %1 has %2 lines, more than can be shown")
                       .arg(log.path)
@@ -188,7 +191,10 @@ void Form1::showReport(BankMap banks, const ShownLog& log) {
         return;
     }
     try {
-        presenter_->showReport(this, banks, log);
+        if (more.empty())
+            presenter_->showReport(this, banks, log);
+        else
+            presenter_->showCombinedReport(this, banks, log, more);
     } catch (const std::bad_alloc&) {
         banks = BankMap(); // the message needs the memory more
         showError(QStringLiteral("Not enough memory to show the report of %1").arg(log.path));
@@ -297,16 +303,16 @@ void Form1::showChosenDetails() {
                            : cmbCDL->itemData(cmbCDL->currentIndex(), Qt::ToolTipRole).toString());
 }
 
-void Form1::openPath(const std::string& path) {
+bool Form1::openPath(const std::string& path) {
     if (busy())
-        return;
+        return false;
     const OpenedPath opened = ResolveOpenedPath(path);
     if (!opened.error.isEmpty()) {
         showError(opened.error);
-        return;
+        return false;
     }
     if (!Dir1->setPath(opened.folder) || opened.log.empty())
-        return; // Dir1 has said why it cannot show the folder
+        return false; // Dir1 has said why it cannot show the folder
     const QByteArray log = QByteArray::fromStdString(opened.log);
     int row = cmbCDL->findData(log, NativeNameRole);
     if (row < 0) { // the folder was shown already, and the log is newer than its list
@@ -318,9 +324,19 @@ void Form1::openPath(const std::string& path) {
     if (row < 0) {
         showError(QStringLiteral("Cannot choose %1: it is not among the logs of its folder")
                       .arg(ShownText(JoinPath(opened.folder, opened.log))));
-        return;
+        return false;
     }
     cmbCDL->setCurrentIndex(row);
+    return !opened.log.empty();
+}
+
+void Form1::openPaths(const std::string& path, const std::vector<std::string>& more) {
+    if (busy())
+        return;
+    if (!openPath(path) || more.empty())
+        return; // no log was opened to report on: a folder, or one that failed
+    moreLogs_ = more;
+    cmdGetUnusedClick();
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {
@@ -329,11 +345,11 @@ void Form1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void Form1::dropEvent(QDropEvent* event) {
-    const std::optional<std::string> path = DroppedPath(*event->mimeData());
-    if (!path)
+    const std::vector<std::string> paths = DroppedPaths(*event->mimeData());
+    if (paths.empty())
         return;
     event->acceptProposedAction();
-    openPath(*path);
+    openPaths(paths.front(), {paths.begin() + 1, paths.end()});
 }
 
 void Form1::showError(const QString& message) {

@@ -38,7 +38,11 @@ public:
 
     // Shows the native folder, or the folder of the native log with that log chosen, as the
     // program's argument or a drop asks; an error box says why when the path leads nowhere.
-    void openPath(const std::string& path);
+    // True when a log was chosen.
+    bool openPath(const std::string& path);
+    // As openPath; when path leads to a log, its report is shown at once, with the logs at the
+    // native paths more read into it.
+    void openPaths(const std::string& path, const std::vector<std::string>& more);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,8 +69,9 @@ private:
     QString displayLogPath() const;
     // The log's whole path as the system names it; empty when it cannot be made.
     std::string nativeLogPath() const;
-    void showOutcome(ScanOutcome outcome, const ShownLog& log);
-    void showReport(BankMap banks, const ShownLog& log);
+    void showOutcome(ScanOutcome outcome, const ShownLog& log,
+                     const std::vector<std::string>& more = {});
+    void showReport(BankMap banks, const ShownLog& log, const std::vector<std::string>& more);
     // From the click until its report or error is dismissed, or the scan cancelled.
     bool busy() const { return runner_.busy() || presenting_; }
     void setBusy(bool busy);
@@ -75,6 +80,7 @@ private:
     MessagePresenter* presenter_;
     ScanRunner runner_;
     bool presenting_ = false;
+    std::vector<std::string> moreLogs_; // for the next report, from arguments or a drop
     BusyInputFilter inputFilter_;
     QTimer startMessage_;    // says, once the window is up, why the start folder shows no logs
     FolderWatcher* watcher_; // follows the folder shown, so its logs come and go in cmbCDL

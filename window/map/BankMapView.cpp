@@ -175,10 +175,12 @@ QString BankMapView::cellText(qint64 cell) const {
     const qint64 first = grid_.firstBank(cell);
     const qint64 count = grid_.bankCount(cell);
     const qint64 unused = count - banks_.countUsed(first, count);
-    if (count == 1)
-        return QStringLiteral("Bank %1: %2")
-            .arg(FormatBankLabel(first),
-                 unused ? QStringLiteral("unused") : QStringLiteral("used"));
+    if (count == 1) {
+        QString used = unused || !usedText_ ? QString() : usedText_(first);
+        if (used.isEmpty())
+            used = unused ? QStringLiteral("unused") : QStringLiteral("used");
+        return QStringLiteral("Bank %1: %2").arg(FormatBankLabel(first), used);
+    }
     return QStringLiteral("Banks %1\u2013%2: %3 unused of %4")
         .arg(FormatBankLabel(first), FormatBankLabel(first + count - 1))
         .arg(unused)

@@ -3,6 +3,7 @@
 #include "window/map/BankMapLayout.h"
 
 #include <QWidget>
+#include <functional>
 
 namespace banksift {
 
@@ -32,6 +33,12 @@ public:
     qint64 cellAt(QPoint position) const;
     // "Bank 0A: unused", or "Banks 100–1FF: 37 unused of 256" for a cell of several banks.
     QString cellText(qint64 cell) const;
+
+    // Says more of a used bank than "used" ("used in saga-2.cdl"), in its cell's text and
+    // announcement; unset, or empty for a bank, says "used".
+    void setUsedText(std::function<QString(qint64 bank)> usedText) {
+        usedText_ = std::move(usedText);
+    }
 
     // The cell that the keyboard's cursor is on: arrows, Home, End, Page Up and Page Down move it,
     // and Enter shows its first bank as a click does.
@@ -67,6 +74,7 @@ private:
     void paintFocus(QPainter& painter) const;
 
     const BankMap& banks_;
+    std::function<QString(qint64)> usedText_;
     QString summary_;
     QSize limit_ = DefaultGridLimit;
     BankGrid grid_;

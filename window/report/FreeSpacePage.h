@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,11 @@ public:
     // The log to count, as the system names it, where its flags start, and how many flags its
     // bank scan found.
     void setLog(std::string nativePath, std::int64_t flagsOffset, std::int64_t length);
+
+    // Opens the flags to count, off the window's thread; it throws ScanError when they cannot
+    // be read. For several logs read as one; shown names the logs in notes.
+    using SourceOpener = std::function<std::shared_ptr<const FlagSource>()>;
+    void setSource(SourceOpener open);
 
     // Starts the count unless it runs or has ended well; nothing without a log.
     void start();
@@ -83,9 +89,7 @@ private:
     void showNote(const QString& note);
     void replaceList();
 
-    std::string path_;
-    std::int64_t flagsOffset_ = 0;
-    std::int64_t length_ = 0;
+    SourceOpener open_;
     FreeSpaceChoice choice_;
     std::shared_ptr<Progress> progress_;
     std::unique_ptr<Pass> pass_;

@@ -1,18 +1,28 @@
 #pragma once
 
 #include "scan/BankMap.h"
+#include "scan/BankScan.h"
 #include "window/messages/MessagePresenter.h"
 #include "window/report/ReportCopy.h"
 
 #include <QDialog>
+#include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class QLabel;
 class QMenu;
+class QPushButton;
 class QTabBar;
+class QToolButton;
 
 namespace banksift {
 
+template <typename Result> class BlockingCall;
 class BankMapView;
 class FreeSpacePage;
 class RangesModel;
@@ -63,12 +73,54 @@ public:
     // is; does nothing when a view lists no bank.
     void showBank(qint64 bank);
 
+    // One log of the report, with its own verdicts.
+    struct ReportLog {
+        ShownLog log;
+        BankMap banks;
+    };
+    // The logs of the report, the one it was opened with first; with several, a bank is unused
+    // only when every log calls it unused, and a byte free only when zero in every log.
+    const std::vector<ReportLog>& logs() const { return logs_; }
+
+    // Where "Add logs…" asks for logs: the native paths chosen, none when the user cancels. The
+    // platform's own file dialog unless set.
+    using LogChooser = std::function<std::vector<std::string>(QWidget* parent)>;
+    void setLogChooser(LogChooser chooser);
+    // How logs that are added are read; ScanBanks unless set.
+    using LogScan = std::function<std::optional<BankMap>(
+        std::string_view directory, std::string_view name, const ScanProgress& progress)>;
+    void setLogScan(LogScan scan);
+
+    // Reads the logs at the native paths off the window's thread and adds them to the report;
+    // a log that cannot be added is said so in the report, which keeps what it shows.
+    void addLogs(const std::vector<std::string>& paths);
+    // Adds a log already read.
+    void addLog(const ShownLog& log, BankMap banks);
+    // Takes the log at index out of the report; the last one stays.
+    void removeLog(int index);
+    // True from addLogs until its logs are read.
+    bool readingLogs() const noexcept { return reading_ != nullptr; }
+    // What the report says of its logs: those it could not add, and those shorter than others.
+    QString logNotes() const;
+
     // The copy to the clipboard, for its progress and end.
     ReportCopy& copier() const { return *copy_; }
 
     FreeSpacePage& freeSpace() const { return *freeSpace_; }
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    struct Reading;
+    void chooseLogs();
+    void takeReading();
+    void combine();
+    void replaceBanks(BankMap banks);
+    void setUpViews();
+    void showLogs();
+    QString usedIn(qint64 bank) const;
     void fitToScreen();
     void openMenu(QWidget* widget, QPoint position);
     void connectList(ReportView* list);
@@ -93,6 +145,16 @@ private:
     std::unique_ptr<MessagePresenter> ownPresenter_;
     MessagePresenter* presenter_;
     std::unique_ptr<ReportCopy> copy_; // ends its worker before the models go
+
+    std::vector<ReportLog> logs_;
+    QStringList problems_; // logs that could not be added, newest last
+    LogChooser chooser_;
+    LogScan scan_;
+    std::unique_ptr<BlockingCall<std::vector<std::shared_ptr<Reading>>>> reading_;
+    QLabel* logsLine_ = nullptr;
+    QLabel* notes_ = nullptr;
+    QPushButton* addLogs_ = nullptr;
+    QToolButton* removeLog_ = nullptr;
 };
 
 } // namespace banksift

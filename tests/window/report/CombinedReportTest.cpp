@@ -1,0 +1,206 @@
+#include "GatedScan.h"
+#include "WindowTest.h"
+#include "scan/BankScan.h"
+#include "window/map/BankMapView.h"
+#include "window/report/FreeSpacePage.h"
+#include "window/report/ReportDialog.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <map>
+
+namespace banksift::test {
+
+namespace {
+
+// A log of banks whole banks whose flags are zero but at the offsets given.
+QByteArray LogWith(int banks, std::map<qint64, char> flags) {
+    QByteArray log(banks * static_cast<int>(BankSize), '\0');
+    for (const auto& [offset, flag] : flags)
+        log[static_cast<int>(offset)] = flag;
+    return log;
+}
+
+} // namespace
+
+class CombinedReportTest : public WindowTest {
+    Q_OBJECT
+
+private:
+    // A report of the log written as name, as the window opens it.
+    std::unique_ptr<ReportDialog> open(const QString& name, const QByteArray& bytes) {
+        folder->write(name, bytes);
+        auto dialog =
+            std::make_unique<ReportDialog>(*ScanBanks(folder->nativePath(), name.toStdString()));
+        dialog->setLog({folder->filePath(name), name, nativeOf(name)});
+        return dialog;
+    }
+
+    std::string nativeOf(const QString& name) const {
+        return folder->nativePath() + "/" + name.toStdString();
+    }
+
+    // Writes the logs, adds them and waits until they are read.
+    void add(ReportDialog& dialog, const std::vector<std::pair<QString, QByteArray>>& logs) {
+        std::vector<std::string> paths;
+        for (const auto& [name, bytes] : logs) {
+            folder->write(name, bytes);
+            paths.push_back(nativeOf(name));
+        }
+        dialog.addLogs(paths);
+        QTRY_VERIFY(!dialog.readingLogs());
+    }
+
+    static QString label(const ReportDialog& dialog, const char* name) {
+        const auto* found = dialog.findChild<QLabel*>(QLatin1String(name));
+        return found && found->isVisibleTo(&dialog) ? found->text() : QString();
+    }
+
+    static BankMapView* map(const ReportDialog& dialog) { return dialog.findChild<BankMapView*>(); }
+
+    static QString freeSpaceLines(ReportDialog& dialog) {
+        dialog.showView(ReportDialog::FreeSpaceView);
+        if (!dialog.freeSpace().counted())
+            [&] { QTRY_VERIFY(dialog.freeSpace().counted()); }();
+        return dialog.shownText();
+    }
+
+private Q_SLOTS:
+    // A bank used only in the second log is used; a byte read only in the first is not free.
+    // The map says which log touched a bank, and the report names its logs.
+    void bankOfOneLogAndByteOfTheOther() {
+        auto dialog = open(QStringLiteral("saga-1.cdl"), LogWith(3, {{100, 1}}));
+        add(*dialog, {{QStringLiteral("saga-2.cdl"), LogWith(3, {{BankSize + 4000, 1}})}});
+
+        QCOMPARE(dialog->logs().size(), std::size_t{2});
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n02\nUsed banks:\n00\n01"));
+        QCOMPARE(label(*dialog, "reportLogs"), QStringLiteral("2 logs: saga-1.cdl, saga-2.cdl"));
+        QCOMPARE(label(*dialog, "logName"), QString());
+        QCOMPARE(map(*dialog)->cellText(0), QStringLiteral("Bank 00: used in saga-1.cdl"));
+        QCOMPARE(map(*dialog)->cellText(1), QStringLiteral("Bank 01: used in saga-2.cdl"));
+        QCOMPARE(map(*dialog)->cellText(2), QStringLiteral("Bank 02: unused"));
+
+        dialog->freeSpace().setChoice({0, 0}); // runs of at least 16 bytes, 4 KiB banks
+        const QString lines = freeSpaceLines(*dialog);
+        QVERIFY2(lines.contains(QStringLiteral("0x000000-0x000063")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("0x000065-0x000FFF")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("0x001000-0x001F9F")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("0x001FA1-0x001FFF")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("0x002000-0x002FFF")), qPrintable(lines));
+    }
+
+    // A bank is unused only when every log calls it unused by the bank rule, which is not the
+    // rule over the ORed flags: a tail marker in one log does not hide a read in the other.
+    void tailMarkerInOneLogAndReadInAnother_data() {
+        QTest::addColumn<qint64>("otherOffset");
+        QTest::newRow("byte 100") << qint64{100};
+        QTest::newRow("byte 4094 of the tail") << qint64{4094};
+    }
+
+    void tailMarkerInOneLogAndReadInAnother() {
+        QFETCH(qint64, otherOffset);
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{4090, TailStopValue}}));
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n00\n01\nUsed banks:"));
+        add(*dialog, {{QStringLiteral("b.cdl"), LogWith(2, {{otherOffset, 1}})}});
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
+        QCOMPARE(map(*dialog)->cellText(0), QStringLiteral("Bank 00: used in b.cdl"));
+    }
+
+    // The longest log sets the banks; the shorter one's missing bytes count as never accessed,
+    // and the report says so.
+    void logsOfUnequalLength() {
+        auto dialog = open(QStringLiteral("short.cdl"), LogWith(2, {{0, 1}}));
+        add(*dialog, {{QStringLiteral("long.cdl"), LogWith(4, {{3 * BankSize + 5, 1}})}});
+        QCOMPARE(dialog->banks()->size(), 4);
+        QCOMPARE(dialog->text(),
+                 QStringLiteral("Unused banks detected:\n01\n02\nUsed banks:\n00\n03"));
+        QCOMPARE(label(*dialog, "logNotes"),
+                 QStringLiteral("short.cdl is shorter than the longest log (2 of 4 banks): its "
+                                "missing bytes count as never accessed"));
+    }
+
+    // Taking a log out again gives back the one log's report, byte for byte, under its name.
+    void takingALogOutAgain() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(3, {{0, 1}}));
+        const QString alone = dialog->reportText();
+        add(*dialog, {{QStringLiteral("b.cdl"), LogWith(4, {{BankSize, 1}})},
+                      {QStringLiteral("c.cdl"), LogWith(1, {})}});
+        QCOMPARE(dialog->logs().size(), std::size_t{3});
+        QVERIFY(dialog->reportText() != alone);
+        auto* remove = dialog->findChild<QToolButton*>(QStringLiteral("removeLogButton"));
+        QVERIFY(remove->isVisibleTo(dialog.get()));
+        QCOMPARE(remove->menu()->actions().size(), 3);
+        remove->menu()->actions().at(1)->trigger(); // b.cdl
+        QCOMPARE(label(*dialog, "reportLogs"), QStringLiteral("2 logs: a.cdl, c.cdl"));
+        dialog->removeLog(1);
+        QCOMPARE(dialog->logs().size(), std::size_t{1});
+        QCOMPARE(dialog->reportText(), alone);
+        QCOMPARE(label(*dialog, "logName"), QStringLiteral("a.cdl"));
+        QCOMPARE(label(*dialog, "reportLogs"), QString());
+        QVERIFY(!remove->isVisibleTo(dialog.get()));
+        dialog->removeLog(0); // the last log stays
+        QCOMPARE(dialog->logs().size(), std::size_t{1});
+    }
+
+    // Each bad log gives a line in the report, which keeps the figures it showed.
+    void badLogsAreSaidAndChangeNothing() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        const QString before = dialog->text();
+        folder->makeFolder(QStringLiteral("logs.cdl"));
+        dialog->addLogs({nativeOf(QStringLiteral("a.cdl")), nativeOf(QStringLiteral("logs.cdl")),
+                         nativeOf(QStringLiteral("missing.cdl"))});
+        QTRY_VERIFY(!dialog->readingLogs());
+        QCOMPARE(dialog->text(), before);
+        QCOMPARE(dialog->logs().size(), std::size_t{1});
+        const QStringList notes = label(*dialog, "logNotes").split(QLatin1Char('\n'));
+        QCOMPARE(notes.size(), 3);
+        QCOMPARE(notes[0], QStringLiteral("%1 is in the report already")
+                               .arg(folder->filePath(QStringLiteral("a.cdl"))));
+        QCOMPARE(notes[1], QStringLiteral("Cannot add %1: it is a folder, not a log")
+                               .arg(folder->filePath(QStringLiteral("logs.cdl"))));
+        QVERIFY2(notes[2].contains(folder->filePath(QStringLiteral("missing.cdl"))),
+                 qPrintable(notes[2]));
+    }
+
+    // An empty log and a hundred logs at once: each joins; the empty one changes no verdict.
+    void emptyLogAndAHundredLogs() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        std::vector<std::pair<QString, QByteArray>> logs{{QStringLiteral("empty.cdl"), {}}};
+        for (int i = 0; i < 100; ++i)
+            logs.emplace_back(QStringLiteral("run-%1.cdl").arg(i), LogWith(2, {}));
+        add(*dialog, logs);
+        QCOMPARE(dialog->logs().size(), std::size_t{102});
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
+        QVERIFY(label(*dialog, "logNotes").startsWith(QStringLiteral("empty.cdl is shorter")));
+    }
+
+    // A log whose read stalls holds no one: the report answers and shows its figures, a second
+    // add is refused while the first reads, and the log joins once its read returns.
+    void stalledReadHoldsNoOne() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        BankMap second = BankMap::ForLog(2 * BankSize);
+        second.markUsed(1);
+        GatedScan gate(second, 1);
+        dialog->setLogScan(gate.function());
+        folder->write(QStringLiteral("b.cdl"), LogWith(2, {}));
+        folder->write(QStringLiteral("c.cdl"), LogWith(2, {}));
+        dialog->addLogs({nativeOf(QStringLiteral("b.cdl"))});
+        QTRY_COMPARE(gate.waiting(), 1);
+        QVERIFY(dialog->readingLogs());
+        QCOMPARE(label(*dialog, "logNotes"),
+                 QStringLiteral("Reading %1\u2026").arg(folder->filePath(QStringLiteral("b.cdl"))));
+        dialog->addLogs({nativeOf(QStringLiteral("c.cdl"))});
+        QVERIFY(label(*dialog, "logNotes").contains(QStringLiteral("still being read")));
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
+        gate.open();
+        QTRY_VERIFY(!dialog->readingLogs());
+        QCOMPARE(dialog->text(), QStringLiteral("No unused banks detected"));
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::CombinedReportTest)
+#include "CombinedReportTest.moc"
