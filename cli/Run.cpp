@@ -204,6 +204,12 @@ void WriteRanges(const Options& options, const BankMap& map, const RomCheck& rom
                      ",\"last_bank\":" + std::to_string(run.last) +
                      ",\"first\":" + std::to_string(first) + ",\"last\":" + std::to_string(last) +
                      ",\"size\":" + std::to_string(last - first + 1);
+            // The read bytes of a tail that ends the run, past its last byte.
+            if (const BankMap::TailRead* read = map.tailRead(run.last)) {
+                const std::int64_t bank = read->bank * BankSize;
+                piece += ",\"tail_read\":{\"first\":" + std::to_string(bank + read->first) +
+                         ",\"last\":" + std::to_string(bank + read->last) + "}";
+            }
             if (view.hasRom()) {
                 piece += ",\"rom_first\":" + std::to_string(rom.layout()->romOffset(first)) +
                          ",\"rom_last\":" + std::to_string(rom.layout()->romOffset(last)) +

@@ -53,7 +53,51 @@ BankMap BankMap::slice(std::int64_t first, std::int64_t count) const {
     for (std::int64_t bank = 0; bank < count; ++bank)
         if (isUsed(first + bank))
             part.markUsed(bank);
+    std::vector<TailRead> reads;
+    for (const TailRead& read : tailReads_)
+        if (read.bank >= first && read.bank < first + count)
+            reads.push_back({read.bank - first, read.first, read.last});
+    part.setTailReads(std::move(reads));
     return part;
+}
+
+void BankMap::setTailReads(std::vector<TailRead> reads) {
+    std::sort(reads.begin(), reads.end(),
+              [](const TailRead& a, const TailRead& b) { return a.bank < b.bank; });
+    tailReads_ = std::move(reads);
+    tailWords_.clear();
+    if (tailReads_.empty())
+        return;
+    tailWords_.assign(words_.size(), 0);
+    for (const TailRead& read : tailReads_)
+        tailWords_[WordOf(read.bank)] |= BitOf(read.bank);
+}
+
+std::int64_t BankMap::unreadBytesOfUnusedBanks() const noexcept {
+    std::int64_t bytes = countUnused() * BankSize;
+    if (!empty() && !isUsed(banks_ - 1))
+        bytes -= banks_ * BankSize - length_;
+    for (const TailRead& read : tailReads_)
+        bytes -= std::min(BankSize, length_ - read.bank * BankSize) - read.first;
+    return bytes;
+}
+
+bool BankMap::isTailRead(std::int64_t bank) const noexcept {
+    return (tailReadBits(WordOf(bank)) & BitOf(bank)) != 0;
+}
+
+const BankMap::TailRead* BankMap::tailRead(std::int64_t bank) const noexcept {
+    const auto found = std::lower_bound(
+        tailReads_.begin(), tailReads_.end(), bank,
+        [](const TailRead& read, std::int64_t wanted) { return read.bank < wanted; });
+    return found != tailReads_.end() && found->bank == bank ? &*found : nullptr;
+}
+
+std::int64_t BankMap::countTailRead(std::int64_t first, std::int64_t count) const noexcept {
+    const auto bankLess = [](const TailRead& read, std::int64_t bank) { return read.bank < bank; };
+    const auto from = std::lower_bound(tailReads_.begin(), tailReads_.end(), first, bankLess);
+    const auto to = std::lower_bound(from, tailReads_.end(), first + count, bankLess);
+    return to - from;
 }
 
 std::int64_t BankMap::countUsed(std::int64_t first, std::int64_t count) const noexcept {

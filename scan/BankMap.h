@@ -47,6 +47,33 @@ public:
     // The words themselves, bank k at bit k % 64 of word k / 64; bits past size() are clear.
     const std::vector<std::uint64_t>& words() const noexcept { return words_; }
 
+    // An unused bank with read flags in its tail, where the tail marker made it count as unused:
+    // the offsets in the bank of its first and last non-zero flag.
+    struct TailRead {
+        std::int64_t bank;
+        std::int32_t first;
+        std::int32_t last;
+
+        friend bool operator==(const TailRead&, const TailRead&) = default;
+    };
+
+    // Marks the banks of reads as read in their tails; each is unused.
+    void setTailReads(std::vector<TailRead> reads);
+    // In bank order.
+    const std::vector<TailRead>& tailReads() const noexcept { return tailReads_; }
+    bool isTailRead(std::int64_t bank) const noexcept;
+    // The tail read of bank, or nothing when its tail was not read.
+    const TailRead* tailRead(std::int64_t bank) const noexcept;
+    // Banks read in their tails among the count banks from first.
+    std::int64_t countTailRead(std::int64_t first, std::int64_t count) const noexcept;
+    // The bytes of the unused banks that were never read: all of them but those past a short last
+    // bank's end and a read tail's from its first read byte on.
+    std::int64_t unreadBytesOfUnusedBanks() const noexcept;
+    // The banks read in their tails of word, as words() holds the used ones.
+    std::uint64_t tailReadBits(std::size_t word) const noexcept {
+        return tailWords_.empty() ? 0 : tailWords_[word];
+    }
+
     friend bool operator==(const BankMap&, const BankMap&) = default;
 
 private:
@@ -54,6 +81,8 @@ private:
     std::int64_t length_ = 0;
     LogLayout layout_;
     std::vector<std::uint64_t> words_;
+    std::vector<TailRead> tailReads_;
+    std::vector<std::uint64_t> tailWords_; // empty while no tail was read
 };
 
 } // namespace banksift

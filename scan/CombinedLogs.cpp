@@ -16,6 +16,24 @@ BankMap CombineBanks(std::span<const BankMap> logs) {
     // A shorter log reads as never accessed past its end, so its verdicts count as they stand.
     for (const BankMap& log : logs)
         combined.markUsed(log);
+    // A bank unused in every log whose tail was read in any: its read bytes are all of theirs.
+    std::vector<BankMap::TailRead> reads;
+    for (const BankMap& log : logs)
+        for (const BankMap::TailRead& read : log.tailReads())
+            if (!combined.isUsed(read.bank))
+                reads.push_back(read);
+    std::sort(reads.begin(), reads.end(),
+              [](const auto& a, const auto& b) { return a.bank < b.bank; });
+    std::vector<BankMap::TailRead> merged;
+    for (const BankMap::TailRead& read : reads) {
+        if (!merged.empty() && merged.back().bank == read.bank) {
+            merged.back().first = std::min(merged.back().first, read.first);
+            merged.back().last = std::max(merged.back().last, read.last);
+        } else {
+            merged.push_back(read);
+        }
+    }
+    combined.setTailReads(std::move(merged));
     return combined;
 }
 

@@ -18,8 +18,10 @@ namespace {
 using BlockIndex::BanksPerBlock;
 using BlockIndex::WordsPerBlock;
 
-constexpr std::string_view EnDash = "\u2013";
+// ASCII throughout, so that scripts and spreadsheets read the lines as ranges.
+constexpr std::string_view Dash = "-";
 constexpr std::string_view Separator = ", ";
+constexpr std::string_view TailNote = "; tail read at ";
 
 } // namespace
 
@@ -46,26 +48,32 @@ std::uint64_t FreeRanges::unusedBits(std::size_t word) const noexcept {
     return bits;
 }
 
-// Unused banks whose bank before is used or before bank 0.
-std::uint64_t FreeRanges::startBits(std::size_t word) const noexcept {
-    const std::uint64_t unused = unusedBits(word);
-    const std::uint64_t carry = word > 0 ? unusedBits(word - 1) >> 63 : 0;
-    return unused & ~((unused << 1) | carry);
+// Unused banks that a run goes on past: those whose tails were read end their runs.
+std::uint64_t FreeRanges::throughBits(std::size_t word) const noexcept {
+    return unusedBits(word) & ~banks_->tailReadBits(word);
 }
 
-// Unused banks whose bank after is used or past the map's end.
+// Unused banks whose bank before is used, read in its tail, or before bank 0.
+std::uint64_t FreeRanges::startBits(std::size_t word) const noexcept {
+    const std::uint64_t unused = unusedBits(word);
+    const std::uint64_t carry = word > 0 ? throughBits(word - 1) >> 63 : 0;
+    return unused & ~((throughBits(word) << 1) | carry);
+}
+
+// Unused banks whose bank after is used or past the map's end, or whose own tail was read.
 std::uint64_t FreeRanges::endBits(std::size_t word) const noexcept {
     const std::uint64_t unused = unusedBits(word);
     const std::uint64_t carry =
         word + 1 < banks_->words().size() ? (unusedBits(word + 1) & 1) << 63 : 0;
-    return unused & ~((unused >> 1) | carry);
+    return unused & (~((unused >> 1) | carry) | banks_->tailReadBits(word));
 }
 
 // Runs end in the order they start: one fewer has ended where a run crosses into the block.
 std::int64_t FreeRanges::endsBefore(std::size_t block) const noexcept {
     const auto firstBank = static_cast<std::int64_t>(block) * BanksPerBlock;
     const bool open = firstBank > 0 && firstBank < banks_->size() &&
-                      !banks_->isUsed(firstBank - 1) && !banks_->isUsed(firstBank);
+                      !banks_->isUsed(firstBank - 1) && !banks_->isTailRead(firstBank - 1) &&
+                      !banks_->isUsed(firstBank);
     return startsBefore_[block] - (open ? 1 : 0);
 }
 
@@ -101,6 +109,8 @@ std::int64_t FreeRanges::firstByte(const Run& run) const noexcept {
 }
 
 std::int64_t FreeRanges::lastByte(const Run& run) const noexcept {
+    if (const BankMap::TailRead* read = banks_->tailRead(run.last))
+        return run.last * BankSize + read->first - 1;
     return std::min((run.last + 1) * BankSize, banks_->length()) - 1;
 }
 
@@ -116,15 +126,21 @@ std::int64_t FreeRanges::nextBank(std::int64_t bank, BitsOf bitsOf) const noexce
 void FreeRanges::appendLine(std::string& text, const Run& at) const {
     AppendBankLabel(text, at.first);
     if (at.last != at.first) {
-        text += EnDash;
+        text += Dash;
         AppendBankLabel(text, at.last);
     }
     text += Separator;
     AppendOffset(text, firstByte(at), offsetDigits_);
-    text += EnDash;
+    text += Dash;
     AppendOffset(text, lastByte(at), offsetDigits_);
     text += Separator;
     AppendByteSize(text, lastByte(at) - firstByte(at) + 1);
+    if (const BankMap::TailRead* read = banks_->tailRead(at.last)) {
+        text += TailNote;
+        AppendOffset(text, at.last * BankSize + read->first, offsetDigits_);
+        text += Dash;
+        AppendOffset(text, at.last * BankSize + read->last, offsetDigits_);
+    }
 }
 
 std::string FreeRanges::line(std::int64_t r) const {
@@ -133,16 +149,45 @@ std::string FreeRanges::line(std::int64_t r) const {
     return text;
 }
 
+std::string FreeRanges::csvRows(std::int64_t first, std::int64_t last,
+                                std::string_view lineBreak) const {
+    std::string text;
+    if (last < first)
+        return text;
+    Run at = run(first);
+    for (std::int64_t r = first;; ++r) {
+        AppendOffset(text, firstByte(at), offsetDigits_);
+        text += ',';
+        AppendOffset(text, lastByte(at), offsetDigits_);
+        text += ',';
+        text += std::to_string(lastByte(at) - firstByte(at) + 1);
+        text += ',';
+        AppendBankLabel(text, at.first);
+        if (at.last != at.first) {
+            text += Dash;
+            AppendBankLabel(text, at.last);
+        }
+        text += ',';
+        text += std::to_string(BankSize);
+        text += lineBreak;
+        if (r == last)
+            return text;
+        at.first = nextBank(at.last + 1, [this](std::size_t word) { return startBits(word); });
+        at.last = nextBank(at.first, [this](std::size_t word) { return endBits(word); });
+    }
+}
+
 std::string FreeRanges::text(std::int64_t first, std::int64_t last,
                              std::string_view lineBreak) const {
     std::string text;
     if (last < first)
         return text;
     // Room for the longest lines: two labels of the last bank, two offsets, a size of ten
-    // characters.
-    const auto longest = 2 * BankLabelDigits(banks_->size() - 1) + 2 * EnDash.size() +
-                         2 * Separator.size() + 2 * (2 + static_cast<std::size_t>(offsetDigits_)) +
-                         10 + lineBreak.size();
+    // characters, and a note of a tail read.
+    const auto offset = 2 + static_cast<std::size_t>(offsetDigits_);
+    const auto longest = 2 * BankLabelDigits(banks_->size() - 1) + 2 * Dash.size() +
+                         2 * Separator.size() + 2 * offset + 10 + lineBreak.size() +
+                         (banks_->tailReads().empty() ? 0 : TailNote.size() + 2 * offset + 1);
     text.reserve(static_cast<std::size_t>(last - first + 1) * longest);
     Run at = run(first);
     for (std::int64_t r = first;; ++r) {

@@ -32,19 +32,28 @@ public:
     std::int64_t runAtOrAfter(std::int64_t bank) const noexcept;
 
     // The offsets of the run's first and last byte in the log; a short last bank ends at the log's
-    // last byte.
+    // last byte, a bank read in its tail before its first read byte.
     std::int64_t firstByte(const Run& run) const noexcept;
     std::int64_t lastByte(const Run& run) const noexcept;
+
+    // The bytes of every run: never a read tail's.
+    std::int64_t bytes() const noexcept { return banks_->unreadBytesOfUnusedBanks(); }
 
     // Hexadecimal digits of every offset: as many as the log's last byte needs, at least six.
     int offsetDigits() const noexcept { return offsetDigits_; }
 
-    // "12C–17B, 0x12C000–0x17BFFF, 320 KiB"; one label for a run of one bank.
+    // "12C-17B, 0x12C000-0x17BFFF, 320 KiB"; one label for a run of one bank. A run that ends in a
+    // bank whose tail was read ends before its first read byte, and says where the read bytes are:
+    // "1A-1F, 0x01A000-0x01FFF9, 23.9 KiB; tail read at 0x01FFFA-0x01FFFF".
     std::string line(std::int64_t r) const;
 
     // The lines of runs first to last, both included, with lineBreak between two; empty when last
     // is before first. The runs after the first are walked to, not searched for.
     std::string text(std::int64_t first, std::int64_t last, std::string_view lineBreak) const;
+
+    // The CSV rows of runs first to last, each ended by lineBreak, in the columns the free space's
+    // CSV has: "0x01A000,0x01FFF9,24570,1A-1F,4096".
+    std::string csvRows(std::int64_t first, std::int64_t last, std::string_view lineBreak) const;
 
 private:
     void appendLine(std::string& text, const Run& at) const;
@@ -55,6 +64,7 @@ private:
     std::int64_t nextBank(std::int64_t bank, BitsOf bitsOf) const noexcept;
 
     std::uint64_t unusedBits(std::size_t word) const noexcept;
+    std::uint64_t throughBits(std::size_t word) const noexcept;
     std::uint64_t startBits(std::size_t word) const noexcept;
     std::uint64_t endBits(std::size_t word) const noexcept;
     std::int64_t endsBefore(std::size_t block) const noexcept;

@@ -34,12 +34,32 @@ std::int64_t BankCeil(std::int64_t offset) noexcept {
     return BankFloor(offset + BankSize - 1);
 }
 
-// Decides the banks held in bytes; firstBank is the index of the first of them.
-void DecideBanks(std::span<const unsigned char> bytes, std::int64_t firstBank, BankMap& banks) {
+// Where an unused bank's tail holds read flags: the tail marker let it count as unused. Its bytes
+// before the tail are all zero.
+std::optional<BankMap::TailRead> TailReadOf(std::span<const unsigned char> bank,
+                                            std::int64_t index) {
+    constexpr std::size_t Tail = BankSize - 8;
+    std::optional<BankMap::TailRead> read;
+    for (std::size_t at = Tail; at < bank.size(); ++at) {
+        if (bank[at] == 0)
+            continue;
+        if (!read)
+            read = BankMap::TailRead{index, static_cast<std::int32_t>(at), 0};
+        read->last = static_cast<std::int32_t>(at);
+    }
+    return read;
+}
+
+// Decides the banks held in bytes; firstBank is the index of the first of them. The unused banks
+// whose tails were read are added to tailReads.
+void DecideBanks(std::span<const unsigned char> bytes, std::int64_t firstBank, BankMap& banks,
+                 std::vector<BankMap::TailRead>& tailReads) {
     for (std::size_t at = 0; at < bytes.size(); at += BankSize, ++firstBank) {
         const auto size = std::min<std::size_t>(BankSize, bytes.size() - at);
         if (IsBankUsed(bytes.subspan(at, size)))
             banks.markUsed(firstBank);
+        else if (const auto read = TailReadOf(bytes.subspan(at, size), firstBank))
+            tailReads.push_back(*read);
     }
 }
 
@@ -106,6 +126,9 @@ public:
                next_.load(std::memory_order_relaxed) < stretches_;
     }
 
+    // After every worker has been joined: the banks read in their tails, in no order.
+    std::vector<BankMap::TailRead> takeTailReads() { return std::move(tailReads_); }
+
     // After every worker has been joined: rethrows the first failure; false when progress stopped.
     bool completed() const {
         if (error_)
@@ -167,7 +190,13 @@ private:
             const auto bytes =
                 buffer.first(static_cast<std::size_t>(lead_ + std::min(piece, to - at)));
             seams_.read(file_, start_ + at - lead_, bytes);
-            DecideBanks(bytes.subspan(static_cast<std::size_t>(lead_)), at / BankSize, banks_);
+            std::vector<BankMap::TailRead> found;
+            DecideBanks(bytes.subspan(static_cast<std::size_t>(lead_)), at / BankSize, banks_,
+                        found);
+            if (!found.empty()) {
+                const std::lock_guard lock(mutex_);
+                tailReads_.insert(tailReads_.end(), found.begin(), found.end());
+            }
         }
     }
 
@@ -217,6 +246,7 @@ private:
     std::int64_t done_ = 0;
     bool cancelled_ = false;
     std::exception_ptr error_;
+    std::vector<BankMap::TailRead> tailReads_;
 };
 
 // Threads that are joined when their owner goes, on every way out.
@@ -311,6 +341,7 @@ std::optional<BankMap> ScanLog(const LogFile& file, const LogLayout& layout,
         throw std::bad_alloc();
     if (!scan.completed())
         return std::nullopt;
+    banks.setTailReads(scan.takeTailReads());
     return banks;
 }
 

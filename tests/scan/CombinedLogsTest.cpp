@@ -68,6 +68,17 @@ TEST(CombinedLogsTest, BankUnusedOnlyWhenUnusedInEveryLog) {
     EXPECT_EQ(CombineBanks({}).size(), 0);
 }
 
+// A tail read through the marker stays marked where the bank is unused in every log, with the
+// read bytes of all of them; where another log uses the bank, the bank is simply used.
+TEST(CombinedLogsTest, TailReadsOfSeveralLogs) {
+    constexpr std::size_t Bank = BankSize;
+    const BankMap combined = CombineBanks(std::vector<BankMap>{
+        test::BankByBank(LogWith(3 * Bank, {{4091, 0x0E}, {2 * Bank + 4090, 0x0E}})),
+        test::BankByBank(LogWith(3 * Bank, {{4093, 0x0E}, {4095, 1}, {2 * Bank + 7, 1}}))});
+    EXPECT_EQ(Verdicts(combined), "..#");
+    EXPECT_EQ(combined.tailReads(), (std::vector<BankMap::TailRead>{{0, 4091, 4095}}));
+}
+
 // Runs of non-zero flags within a range, joined across the read's pieces, and none past the log's
 // end.
 TEST(CombinedLogsTest, AccessedRunsWithinRange) {

@@ -32,12 +32,24 @@ std::vector<unsigned char> RandomLog(std::size_t length, std::uint32_t seed) {
 
 BankMap BankByBank(const std::vector<unsigned char>& log) {
     BankMap map = BankMap::ForLog(static_cast<std::int64_t>(log.size()));
+    std::vector<BankMap::TailRead> tailReads;
     for (std::int64_t bank = 0; bank < map.size(); ++bank) {
         const auto from = static_cast<std::size_t>(bank * BankSize);
-        if (IsBankUsed(
-                std::span(log).subspan(from, std::min<std::size_t>(BankSize, log.size() - from))))
+        const auto bytes =
+            std::span(log).subspan(from, std::min<std::size_t>(BankSize, log.size() - from));
+        if (IsBankUsed(bytes)) {
             map.markUsed(bank);
+            continue;
+        }
+        // An unused bank with any read flag has them in its tail alone.
+        const auto first = std::find_if(bytes.begin(), bytes.end(), [](auto f) { return f != 0; });
+        if (first == bytes.end())
+            continue;
+        const auto last = std::find_if(bytes.rbegin(), bytes.rend(), [](auto f) { return f != 0; });
+        tailReads.push_back({bank, static_cast<std::int32_t>(first - bytes.begin()),
+                             static_cast<std::int32_t>(bytes.rend() - last - 1)});
     }
+    map.setTailReads(std::move(tailReads));
     return map;
 }
 

@@ -197,7 +197,7 @@ TEST(RomCheckTest, SplitsAnINesLogIntoItsPartsWhenTheLengthsMatch) {
     EXPECT_FALSE(chr.isUsed(0));
     const FreeRanges chrRanges(std::make_shared<const BankMap>(chr));
     EXPECT_EQ(RangeLine(chrRanges, 0, RomPartView(&matching, 8, *fixture.banks)),
-              "00, 0x000000\u20130x000FFF, 4 KiB, ROM 0x008010-0x00900F, padding 00");
+              "00, 0x000000-0x000FFF, 4 KiB, ROM 0x008010-0x00900F, padding 00");
 
     for (const std::int64_t length : {36 * KiB, 44 * KiB}) {
         SCOPED_TRACE(length);
@@ -232,8 +232,8 @@ TEST(RomCheckTest, TellsPaddingFromDataAndTheRomsEnd) {
     const FreeRanges ranges(fixture.banks);
     const RomPartView view(&check, 0, *fixture.banks);
     EXPECT_EQ(RangeText(ranges, 0, 1, "\n", view),
-              "01\u201303, 0x001000\u20130x003FFF, 12 KiB, ROM 0x001000-0x003FFF, holds data\n"
-              "05\u201307, 0x005000\u20130x007FFF, 12 KiB, ROM 0x005000-0x007FFF, padding FF, then "
+              "01-03, 0x001000-0x003FFF, 12 KiB, ROM 0x001000-0x003FFF, holds data\n"
+              "05-07, 0x005000-0x007FFF, 12 KiB, ROM 0x005000-0x007FFF, padding FF, then "
               "past the ROM's end");
     EXPECT_EQ(PaddingLine(ranges, view), "Unused 24 KiB: 12 KiB padding, 12 KiB holding data");
 }

@@ -3,6 +3,7 @@
 #include "scan/BankMap.h"
 #include "scan/BankScan.h"
 #include "scan/Hex.h"
+#include "scan/HexOffset.h"
 #include "window/map/BankMapAccessible.h"
 #include "window/map/BankSummary.h"
 #include "window/map/LineContrast.h"
@@ -16,6 +17,8 @@
 #include <QToolTip>
 #include <algorithm>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 namespace banksift {
 
@@ -51,13 +54,34 @@ int StepFor(int room, int pitch) {
 QRgb UsedColour(const QPalette& palette) {
     return palette.color(QPalette::Active, QPalette::Base).rgb();
 }
+// The highlight, or a colour of its hue that stands 3:1 apart from used cells where it does not.
 QRgb UnusedColour(const QPalette& palette) {
-    return palette.color(QPalette::Active, QPalette::Highlight).rgb();
+    return ColourApartFrom(UsedColour(palette),
+                           palette.color(QPalette::Active, QPalette::Highlight).rgb());
 }
 // Lines that stand apart from both kinds of cell, so that cells can be told apart and counted.
 QColor LineColour(const QPalette& palette) {
     return {LineColourBetween(UsedColour(palette), UnusedColour(palette),
                               palette.color(QPalette::Active, QPalette::Mid).rgb())};
+}
+
+const QString TailReadName = QStringLiteral("Tail read");
+
+// The marks that tell cells apart without colour, in the used colour, which stands apart from the
+// unused one: a dot in a wholly unused cell, a bar along the foot of one whose tail was read.
+void PaintMark(QPainter& painter, const QRect& cell, bool tailRead, QRgb colour) {
+    const int side = std::min(cell.width(), cell.height());
+    if (side < 3)
+        return;
+    const int mark = side >= 8 ? side / 4 : 1;
+    if (tailRead) {
+        painter.fillRect(QRect(cell.left(), cell.bottom() - mark + 1, cell.width(), mark),
+                         QColor(colour));
+        return;
+    }
+    // In the top left corner, clear of the middle, where the cell's own colour shows.
+    const int inset = side >= 8 ? side / 8 : 0;
+    painter.fillRect(QRect(cell.left() + inset, cell.top() + inset, mark, mark), QColor(colour));
 }
 
 QString ShadeNote() {
@@ -79,7 +103,8 @@ QString CellNote(qint64 banksPerCell) {
 } // namespace
 
 BankMapView::BankMapView(const BankMap& banks, QWidget* parent)
-    : QWidget(parent), banks_(banks), summary_(DescribeBanks(banks.size(), banks.countUnused())) {
+    : QWidget(parent), banks_(banks),
+      summary_(DescribeBanks(banks.size(), banks.countUnused(), banks.unreadBytesOfUnusedBanks())) {
     InstallBankMapAccessibility(); // before anything asks for the map's accessible interface
     setObjectName(QStringLiteral("bankMap"));
     setAccessibleName(QStringLiteral("Bank map"));
@@ -114,6 +139,8 @@ void BankMapView::placeParts() {
     legendWidth += LegendGap + swatch + SwatchTextGap +
                    metrics.horizontalAdvance(QStringLiteral("Used")) + LegendGap + swatch +
                    SwatchTextGap + metrics.horizontalAdvance(QStringLiteral("Unused"));
+    if (!banks_.tailReads().empty())
+        legendWidth += LegendGap + swatch + SwatchTextGap + metrics.horizontalAdvance(TailReadName);
     // Cells of several banks explain their shade on a second line, so the first stays short.
     legendHeight_ = line;
     if (grid_.banksPerCell > 1) {
@@ -175,16 +202,40 @@ QString BankMapView::cellText(qint64 cell) const {
     const qint64 first = grid_.firstBank(cell);
     const qint64 count = grid_.bankCount(cell);
     const qint64 unused = count - banks_.countUsed(first, count);
+    QString text;
     if (count == 1) {
         QString used = unused || !usedText_ ? QString() : usedText_(first);
         if (used.isEmpty())
             used = unused ? QStringLiteral("unused") : QStringLiteral("used");
-        return QStringLiteral("Bank %1: %2").arg(FormatBankLabel(first), used);
+        text = QStringLiteral("Bank %1: %2").arg(FormatBankLabel(first), used);
+        if (const BankMap::TailRead* read = banks_.tailRead(first)) {
+            // The read bytes by their offsets, as the Ranges view names them.
+            std::string bytes = ", tail read at ";
+            const int digits = OffsetDigits(banks_.length());
+            AppendOffset(bytes, first * BankSize + read->first, digits);
+            bytes += '-';
+            AppendOffset(bytes, first * BankSize + read->last, digits);
+            text += QString::fromStdString(bytes);
+        }
+    } else {
+        text = QStringLiteral("Banks %1\u2013%2: %3 unused of %4")
+                   .arg(FormatBankLabel(first), FormatBankLabel(first + count - 1))
+                   .arg(unused)
+                   .arg(count);
+        if (const qint64 tails = banks_.countTailRead(first, count); tails > 0)
+            text += (tails == 1 ? QStringLiteral(", 1 read in its tail")
+                                : QStringLiteral(", %1 read in their tails").arg(tails));
     }
-    return QStringLiteral("Banks %1\u2013%2: %3 unused of %4")
-        .arg(FormatBankLabel(first), FormatBankLabel(first + count - 1))
-        .arg(unused)
-        .arg(count);
+    if (cellNote_) {
+        const QString note = cellNote_(first, count);
+        if (!note.isEmpty())
+            text += QStringLiteral("; ") + note;
+    }
+    return text;
+}
+
+void BankMapView::setCellNote(std::function<QString(qint64 firstBank, qint64 banks)> note) {
+    cellNote_ = std::move(note);
 }
 
 bool BankMapView::event(QEvent* event) {
@@ -350,13 +401,20 @@ void BankMapView::paintLegend(QPainter& painter) const {
         return;
     const int swatch = line * 2 / 3;
     const QColor outline = LineColour(palette());
-    for (const auto& [colour, name] :
-         {std::pair{UsedColour(palette()), QStringLiteral("Used")},
-          std::pair{UnusedColour(palette()), QStringLiteral("Unused")}}) {
+    enum class Mark { None, Unused, TailRead };
+    std::vector<std::tuple<QRgb, QString, Mark>> entries = {
+        {UsedColour(palette()), QStringLiteral("Used"), Mark::None},
+        {UnusedColour(palette()), QStringLiteral("Unused"), Mark::Unused}};
+    if (!banks_.tailReads().empty())
+        entries.emplace_back(UnusedColour(palette()), TailReadName, Mark::TailRead);
+    for (const auto& [colour, name, mark] : entries) {
         x += LegendGap;
         const QRect box(x, (line - swatch) / 2, swatch, swatch);
         painter.fillRect(box, outline);
         painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(colour));
+        if (mark != Mark::None)
+            PaintMark(painter, box.adjusted(1, 1, -1, -1), mark == Mark::TailRead,
+                      UsedColour(palette()));
         x = text(x + swatch + SwatchTextGap, name);
     }
     if (grid_.banksPerCell > 1) {
@@ -437,8 +495,11 @@ void BankMapView::paintCells(QPainter& painter, const QRect& exposed) const {
             const qint64 first = grid_.firstBank(cell);
             const qint64 count = grid_.bankCount(cell);
             const qint64 unusedBanks = count - banks_.countUsed(first, count);
-            painter.fillRect(grid_.cellRect(cell),
-                             QColor(CellShade(used, unused, unusedBanks, count)));
+            const QRect place = grid_.cellRect(cell);
+            painter.fillRect(place, QColor(CellShade(used, unused, unusedBanks, count)));
+            const bool tailRead = banks_.countTailRead(first, count) > 0;
+            if (unusedBanks == count || tailRead)
+                PaintMark(painter, place, tailRead, used);
         }
     }
     painter.restore();

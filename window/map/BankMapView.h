@@ -31,7 +31,8 @@ public:
     QString toolTipAt(QPoint position) const;
     // The cell under position, lines included; -1 off the cells.
     qint64 cellAt(QPoint position) const;
-    // "Bank 0A: unused", or "Banks 100–1FF: 37 unused of 256" for a cell of several banks.
+    // "Bank 0A: unused", or "Banks 100–1FF: 37 unused of 256" for a cell of several banks; a bank
+    // read in its tail names its read bytes. The note, when set, follows.
     QString cellText(qint64 cell) const;
 
     // Says more of a used bank than "used" ("used in saga-2.cdl"), in its cell's text and
@@ -39,6 +40,9 @@ public:
     void setUsedText(std::function<QString(qint64 bank)> usedText) {
         usedText_ = std::move(usedText);
     }
+
+    // What the view shown says of a cell's banks beside their verdicts; none when empty.
+    void setCellNote(std::function<QString(qint64 firstBank, qint64 banks)> note);
 
     // The cell that the keyboard's cursor is on: arrows, Home, End, Page Up and Page Down move it,
     // and Enter shows its first bank as a click does.
@@ -86,6 +90,7 @@ private:
     QSize size_;
     qint64 pressedCell_ = -1;
     int cursor_ = 0;
+    std::function<QString(qint64, qint64)> cellNote_;
 };
 
 } // namespace banksift

@@ -10,13 +10,17 @@ QString FormatSize(qint64 bytes) {
 }
 
 QString DescribeBanks(qint64 banks, qint64 unusedBanks) {
+    return DescribeBanks(banks, unusedBanks, unusedBanks * BankSize);
+}
+
+QString DescribeBanks(qint64 banks, qint64 unusedBanks, qint64 unusedBytes) {
     QString text =
         QString::number(banks) + (banks == 1 ? QStringLiteral(" bank") : QStringLiteral(" banks"));
     if (banks == 0)
         return text;
     text += QStringLiteral(": ") + QString::number(unusedBanks) + QStringLiteral(" unused");
     if (unusedBanks > 0)
-        text += QStringLiteral(" (") + FormatSize(unusedBanks * BankSize) + QLatin1Char(')');
+        text += QStringLiteral(" (") + FormatSize(unusedBytes) + QLatin1Char(')');
     return text + QStringLiteral(", ") + QString::number(banks - unusedBanks) +
            QStringLiteral(" used");
 }

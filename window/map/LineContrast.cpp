@@ -1,5 +1,6 @@
 #include "window/map/LineContrast.h"
 
+#include <QColor>
 #include <algorithm>
 #include <cmath>
 
@@ -27,6 +28,27 @@ double ContrastRatio(QRgb one, QRgb other) {
     const double a = RelativeLuminance(one);
     const double b = RelativeLuminance(other);
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QRgb ColourApartFrom(QRgb base, QRgb preferred) {
+    if (ContrastRatio(base, preferred) >= LeastCellContrast)
+        return qRgb(qRed(preferred), qGreen(preferred), qBlue(preferred));
+    // Away from the base colour: darker beside a light one, lighter beside a dark one.
+    const bool darker = RelativeLuminance(base) > 0.18;
+    const QColor start(preferred);
+    float hue = 0;
+    float saturation = 0;
+    float lightness = 0;
+    start.getHslF(&hue, &saturation, &lightness);
+    for (int step = 1; step <= 100; ++step) {
+        const float moved =
+            darker ? lightness * (1.0F - static_cast<float>(step) / 100.0F)
+                   : lightness + (1.0F - lightness) * static_cast<float>(step) / 100.0F;
+        const QRgb candidate = QColor::fromHslF(hue, saturation, moved).rgb();
+        if (ContrastRatio(base, candidate) >= LeastCellContrast)
+            return candidate;
+    }
+    return darker ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
 }
 
 QRgb LineColourBetween(QRgb first, QRgb second, QRgb preferred) {

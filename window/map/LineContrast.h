@@ -19,4 +19,11 @@ double ContrastRatio(QRgb one, QRgb other);
 // stands farthest from the nearer of the two.
 QRgb LineColourBetween(QRgb first, QRgb second, QRgb preferred);
 
+// The least contrast between used and unused cells, so that they keep apart in any palette.
+inline constexpr double LeastCellContrast = 3.0;
+
+// preferred when it stands at least LeastCellContrast apart from base, else the colour of its
+// hue whose lightness, moved away from base's, first does; black or white where none does.
+QRgb ColourApartFrom(QRgb base, QRgb preferred);
+
 } // namespace banksift

@@ -118,7 +118,7 @@ Mount FindVolumeOf(const QString& path) {
     return best;
 }
 
-QString ReadVolumeLabel(const QString&) {
+QString ReadVolumeLabel(const QString& /*root*/) {
     return {};
 }
 

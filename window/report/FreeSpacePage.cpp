@@ -249,6 +249,8 @@ void FreeSpacePage::replaceList() {
         delete layout_->replaceWidget(old, list_); // the layout hands back the old widget's item
     else
         layout_->addWidget(list_, 1);
+    // A new widget joins the end of the window's tab chain; the list belongs under the choosers.
+    setTabOrder(countButton_, list_);
     delete old;
     list_->show();
     oldModel.reset();
@@ -283,6 +285,34 @@ void FreeSpacePage::showOffset(std::int64_t offset) {
     const qint64 row = model_->rowAt(offset);
     if (row >= 0)
         list_->setCurrentRow(row, false, ReportView::ScrollHint::PositionAtCenter);
+}
+
+QString FreeSpacePage::freeNote(qint64 firstBank, qint64 banks) const {
+    if (!runs_)
+        return {};
+    const std::int64_t from = firstBank * BankSize;
+    const std::int64_t to =
+        std::min<std::int64_t>(runs_->index().length(), (firstBank + banks) * BankSize);
+    std::int64_t bytes = 0;
+    for (std::int64_t block = FreeSpaceRuns::BlockAt(from);
+         from < to && block <= FreeSpaceRuns::BlockAt(to - 1); ++block) {
+        const std::int64_t begin = block * FreeBlockSize;
+        const std::int64_t end = std::min(begin + FreeBlockSize, runs_->index().length());
+        if (from <= begin && end <= to) {
+            bytes += runs_->index().bytesIn(block, choice_);
+            continue;
+        }
+        const FreeSpaceRuns::BlockRuns blockRuns = loader_->get(block);
+        if (!blockRuns)
+            return QStringLiteral("free bytes being read");
+        for (const FreeRun& run : *blockRuns)
+            bytes +=
+                std::max<std::int64_t>(0, std::min(run.last + 1, to) - std::max(run.first, from));
+    }
+    return QStringLiteral("%1 %2 free in runs of at least %3")
+        .arg(bytes)
+        .arg(bytes == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"),
+             Text(FreeSpaceText::RunSizeName(choice_.size)));
 }
 
 QStringList FreeSpacePage::WidestLines(std::int64_t length) {

@@ -69,6 +69,10 @@ public:
     // asks; waits a moment for its block.
     void showOffset(std::int64_t offset);
 
+    // "3840 bytes free in runs of at least 256 bytes" for the banks from firstBank on, as the map
+    // says of a cell; empty before the count. Waits a moment for a block that must be read.
+    QString freeNote(qint64 firstBank, qint64 banks) const;
+
     // The lines any choice may show, for the dialog's width.
     static QStringList WidestLines(std::int64_t length);
 

@@ -35,13 +35,13 @@ QStringList RangesModel::widestCandidates() const {
         return {NoneUnused};
     const auto labelDigits = static_cast<qsizetype>(BankLabelDigits(ranges_.banks().size() - 1));
     const auto offsetDigits = static_cast<qsizetype>(ranges_.offsetDigits());
-    const QChar dash(0x2013);
+    const QChar dash(QLatin1Char('-'));
     QStringList lines;
     for (const char digit : {'0', '8', 'D', 'F'}) {
         const QString label(labelDigits, QLatin1Char(digit));
         const QString offset = QStringLiteral("0x") + QString(offsetDigits, QLatin1Char(digit));
         lines.append(label + dash + label + QStringLiteral(", ") + offset + dash + offset +
-                     QStringLiteral(", 1023.9 MiB"));
+                     QStringLiteral(", 1023.9 MiB; tail read at ") + offset + dash + offset);
     }
     return lines;
 }

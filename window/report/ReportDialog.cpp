@@ -1,6 +1,8 @@
 #include "window/report/ReportDialog.h"
 
 #include "scan/CombinedLogs.h"
+#include "scan/FreeRanges.h"
+#include "scan/FreeSpaceText.h"
 #include "scan/PathJoin.h"
 #include "scan/ReportText.h"
 #include "scan/ScanError.h"
@@ -12,9 +14,11 @@
 #include "window/navigation/NativeName.h"
 #include "window/report/FreeSpaceModel.h"
 #include "window/report/FreeSpacePage.h"
+#include "window/report/LogFollower.h"
 #include "window/report/RangesModel.h"
 #include "window/report/ReportCopy.h"
 #include "window/report/ReportModel.h"
+#include "window/report/ReportSave.h"
 #include "window/report/ReportView.h"
 #include "window/report/ViewTabs.h"
 #include "window/scanning/ScanErrorMessage.h"
@@ -101,21 +105,30 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
         freeSpace_->setVisible(view == FreeSpaceView);
         if (view == FreeSpaceView)
             freeSpace_->start();
+        noteFreeSpaceOnMap();
         if (listFocused)
             shownList()->setFocus();
     });
 
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("copyMenu"));
-    const auto addAction = [this](const QString& text, const char* name, auto slot) {
+    // The menu shows the keys that do the same outside it; the dialog's and the lists' own keys
+    // stay the ones that act, so that no key is claimed twice.
+    const auto addAction = [this](const QString& text, const char* name, auto slot,
+                                  const QKeySequence& keys = {}) {
         QAction* action = menu_->addAction(text);
         action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
         connect(action, &QAction::triggered, this, slot);
     };
-    addAction(QStringLiteral("Copy"), "copyAction", &ReportDialog::copyToClipboard);
+    addAction(QStringLiteral("Copy"), "copyAction", &ReportDialog::copyToClipboard,
+              QKeySequence::Copy);
     addAction(QStringLiteral("Copy report with log name"), "copyWithLogNameAction",
               &ReportDialog::copyWithLogName);
-    addAction(QStringLiteral("Select all"), "selectAllAction", &ReportDialog::selectAll);
+    addAction(QStringLiteral("Select all"), "selectAllAction", &ReportDialog::selectAll,
+              QKeySequence::SelectAll);
     setUpViews();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -123,10 +136,17 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    QPushButton* save =
+        buttons->addButton(QStringLiteral("Save as\u2026"), QDialogButtonBox::ActionRole);
+    save->setObjectName(QStringLiteral("saveAsButton"));
+    save->setAutoDefault(false);
+    connect(save, &QPushButton::clicked, this, &ReportDialog::saveAs);
+    savePoll_.setInterval(20);
+    connect(&savePoll_, &QTimer::timeout, this, &ReportDialog::collectSave);
     buttons_ = buttons;
 
-    // Bringing in more logs: each session's log alone overstates what is free.
-    // Beside the names, not among the dialog's buttons: the report keeps its one OK button.
+    // Bringing in more logs: each session's log alone overstates what is free. Beside the
+    // dialog's buttons, not among them: the report keeps its own.
     addLogs_ = new QPushButton(QStringLiteral("Add logs\u2026"), this);
     addLogs_->setObjectName(QStringLiteral("addLogsButton"));
     addLogs_->setAutoDefault(false);
@@ -141,29 +161,45 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     logsLine_->setObjectName(QStringLiteral("reportLogs"));
     logsLine_->setWordWrap(true);
     logsLine_->hide();
+    changes_ = MakePlainLabel(QString(), this);
+    changes_->setObjectName(QStringLiteral("reportChanges"));
+    changes_->hide();
+    follower_ = new LogFollower(this);
+    connect(follower_, &LogFollower::logChanged, this, &ReportDialog::takeChangedLog);
+    connect(follower_, &LogFollower::logTrouble, this, &ReportDialog::takeLogTrouble);
     notes_ = MakePlainLabel(QString(), this);
     notes_->setObjectName(QStringLiteral("logNotes"));
     notes_->setWordWrap(true);
     notes_->hide();
     setAcceptDrops(true);
+    setTabOrder(save, addLogs_);
+    setTabOrder(addLogs_, removeLog_);
 
     auto* layout = new QVBoxLayout(this);
-    auto* logsRow = new QHBoxLayout;
-    logsRow->addWidget(logName_, 1);
-    logsRow->addWidget(logsLine_, 1);
-    logsRow->addWidget(removeLog_);
-    logsRow->addWidget(addLogs_);
-    layout->addLayout(logsRow);
+    layout->addWidget(logName_);
+    layout->addWidget(logsLine_);
+    layout->addWidget(changes_);
     layout->addWidget(notes_);
     layout->addWidget(map_);
     layout->addWidget(views_);
     layout->addWidget(view_);
     layout->addWidget(rangesView_);
     layout->addWidget(freeSpace_);
-    layout->addWidget(buttons);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(addLogs_);
+    bottom->addWidget(removeLog_);
+    bottom->addWidget(buttons, 1);
+    layout->addLayout(bottom);
 
     auto* copy = new QShortcut(QKeySequence::Copy, this);
     connect(copy, &QShortcut::activated, this, &ReportDialog::copyToClipboard);
+
+    // Tab goes as the eye does, top to bottom: map, view chooser, the list shown, then OK.
+    setTabOrder(map_, views_);
+    setTabOrder(views_, view_);
+    setTabOrder(view_, rangesView_);
+    setTabOrder(rangesView_, freeSpace_);
+    setTabOrder(freeSpace_, ok);
 
     fitToScreen();
     ok->setFocus();
@@ -184,7 +220,20 @@ void ReportDialog::setUpViews() {
             [this](QPoint position) { openMenu(map_, position); });
     for (ReportView* list : {view_, rangesView_, freeSpace_->list()})
         connectList(list);
-    connect(freeSpace_, &FreeSpacePage::listReplaced, this, &ReportDialog::connectList);
+    connect(freeSpace_, &FreeSpacePage::listReplaced, this, [this](ReportView* list) {
+        connectList(list);
+        noteFreeSpaceOnMap();
+    });
+}
+
+// In the Free space view, the map says how many bytes of a cell's banks are free.
+void ReportDialog::noteFreeSpaceOnMap() {
+    if (shownView() == FreeSpaceView && freeSpace_->runs())
+        map_->setCellNote([page = freeSpace_](qint64 firstBank, qint64 banks) {
+            return page->freeNote(firstBank, banks);
+        });
+    else
+        map_->setCellNote({});
 }
 
 // The copy and the menu reach a list however often its view makes it anew.
@@ -207,6 +256,7 @@ void ReportDialog::setLog(const ShownLog& log) {
         logs_.push_back({log, *banks_});
     else
         logs_.front().log = log;
+    openedBanks_.try_emplace(log.nativePath, logs_.front().banks);
     if (logs_.size() > 1) {
         combine();
         return;
@@ -225,6 +275,7 @@ void ReportDialog::setLogChooser(LogChooser chooser) {
 
 void ReportDialog::setLogScan(LogScan scan) {
     scan_ = std::move(scan);
+    follower_->setScan(scan_ ? scan_ : LogScan(&ScanBanks));
 }
 
 void ReportDialog::chooseLogs() {
@@ -344,6 +395,7 @@ void ReportDialog::takeReading() {
         }
         const QString shown = ShownText(reading->path);
         const QString name = ShownText(NativeString(FileSystemPath(reading->path).filename()));
+        openedBanks_.try_emplace(reading->path, *reading->banks);
         logs_.push_back({{shown, name, reading->path}, std::move(*reading->banks)});
         added = true;
     }
@@ -356,6 +408,7 @@ void ReportDialog::takeReading() {
 void ReportDialog::addLog(const ShownLog& log, BankMap banks) {
     if (logs_.empty())
         logs_.push_back({log_, *banks_});
+    openedBanks_.try_emplace(log.nativePath, banks);
     logs_.push_back({log, std::move(banks)});
     combine();
 }
@@ -363,6 +416,7 @@ void ReportDialog::addLog(const ShownLog& log, BankMap banks) {
 void ReportDialog::removeLog(int index) {
     if (logs_.size() < 2 || index < 0 || index >= static_cast<int>(logs_.size()))
         return;
+    troubles_.erase(logs_[static_cast<std::size_t>(index)].log.nativePath);
     logs_.erase(logs_.begin() + index);
     combine();
 }
@@ -411,10 +465,17 @@ void ReportDialog::showLogs() {
         connect(action, &QAction::triggered, this, [this, i] { removeLog(static_cast<int>(i)); });
     }
     removeLog_->setVisible(several);
+    const QString changes = changesLine();
+    changes_->setText(changes);
+    changes_->setVisible(!changes.isEmpty());
+    follow();
 }
 
 QString ReportDialog::logNotes() const {
-    QStringList notes = problems_;
+    QStringList notes;
+    for (const auto& [path, trouble] : troubles_)
+        notes.append(trouble);
+    notes += problems_;
     if (logs_.size() > 1) {
         std::int64_t longest = 0;
         for (const ReportLog& log : logs_)
@@ -432,13 +493,79 @@ QString ReportDialog::logNotes() const {
 
 // "used in saga-2.cdl, saga-3.cdl" for a bank of a report of several logs.
 QString ReportDialog::usedIn(qint64 bank) const {
+    const QString newly = isNewlyUsed(bank) ? QStringLiteral(", newly used") : QString();
     if (logs_.size() < 2)
-        return {};
+        return newly.isEmpty() ? QString() : QStringLiteral("used") + newly;
     QStringList names;
     for (const ReportLog& log : logs_)
         if (bank < log.banks.size() && log.banks.isUsed(bank))
             names.append(log.log.name);
-    return QStringLiteral("used in %1").arg(names.join(QStringLiteral(", ")));
+    return QStringLiteral("used in %1").arg(names.join(QStringLiteral(", "))) + newly;
+}
+
+bool ReportDialog::isNewlyUsed(qint64 bank) const {
+    if (bank < 0 || bank >= banks_->size() || !banks_->isUsed(bank))
+        return false;
+    for (const ReportLog& log : logs_) {
+        const auto opened = openedBanks_.find(log.log.nativePath);
+        if (opened == openedBanks_.end() ||
+            (bank < opened->second.size() && opened->second.isUsed(bank)))
+            return false;
+    }
+    return true;
+}
+
+qint64 ReportDialog::newlyUsedCount() const {
+    qint64 count = 0;
+    for (qint64 bank = 0; bank < banks_->size(); ++bank)
+        count += isNewlyUsed(bank) ? 1 : 0;
+    return count;
+}
+
+QString ReportDialog::changesLine() const {
+    const qint64 newly = newlyUsedCount();
+    if (newly == 0)
+        return {};
+    return QStringLiteral("%1 newly used since %2")
+        .arg(newly == 1 ? QStringLiteral("1 bank") : QStringLiteral("%1 banks").arg(newly),
+             opened_.toString(QStringLiteral("HH:mm")));
+}
+
+void ReportDialog::takeChangedLog(const std::string& path, const BankMap& banks) {
+    for (ReportLog& log : logs_)
+        if (log.log.nativePath == path) {
+            log.banks = banks;
+            combine();
+            return;
+        }
+}
+
+void ReportDialog::takeLogTrouble(const std::string& path, const QString& problem) {
+    if (problem.isEmpty())
+        troubles_.erase(path);
+    else
+        troubles_[path] = problem;
+    showLogs();
+}
+
+// Only while the report is shown, and only its logs now.
+void ReportDialog::follow() {
+    std::vector<std::string> paths;
+    if (isVisible())
+        for (const ReportLog& log : logs_)
+            if (!log.log.nativePath.empty())
+                paths.push_back(log.log.nativePath);
+    follower_->follow(paths);
+}
+
+void ReportDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    follow();
+}
+
+void ReportDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    follower_->stop();
 }
 
 // New views of new verdicts, in the places of the old ones: the view shown, the places the lists
@@ -480,6 +607,7 @@ void ReportDialog::replaceBanks(BankMap banks) {
     setTabOrder(views_, view_);
     setTabOrder(view_, rangesView_);
     setTabOrder(rangesView_, freeSpace_);
+    setTabOrder(freeSpace_, static_cast<QDialogButtonBox*>(buttons_)->button(QDialogButtonBox::Ok));
     setWindowTitle(model_->title());
     if (logs_.size() > 1) {
         std::vector<std::string> paths;
@@ -506,6 +634,7 @@ void ReportDialog::replaceBanks(BankMap banks) {
     }
     if (view == FreeSpaceView)
         freeSpace_->start();
+    noteFreeSpaceOnMap();
     if (oldBanks != banks_->size())
         fitToScreen();
     if (listFocused)
@@ -573,11 +702,13 @@ void ReportDialog::fitToScreen() {
     const int spacing = layout()->spacing();
     const int maxHeight = available.height() * 4 / 5;
     const int maxWidth = available.width() * 4 / 5;
-    const int chrome = buttons_->sizeHint().height() + spacing + margins.top() + margins.bottom() +
-                       views_->sizeHint().height() + spacing +
-                       std::max(addLogs_->sizeHint().height(), logName_->sizeHint().height()) +
-                       spacing +
-                       (notes_->isVisibleTo(this) ? notes_->sizeHint().height() + spacing : 0);
+    const int chrome =
+        std::max(buttons_->sizeHint().height(), addLogs_->sizeHint().height()) + spacing +
+        margins.top() + margins.bottom() + views_->sizeHint().height() + spacing +
+        (logName_->isVisibleTo(this) ? logName_->sizeHint().height() + spacing : 0) +
+        (logsLine_->isVisibleTo(this) ? logsLine_->sizeHint().height() + spacing : 0) +
+        (notes_->isVisibleTo(this) ? notes_->sizeHint().height() + spacing : 0) +
+        (changes_->isVisibleTo(this) ? changes_->sizeHint().height() + spacing : 0);
 
     // The map may take the height that the chrome and a few lines leave, and the width inside the
     // margins.
@@ -647,6 +778,107 @@ void ReportDialog::copyWithLogName() {
 // The Free space view's lines are read from the log again, so never on the window's thread.
 bool ReportDialog::readsLog() const {
     return shownView() == FreeSpaceView && freeSpace_->runs() != nullptr;
+}
+
+void ReportDialog::saveAs() {
+    QString filter;
+    const QString text = QStringLiteral("Text (*.txt)");
+    const QString csv = QStringLiteral("CSV (*.csv)");
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as"), QString(),
+                                                      text + QStringLiteral(";;") + csv, &filter);
+    if (path.isEmpty())
+        return;
+    const bool isCsv = filter == csv || path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    saveTo(path, isCsv ? SaveFormat::Csv : SaveFormat::Text);
+}
+
+namespace {
+
+// Runs so many at a time between two writes: a part of a few megabytes.
+constexpr std::int64_t RunsPerPart = 65'536;
+
+template <typename Write>
+void WriteInParts(std::int64_t count, const std::function<void(const std::string&)>& write,
+                  Write part) {
+    for (std::int64_t first = 0; first < count; first += RunsPerPart)
+        write(part(first, std::min(count, first + RunsPerPart) - 1));
+}
+
+} // namespace
+
+// What a save of the view shown writes, made on the save's own thread from what it holds.
+SaveContent ReportDialog::saveContent(SaveFormat format) const {
+    // Several logs' paths go on the one line of the head.
+    const std::string logPath =
+        QString(log_.path).replace(QLatin1Char('\n'), QStringLiteral("; ")).toStdString();
+    constexpr std::string_view CsvBreak = "\r\n";
+    if (shownView() == FreeSpaceView) {
+        std::shared_ptr<const FreeSpaceRuns> runs = freeSpace_->runs();
+        if (format == SaveFormat::Csv)
+            return [runs, logPath, CsvBreak](const auto& write) {
+                write(FreeSpaceText::CsvHead(logPath, CsvBreak));
+                WriteInParts(runs->count(), write, [&](std::int64_t first, std::int64_t last) {
+                    return runs->csvRows(first, last, CsvBreak);
+                });
+            };
+        return [runs](const auto& write) {
+            WriteInParts(runs->count(), write, [&](std::int64_t first, std::int64_t last) {
+                return runs->text(first, last, "\n") + "\n";
+            });
+        };
+    }
+    if (shownView() == BanksView && format == SaveFormat::Text)
+        return [banks = banks_](const auto& write) { write(ReportOf(banks).text); };
+    // The Banks view as CSV has the rows of its unused banks' runs, as the Ranges view.
+    auto ranges = std::make_shared<const FreeRanges>(banks_);
+    if (format == SaveFormat::Csv)
+        return [ranges, logPath, CsvBreak](const auto& write) {
+            write(FreeSpaceText::CsvHead(logPath, CsvBreak));
+            WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
+                return ranges->csvRows(first, last, CsvBreak);
+            });
+        };
+    return [ranges](const auto& write) {
+        WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
+            return ranges->text(first, last, "\n") + "\n";
+        });
+    };
+}
+
+void ReportDialog::saveTo(const QString& path, SaveFormat format) {
+    if (save_)
+        return;
+    if (shownView() == FreeSpaceView && !freeSpace_->runs()) {
+        presenter_->showError(
+            this, QStringLiteral("Cannot save %1: %2").arg(path, freeSpace_->summary()));
+        Q_EMIT saveEnded(false);
+        return;
+    }
+    try {
+        save_ = std::make_unique<BlockingCall<QString>>(
+            [path, content = saveContent(format)] { return SaveFileWhole(path, content); });
+    } catch (const std::system_error& error) {
+        presenter_->showError(
+            this,
+            QStringLiteral("Cannot save %1: %2").arg(path, QString::fromLocal8Bit(error.what())));
+        Q_EMIT saveEnded(false);
+        return;
+    }
+    savePath_ = path;
+    savePoll_.start();
+    // The content belongs to the call's thread from here, which the analyzer does not follow.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+}
+
+void ReportDialog::collectSave() {
+    if (!save_ || !save_->returned())
+        return;
+    savePoll_.stop();
+    const QString failure = save_->take();
+    save_.reset();
+    if (!failure.isEmpty())
+        presenter_->showError(this, QStringLiteral("Cannot save %1: %2").arg(savePath_, failure));
+    Q_EMIT saveEnded(failure.isEmpty());
 }
 
 void ReportDialog::selectAll() {

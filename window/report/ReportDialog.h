@@ -4,10 +4,15 @@
 #include "scan/BankScan.h"
 #include "window/messages/MessagePresenter.h"
 #include "window/report/ReportCopy.h"
+#include "window/report/ReportSave.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QDialog>
 #include <QStringList>
+#include <QTime>
+#include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +27,8 @@ class QToolButton;
 
 namespace banksift {
 
-template <typename Result> class BlockingCall;
 class BankMapView;
+class LogFollower;
 class FreeSpacePage;
 class RangesModel;
 class ReportModel;
@@ -69,6 +74,14 @@ public:
     void copyWithLogName();
     void selectAll();
 
+    enum class SaveFormat { Text, Csv };
+    // Asks where, then saves the view shown there.
+    void saveAs();
+    // Writes the view shown to path, off the window's thread: as its lines, or as CSV with one row
+    // a run after a header row and the log's path. A failure is shown with the path and the
+    // system's reason, and the report stays open. Does nothing while a save runs.
+    void saveTo(const QString& path, SaveFormat format);
+
     // Makes the line of bank current in both views and scrolls to it, leaving the selection as it
     // is; does nothing when a view lists no bank.
     void showBank(qint64 bank);
@@ -103,14 +116,28 @@ public:
     // What the report says of its logs: those it could not add, and those shorter than others.
     QString logNotes() const;
 
+    // While the report is shown it follows its logs: one written again is read again, off the
+    // window's thread, and the views show its new verdicts in place. Banks used now that no log
+    // had used when it joined the report count as newly used.
+    qint64 newlyUsedCount() const;
+    bool isNewlyUsed(qint64 bank) const;
+    // "3 banks newly used since 14:02"; empty while none is.
+    QString changesLine() const;
+
     // The copy to the clipboard, for its progress and end.
     ReportCopy& copier() const { return *copy_; }
 
     FreeSpacePage& freeSpace() const { return *freeSpace_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+Q_SIGNALS:
+    // Once for each save that was begun.
+    void saveEnded(bool saved);
 
 private:
     struct Reading;
@@ -120,11 +147,17 @@ private:
     void replaceBanks(BankMap banks);
     void setUpViews();
     void showLogs();
+    void follow();
+    void takeChangedLog(const std::string& path, const BankMap& banks);
+    void takeLogTrouble(const std::string& path, const QString& problem);
     QString usedIn(qint64 bank) const;
     void fitToScreen();
+    SaveContent saveContent(SaveFormat format) const;
+    void collectSave();
     void openMenu(QWidget* widget, QPoint position);
     void connectList(ReportView* list);
     bool readsLog() const;
+    void noteFreeSpaceOnMap();
     ReportView* shownList() const;
     qint64 shownLineCount() const;
     // The rows of a view's lines, joined by line feeds; safe on any thread.
@@ -155,6 +188,14 @@ private:
     QLabel* notes_ = nullptr;
     QPushButton* addLogs_ = nullptr;
     QToolButton* removeLog_ = nullptr;
+    QLabel* changes_ = nullptr;
+    LogFollower* follower_ = nullptr;
+    std::map<std::string, BankMap> openedBanks_; // each log's verdicts when it joined the report
+    std::map<std::string, QString> troubles_;    // what is wrong with a followed log now
+    QTime opened_ = QTime::currentTime();
+    std::unique_ptr<BlockingCall<QString>> save_;
+    QString savePath_;
+    QTimer savePoll_;
 };
 
 } // namespace banksift

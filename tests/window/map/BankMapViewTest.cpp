@@ -73,6 +73,56 @@ class BankMapViewTest : public WindowTest {
     void release() override { QToolTip::hideText(); }
 
 private Q_SLOTS:
+    // Used and unused cells stay 3:1 apart in any palette, unused ones carry a mark that is not
+    // colour, and a bank read in its tail is marked apart and named by its read bytes.
+    void cellsKeepApartInAnyPalette_data() {
+        QTest::addColumn<QPalette>("palette");
+        QPalette light;
+        light.setColor(QPalette::Base, Qt::white);
+        light.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+        QPalette darker; // used and unused only 1.6:1 apart in the palette itself
+        darker.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        darker.setColor(QPalette::WindowText, QColor(0xD0, 0xD0, 0xD0));
+        darker.setColor(QPalette::Base, QColor(0x2B, 0x2B, 0x2B));
+        darker.setColor(QPalette::Highlight, QColor(0x4A, 0x55, 0x6A));
+        darker.setColor(QPalette::Mid, QColor(0x40, 0x40, 0x40));
+        QTest::newRow("light") << light;
+        QTest::newRow("qt6ct darker") << darker;
+    }
+
+    void cellsKeepApartInAnyPalette() {
+        QFETCH(QPalette, palette);
+        BankMap map = MapOf(20, {3, 4, 17});
+        map.setTailReads({{4, 4090, 4095}});
+        BankMapView view(map);
+        view.setPalette(palette);
+        const QImage image = Picture(view);
+        const QRgb used = image.pixel(view.cellRect(2).center());
+        const QRgb unused = image.pixel(view.cellRect(3).center());
+        QVERIFY2(ContrastRatio(used, unused) >= 3.0,
+                 qPrintable(QString::number(ContrastRatio(used, unused))));
+        QCOMPARE(image.pixel(view.cellRect(4).center()), unused);
+        // The marks, in the used colour: a dot in an unused cell, a bar at the foot of one whose
+        // tail was read; a used cell has neither.
+        const auto dot = [](const QRect& cell) {
+            const int side = std::min(cell.width(), cell.height());
+            return cell.topLeft() + QPoint(side / 8, side / 8);
+        };
+        const auto foot = [](const QRect& cell) {
+            return QPoint(cell.center().x(), cell.bottom());
+        };
+        QCOMPARE(image.pixel(dot(view.cellRect(3))), used);
+        QCOMPARE(image.pixel(foot(view.cellRect(3))), unused);
+        QCOMPARE(image.pixel(foot(view.cellRect(4))), used);
+        QCOMPARE(image.pixel(dot(view.cellRect(4))), unused);
+        QCOMPARE(image.pixel(dot(view.cellRect(2))), used);
+        QCOMPARE(image.pixel(foot(view.cellRect(2))), used);
+        QCOMPARE(view.cellText(4),
+                 QStringLiteral("Bank 04: unused, tail read at 0x004FFA-0x004FFF"));
+        QCOMPARE(view.cellText(3), QStringLiteral("Bank 03: unused"));
+        QCOMPARE(view.summary(), QStringLiteral("20 banks: 3 unused (11.9 KiB), 17 used"));
+    }
+
     void gridFitsLimit_data() {
         QTest::addColumn<qint64>("banks");
         QTest::addColumn<QSize>("limit");

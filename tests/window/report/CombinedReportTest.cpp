@@ -3,8 +3,12 @@
 #include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
 #include "window/report/FreeSpacePage.h"
+#include "window/report/LogFollower.h"
+#include "Gate.h"
 #include "window/report/ReportDialog.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -66,6 +70,22 @@ private:
             [&] { QTRY_VERIFY(dialog.freeSpace().counted()); }();
         return dialog.shownText();
     }
+
+    // Replaces the log with new bytes as an emulator saves: written beside, renamed over.
+    void rewrite(const QString& name, const QByteArray& bytes) {
+        folder->write(QStringLiteral("saving.tmp"), bytes);
+        QVERIFY(QDir(folder->path()).rename(QStringLiteral("saving.tmp"), name));
+    }
+
+    // Shows the report and waits until its logs have been looked at once.
+    void showAndFollow(ReportDialog& dialog) {
+        dialog.show();
+        auto* follower = dialog.findChild<LogFollower*>();
+        for (const auto& log : dialog.logs())
+            QTRY_VERIFY(follower->knows(log.log.nativePath));
+    }
+
+    static constexpr int FollowWait = 15000; // a slow machine's bound, never a target
 
 private Q_SLOTS:
     // A bank used only in the second log is used; a byte read only in the first is not free.
@@ -197,6 +217,89 @@ private Q_SLOTS:
         gate.open();
         QTRY_VERIFY(!dialog->readingLogs());
         QCOMPARE(dialog->text(), QStringLiteral("No unused banks detected"));
+    }
+
+    // A log rewritten by a rename while the report is shown is read again: the views show the
+    // new verdicts in place, in the view shown, and the bank newly used is marked and counted.
+    void followsALogRewrittenByARename() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(3, {{0, 1}}));
+        add(*dialog, {{QStringLiteral("b.cdl"), LogWith(3, {})}});
+        dialog->showView(ReportDialog::RangesView);
+        showAndFollow(*dialog);
+        QCOMPARE(label(*dialog, "reportChanges"), QString());
+        rewrite(QStringLiteral("b.cdl"), LogWith(3, {{2 * BankSize + 7, 1}}));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->text(),
+                                  QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00\n02"),
+                                  FollowWait);
+        QCOMPARE(dialog->shownView(), ReportDialog::RangesView);
+        QVERIFY(dialog->isNewlyUsed(2));
+        QVERIFY(!dialog->isNewlyUsed(0));
+        QCOMPARE(map(*dialog)->cellText(2), QStringLiteral("Bank 02: used in b.cdl, newly used"));
+        QVERIFY(label(*dialog, "reportChanges").startsWith(QStringLiteral("1 bank newly used since ")));
+        dialog->close();
+    }
+
+    // A log that vanishes, shrinks or turns into a folder is said so, and the report keeps its
+    // last good figures; once it is a log again it is followed again.
+    void troubleKeepsTheLastFigures() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        const QString figures = dialog->text();
+        showAndFollow(*dialog);
+        const QString path = folder->filePath(QStringLiteral("a.cdl"));
+
+        rewrite(QStringLiteral("a.cdl"), LogWith(1, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(label(*dialog, "logNotes").contains(QStringLiteral("has shrunk")),
+                                 FollowWait);
+        QCOMPARE(dialog->text(), figures);
+
+        QVERIFY(QFile::remove(path));
+        QTRY_VERIFY_WITH_TIMEOUT(label(*dialog, "logNotes").contains(MissingFileReason()),
+                                 FollowWait);
+        QVERIFY(label(*dialog, "logNotes").contains(QStringLiteral("keeps its last figures")));
+        QCOMPARE(dialog->text(), figures);
+
+        folder->makeFolder(QStringLiteral("a.cdl"));
+        QTRY_VERIFY_WITH_TIMEOUT(!label(*dialog, "logNotes").contains(MissingFileReason()),
+                                 FollowWait);
+        QVERIFY(label(*dialog, "logNotes").contains(path));
+        QCOMPARE(dialog->text(), figures);
+
+        QVERIFY(QDir(path).removeRecursively());
+        rewrite(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}, {BankSize, 1}}));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->text(), QStringLiteral("No unused banks detected"),
+                                  FollowWait);
+        QCOMPARE(label(*dialog, "logNotes"), QString());
+        dialog->close();
+    }
+
+    // A read again that stalls holds no one and is said so; a log written again during a read is
+    // read once more, so that a read of the earlier bytes never shows.
+    void stalledReadAndChangeDuringARead() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        Gate gate;
+        std::atomic<int> calls{0};
+        dialog->setLogScan([&](std::string_view directory, std::string_view name,
+                               const ScanProgress& progress) -> std::optional<BankMap> {
+            if (calls++ == 0) {
+                gate.pass();
+                return BankMap::ForLog(2 * BankSize); // as the bytes read before the change
+            }
+            return ScanBanks(directory, name, progress);
+        });
+        showAndFollow(*dialog);
+        rewrite(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}, {BankSize, 2}}));
+        QTRY_COMPARE_WITH_TIMEOUT(gate.waiting(), 1, FollowWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            label(*dialog, "logNotes").contains(QStringLiteral("is not answering")), FollowWait);
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
+        rewrite(QStringLiteral("a.cdl"), LogWith(2, {{BankSize, 3}}));
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->text(),
+                                  QStringLiteral("Unused banks detected:\n00\nUsed banks:\n01"),
+                                  FollowWait);
+        QCOMPARE(label(*dialog, "logNotes"), QString());
+        dialog->close();
+        QTRY_VERIFY(calls >= 2);
     }
 };
 

@@ -13,10 +13,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <memory>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace banksift::test {
 
@@ -81,6 +87,50 @@ private:
 private Q_SLOTS:
     void init() { presenter = {}; }
     void cleanup() { QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    // Tab goes through the dialog as it is seen, top to bottom, in every view; the Free space
+    // view's list, made anew once the log is counted, keeps its place under the choosers.
+    void tabGoesTopToBottom_data() {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QStringList>("stops");
+        QTest::newRow("Banks") << int(ReportDialog::BanksView)
+                               << QStringList{"bankMap", "reportViews", "bankLines", "okButton",
+                                              "saveAsButton", "addLogsButton"};
+        QTest::newRow("Ranges") << int(ReportDialog::RangesView)
+                                << QStringList{"bankMap", "reportViews", "rangeLines", "okButton",
+                                               "saveAsButton", "addLogsButton"};
+        QTest::newRow("Free space")
+            << int(ReportDialog::FreeSpaceView)
+            << QStringList{"bankMap",   "reportViews", "freeRunSize", "freeBankSize",
+                           "freeLines", "okButton",    "saveAsButton", "addLogsButton"};
+    }
+
+    void tabGoesTopToBottom() {
+        QFETCH(int, view);
+        QFETCH(QStringList, stops);
+        const Shown shown = show(ThreeBanks());
+        shown.dialog->showView(ReportDialog::View(view));
+        if (view == ReportDialog::FreeSpaceView)
+            QTRY_VERIFY(shown.page->counted());
+        QWidget* map = shown.dialog->findChild<QWidget*>(QStringLiteral("bankMap"));
+        map->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), map);
+        QStringList reached{map->objectName()};
+        for (int stop = 1; stop < stops.size() + 1; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.append(QApplication::focusWidget()->objectName());
+        }
+        // Round to the start again, and each stop lies below or beside the one before.
+        QCOMPARE(reached, stops + QStringList{"bankMap"});
+        int lastTop = -1;
+        for (const QString& name : stops) {
+            const QWidget* stop = shown.dialog->findChild<QWidget*>(name);
+            const int top = stop->mapTo(shown.dialog.get(), QPoint(0, 0)).y();
+            QVERIFY2(top >= lastTop - stop->height(), qPrintable(name));
+            lastTop = top;
+        }
+        shown.dialog->close();
+    }
 
     // The runs of each size and bank size, as listed, copied and summed up.
     void listsRunsOfTheChosenSizes_data() {
@@ -159,11 +209,102 @@ private Q_SLOTS:
         QTRY_VERIFY(shown.page->counted());
         QTRY_COMPARE(shown.lines()->rowCount(), 5);
         auto* map = shown.dialog->findChild<BankMapView*>(QStringLiteral("bankMap"));
+        // The map's cells say what of their banks is free, and name bytes read in a tail.
+        QCOMPARE(map->cellText(0),
+                 QStringLiteral("Bank 00: used; 4094 bytes free in runs of at least 64 bytes"));
+        QCOMPARE(map->cellText(2),
+                 QStringLiteral("Bank 02: unused, tail read at 0x002FFA-0x002FFF; "
+                                "4090 bytes free in runs of at least 64 bytes"));
         QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(2).center());
         QCOMPARE(shown.lines()->currentRow(), 4);
         QTest::mouseClick(map, Qt::LeftButton, {}, map->cellRect(1).center());
         QCOMPARE(shown.lines()->currentRow(), 3);
         shown.combo("freeRunSize")->setCurrentIndex(2);
+        // The other views' cells keep to the verdicts.
+        shown.dialog->showView(ReportDialog::RangesView);
+        QCOMPARE(map->cellText(2),
+                 QStringLiteral("Bank 02: unused, tail read at 0x002FFA-0x002FFF"));
+    }
+
+    // Each view saved as text and as CSV, as the rule reads the log; the Banks view as the report.
+    void savesEachViewAsTextAndCsv_data() {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<bool>("csv");
+        QTest::addColumn<QString>("content");
+        const QString head = QStringLiteral("first,last,size,bank,bank_size\r\nlog,%1\r\n");
+        QTest::newRow("banks, text")
+            << int(ReportDialog::BanksView) << false
+            << QStringLiteral("Unused banks detected:\r\n01\r\n02\r\nUsed banks:\r\n00\r\n");
+        QTest::newRow("ranges, text")
+            << int(ReportDialog::RangesView) << false
+            << QStringLiteral(
+                   "01-02, 0x001000-0x002FF9, 7.9 KiB; tail read at 0x002FFA-0x002FFF\n");
+        QTest::newRow("ranges, csv")
+            << int(ReportDialog::RangesView) << true
+            << head + QStringLiteral("0x001000,0x002FF9,8186,01-02,4096\r\n");
+        QTest::newRow("free space, text")
+            << int(ReportDialog::FreeSpaceView) << false
+            << QStringLiteral(
+                   "00, 0x000100-0x0001FF, 256 bytes\n00, 0x000201-0x000FFF, 3583 bytes\n"
+                   "01, 0x001000-0x001FFF, 4096 bytes (4 KiB)\n"
+                   "02, 0x002000-0x002FF9, 4090 bytes\n");
+        QTest::newRow("free space, csv")
+            << int(ReportDialog::FreeSpaceView) << true
+            << head + QStringLiteral(
+                          "0x000100,0x0001FF,256,00,4096\r\n0x000201,0x000FFF,3583,00,4096\r\n"
+                          "0x001000,0x001FFF,4096,01,4096\r\n"
+                          "0x002000,0x002FF9,4090,02,4096\r\n");
+    }
+
+    void savesEachViewAsTextAndCsv() {
+        QFETCH(int, view);
+        QFETCH(bool, csv);
+        QFETCH(QString, content);
+        const Shown shown = show(ThreeBanks());
+        shown.dialog->showView(ReportDialog::View(view));
+        QTRY_VERIFY(view != ReportDialog::FreeSpaceView || shown.page->counted());
+        shown.page->setChoice({});
+        QVERIFY(shown.dialog->findChild<QPushButton*>(QStringLiteral("saveAsButton"))->isVisible());
+        const QString target = folder.filePath(QStringLiteral("saved.txt"));
+        QSignalSpy ended(shown.dialog.get(), &ReportDialog::saveEnded);
+        shown.dialog->saveTo(target,
+                             csv ? ReportDialog::SaveFormat::Csv : ReportDialog::SaveFormat::Text);
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(ended.at(0).at(0).toBool(), true);
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()),
+                 content.arg(folder.filePath(QStringLiteral("game.cdl"))));
+        QVERIFY(presenter.errors.isEmpty());
+    }
+
+    // A save that cannot be written says where and why, leaves no file, and the report stays.
+    void failedSaveSaysWhereAndWhy() {
+        const Shown shown = show(ThreeBanks());
+        folder.write(QStringLiteral("plain"), "not a folder");
+        QStringList targets{folder.filePath(QStringLiteral("plain/saved.csv"))};
+#ifndef _WIN32
+        // Root writes into any folder; others meet a folder without write permission.
+        if (::geteuid() != 0) {
+            const QString readOnly = folder.makeFolder(QStringLiteral("read-only"));
+            QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            targets.append(folder.filePath(QStringLiteral("read-only/saved.csv")));
+        }
+#endif
+        for (const QString& target : targets) {
+            presenter.errors.clear();
+            QSignalSpy ended(shown.dialog.get(), &ReportDialog::saveEnded);
+            shown.dialog->saveTo(target, ReportDialog::SaveFormat::Csv);
+            QTRY_COMPARE(ended.size(), 1);
+            QCOMPARE(ended.at(0).at(0).toBool(), false);
+            QCOMPARE(presenter.errors.size(), 1);
+            const QString prefix = QStringLiteral("Cannot save %1: ").arg(target);
+            QVERIFY2(presenter.errors[0].startsWith(prefix) &&
+                         presenter.errors[0].size() > prefix.size(),
+                     qPrintable(presenter.errors[0]));
+            QVERIFY(!QFile::exists(target));
+            QVERIFY(shown.dialog->isVisible());
+        }
     }
 
     // A log that changed since its scan is not counted, and the view says which log and why.

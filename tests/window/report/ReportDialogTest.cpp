@@ -114,7 +114,7 @@ private Q_SLOTS:
         ReportDialog dialog(MapOf({true, false, true}));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Unused Banks"));
         QCOMPARE(dialog.text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00\n02"));
-        QCOMPARE(dialog.findChild<QDialogButtonBox*>()->buttons().size(), 1);
+        QCOMPARE(dialog.findChild<QDialogButtonBox*>()->buttons().size(), 2);
     }
 
     void longReportFitsScreenAndScrolls() {

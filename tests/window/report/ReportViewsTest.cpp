@@ -28,7 +28,7 @@ BankMap MapOf(const QString& pattern, qint64 length = -1) {
     return map;
 }
 
-const QString Dash(QChar(0x2013));
+const QString Dash(QLatin1Char('-'));
 
 class ReportViewsTest : public QObject {
     Q_OBJECT
@@ -129,11 +129,11 @@ private Q_SLOTS:
         QTest::keyClick(shown.views, Qt::Key_Left);
         copyByKeys(shown.dialog.get());
         QCOMPARE(QApplication::clipboard()->text(), banksText);
-        // The report's title and its single button stay as they are.
+        // The report's title stays as it is; its buttons are OK and Save as.
         QCOMPARE(shown.dialog->windowTitle(), pattern.contains(QLatin1Char('.'))
                                                   ? QStringLiteral("Unused Banks")
                                                   : QStringLiteral("No Unused Banks"));
-        QCOMPARE(shown.dialog->findChild<QDialogButtonBox*>()->buttons().size(), 1);
+        QCOMPARE(shown.dialog->findChild<QDialogButtonBox*>()->buttons().size(), 2);
     }
 
     // What the user selected is copied, in order; after a click on the map nothing is selected,
@@ -187,11 +187,14 @@ private Q_SLOTS:
         auto* menu = shown.dialog->findChild<QMenu*>(QStringLiteral("copyMenu"));
         QTRY_VERIFY(menu->isVisible());
         QStringList texts;
-        for (const QAction* action : menu->actions())
-            texts.append(action->text());
-        QCOMPARE(texts,
-                 (QStringList{QStringLiteral("Copy"), QStringLiteral("Copy report with log name"),
-                              QStringLiteral("Select all")}));
+        for (const QAction* action : menu->actions()) {
+            const bool shown = action->isShortcutVisibleInContextMenu();
+            texts.append(action->text() + QLatin1Char('\t') +
+                         (shown ? action->shortcut().toString() : QStringLiteral("hidden")));
+        }
+        QCOMPARE(texts, (QStringList{QStringLiteral("Copy\tCtrl+C"),
+                                     QStringLiteral("Copy report with log name\t"),
+                                     QStringLiteral("Select all\tCtrl+A")}));
         menu->hide();
 
         const auto trigger = [&](const char* name) {
