@@ -1,9 +1,12 @@
 // scan_once WAY LOG [WORKERS]: one scan or one plain read of LOG in this fresh process.
 //   scan    the window's path: the log scanned into a bank map (WORKERS forces the thread count)
 //   pread4  the plain parallel read: four threads, each a page-aligned 1 MiB buffer and pread
+//   free    the free-space pass: every flag counted into runs per 1 MiB block
 // Prints the seconds it took (from before the open to the result), the bytes the result covers
 // and this process's peak resident memory in KiB.
 #include "scan/BankScan.h"
+#include "scan/FlagSource.h"
+#include "scan/FreeSpace.h"
 #include "scan/LogFile.h"
 #include "scan/ScanError.h"
 #include "scan/ScanWorkers.h"
@@ -76,6 +79,12 @@ long long Scan(const char* path, int workers) {
     return map ? static_cast<long long>(map->length()) : -1;
 }
 
+long long CountFreeSpace(const char* path, int workers) {
+    const auto index = banksift::FreeSpaceIndex::Build(
+        std::make_shared<const banksift::LogFlags>(path), {}, workers);
+    return index ? static_cast<long long>(index->length()) : -1;
+}
+
 // VmHWM counts this program alone; a spawned child's ru_maxrss also counts its parent's memory.
 long PeakResidentKiB() {
     std::FILE* status = std::fopen("/proc/self/status", "r");
@@ -94,15 +103,18 @@ long PeakResidentKiB() {
 
 int main(int argc, char** argv) {
     const bool scan = argc >= 3 && std::strcmp(argv[1], "scan") == 0;
+    const bool free = argc >= 3 && std::strcmp(argv[1], "free") == 0;
     const bool read = argc == 3 && std::strcmp(argv[1], "pread4") == 0;
-    const int workers = scan && argc == 4 ? std::atoi(argv[3]) : 0;
-    if ((!scan && !read) || argc > 4 || workers < 0) {
-        std::fprintf(stderr, "usage: scan_once scan LOG [WORKERS] | scan_once pread4 LOG\n");
+    const int workers = (scan || free) && argc == 4 ? std::atoi(argv[3]) : 0;
+    if ((!scan && !free && !read) || argc > 4 || workers < 0) {
+        std::fprintf(stderr, "usage: scan_once scan|free LOG [WORKERS] | scan_once pread4 LOG\n");
         return 2;
     }
     try {
         const auto start = std::chrono::steady_clock::now();
-        const long long bytes = scan ? Scan(argv[2], workers) : ParallelRead(argv[2]);
+        const long long bytes = scan   ? Scan(argv[2], workers)
+                                : free ? CountFreeSpace(argv[2], workers)
+                                       : ParallelRead(argv[2]);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf("%.9f %lld %ld\n", took.count(), bytes, PeakResidentKiB());
     } catch (const banksift::ScanError& error) {

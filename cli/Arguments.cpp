@@ -183,22 +183,39 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(Blank) - first + 1);
 }
 
+bool IsHexOffset(std::string_view field) {
+    return field.starts_with("0x") || field.starts_with("0X");
+}
+
 // The range of a line as `ranges` and `free` print it: its first field that holds two 0x
-// offsets; or the whole line as FIRST-LAST.
+// offsets; in their CSV, the first two fields in a row that are 0x offsets; or the whole line as
+// FIRST-LAST.
 std::optional<ByteRun> RangeOfLine(std::string_view line) {
     if (const std::optional<ByteRun> whole = ParseRange(line))
         return whole;
+    std::int64_t previous = -1; // the field before, when it was a 0x offset
     while (!line.empty()) {
         const std::size_t comma = line.find_first_of(",;");
         const std::string_view field = Trimmed(line.substr(0, comma));
         if (field.starts_with("0x") || field.starts_with("0X"))
             if (const std::optional<ByteRun> range = ParseRange(field))
                 return range;
+        const std::optional<std::int64_t> offset =
+            IsHexOffset(field) ? ParseNumber(field) : std::nullopt;
+        if (offset && previous >= 0)
+            return ByteRun{previous, *offset};
+        previous = offset ? *offset : -1;
         if (comma == std::string_view::npos)
             break;
         line.remove_prefix(comma + 1);
     }
     return std::nullopt;
+}
+
+// The header rows of the CSV that `ranges` and `free` write.
+bool IsCsvHead(std::string_view line) {
+    return line.starts_with("first,") || line.starts_with("first_bank,") ||
+           line.starts_with("log,");
 }
 
 } // namespace
@@ -233,7 +250,7 @@ std::variant<std::vector<ByteRun>, UsageError> ParseRangesFile(std::string_view 
         const std::size_t end = text.find('\n');
         const std::string_view line = Trimmed(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.empty() || line.front() == '#')
+        if (line.empty() || line.front() == '#' || IsCsvHead(line))
             continue;
         const std::optional<ByteRun> range = RangeOfLine(line);
         if (!range)

@@ -3,9 +3,12 @@
 #include "scan/LogLayout.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace banksift {
+
+class RomCheck;
 
 // The verdict of every bank of a log, one bit a bank (set when used). Banks 64k to 64k + 63 share
 // one word, so writers of disjoint runs of 64 banks never touch the same memory.
@@ -29,6 +32,10 @@ public:
     // Where the log's flags start in its file; length() counts from there.
     const LogLayout& layout() const noexcept { return layout_; }
     void setLayout(const LogLayout& layout) { layout_ = layout; }
+
+    // The ROM found beside the log and what it holds where banks are unused; none unless checked.
+    const std::shared_ptr<const RomCheck>& rom() const noexcept { return rom_; }
+    void setRom(std::shared_ptr<const RomCheck> rom) { rom_ = std::move(rom); }
 
     // The count banks from first, numbered from 0, as a map of their own; their length is the
     // bytes of the log they cover. The range lies within the map.
@@ -80,6 +87,7 @@ private:
     std::int64_t banks_ = 0;
     std::int64_t length_ = 0;
     LogLayout layout_;
+    std::shared_ptr<const RomCheck> rom_;
     std::vector<std::uint64_t> words_;
     std::vector<TailRead> tailReads_;
     std::vector<std::uint64_t> tailWords_; // empty while no tail was read

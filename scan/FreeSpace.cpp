@@ -31,45 +31,25 @@ static_assert(FreeBlockSize % static_cast<std::int64_t>(PassPiece) == 0);
 static_assert(PassPiece % static_cast<std::size_t>(FreeBankSizes.back()) == 0);
 static_assert(FreeBlockSize == StretchSize, "progress is told of the same stretches as the scan's");
 
-// The first byte from `from` on that is non-zero; size when none is.
-std::size_t FindNonZero(const unsigned char* bytes, std::size_t from, std::size_t size) noexcept {
+// Bit i set where bytes[i] is zero, for the first count bytes (up to 64); the bits past count are
+// clear, as if those bytes were read.
+std::uint64_t ZeroMask(const unsigned char* bytes, std::size_t count) noexcept {
 #ifdef BANKSIFT_FREE_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    const auto load = [bytes](std::size_t at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    };
-    for (; from + 64 <= size; from += 64) {
-        const __m128i any = _mm_or_si128(_mm_or_si128(load(from), load(from + 16)),
-                                         _mm_or_si128(load(from + 32), load(from + 48)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) != 0xFFFF)
-            break;
-    }
-    for (; from + 16 <= size; from += 16) {
-        const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(load(from), zero));
-        if (zeros != 0xFFFF)
-            return from + static_cast<std::size_t>(
-                              std::countr_zero(static_cast<unsigned>(~zeros & 0xFFFF)));
+    if (count == 64) {
+        const __m128i zero = _mm_setzero_si128();
+        const auto part = [&](int at) {
+            return static_cast<std::uint64_t>(
+                       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), zero))))
+                   << at;
+        };
+        return part(0) | part(16) | part(32) | part(48);
     }
 #endif
-    while (from < size && bytes[from] == 0)
-        ++from;
-    return from;
-}
-
-// The first byte from `from` on that is zero; size when none is.
-std::size_t FindZero(const unsigned char* bytes, std::size_t from, std::size_t size) noexcept {
-#ifdef BANKSIFT_FREE_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    for (; from + 16 <= size; from += 16) {
-        const int zeros = _mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)), zero));
-        if (zeros != 0)
-            return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(zeros)));
-    }
-#endif
-    while (from < size && bytes[from] != 0)
-        ++from;
-    return from;
+    std::uint64_t mask = 0;
+    for (std::size_t at = 0; at < count; ++at)
+        mask |= static_cast<std::uint64_t>(bytes[at] == 0) << at;
+    return mask;
 }
 
 // A run of zero flags within a piece: from begin up to, not including, end.
@@ -94,20 +74,46 @@ struct PieceRuns {
         constexpr std::size_t None = BankSize;
         std::array<std::size_t, BanksPerPiece> firstRead{};
         std::fill_n(firstRead.begin(), banks, None);
-        for (std::size_t at = 0; at < size;) {
-            const std::size_t zero = FindZero(bytes, at, size);
-            // The bytes from at to zero were read: each bank among them knows its first.
-            for (std::size_t bank = at / BankSize; at < zero && bank <= (zero - 1) / BankSize;
-                 ++bank)
-                if (firstRead[bank] == None)
-                    firstRead[bank] = std::max(at, bank * BankSize) - bank * BankSize;
-            if (zero == size)
-                break;
-            const std::size_t end = FindNonZero(bytes, zero, size);
-            if (end - zero >= static_cast<std::size_t>(SmallestRun))
-                runs.push_back({static_cast<std::uint32_t>(zero), static_cast<std::uint32_t>(end)});
-            at = end;
+        // 64 bytes at a time as a mask of their zero bytes; runs start and end where it turns.
+        std::size_t runStart = 0;
+        bool inRun = false;
+        const auto endRun = [&](std::size_t end) {
+            if (end - runStart >= static_cast<std::size_t>(SmallestRun))
+                runs.push_back(
+                    {static_cast<std::uint32_t>(runStart), static_cast<std::uint32_t>(end)});
+            inRun = false;
+        };
+        for (std::size_t block = 0; block < size; block += 64) {
+            const std::size_t count = std::min<std::size_t>(64, size - block);
+            const std::uint64_t zeros = ZeroMask(bytes + block, count);
+            // Past the piece's end counts as read, so that a run ends there, but is no flag.
+            const std::uint64_t read = ~zeros;
+            const std::uint64_t flags =
+                count == 64 ? read : read & ((std::uint64_t{1} << count) - 1);
+            if (read == 0) {
+                if (!inRun) {
+                    runStart = block;
+                    inRun = true;
+                }
+                continue;
+            }
+            if (std::size_t& first = firstRead[block / BankSize]; first == None && flags != 0)
+                first = block % BankSize + static_cast<std::size_t>(std::countr_zero(flags));
+            for (int bit = 0; bit < 64;) {
+                const std::uint64_t ahead = (inRun ? read : zeros) >> bit;
+                if (ahead == 0)
+                    break;
+                bit += std::countr_zero(ahead);
+                if (inRun) {
+                    endRun(block + static_cast<std::size_t>(bit));
+                } else {
+                    runStart = block + static_cast<std::size_t>(bit);
+                    inRun = true;
+                }
+            }
         }
+        if (inRun)
+            endRun(size);
         // The groups decide a bank read before its tail; the rule itself decides the rest.
         constexpr std::size_t Tail = BankSize - 8;
         for (std::size_t bank = 0; bank < banks; ++bank) {
@@ -131,11 +137,9 @@ template <typename Take> void SplitAtBanks(const ZeroRun& run, std::size_t bankS
 
 // How many of the run sizes a run of size bytes reaches.
 int SizesReached(std::size_t size) noexcept {
-    int reached = 0;
-    while (reached < static_cast<int>(FreeRunSizes.size()) &&
-           static_cast<std::int64_t>(size) >= FreeRunSizes.at(static_cast<std::size_t>(reached)))
-        ++reached;
-    return reached;
+    static_assert(FreeRunSizes == std::array<std::int64_t, 5>{16, 64, 256, 1024, 4096});
+    return int{size >= 16} + int{size >= 64} + int{size >= 256} + int{size >= 1024} +
+           int{size >= 4096};
 }
 
 // Bytes from begin to end that lie in banks the rule counts as used; the banks wholly inside are
@@ -155,12 +159,26 @@ struct BlockTally {
     std::array<std::int64_t, FreeSpaceChoices> bytes{};
     std::array<std::int64_t, FreeSpaceChoices> bytesInUsedBanks{};
 
-    // Each run part is counted once under the largest size it reaches, then summed downwards.
+    // Each run part is counted once under the largest size it reaches, then summed downwards. A
+    // run within one 4 KiB bank, as most are, lies within one bank of every size: it is judged
+    // once and counted for all of them.
     void add(const PieceRuns& piece) {
-        for (std::size_t bank = 0; bank < FreeBankSizes.size(); ++bank) {
-            const auto bankSize = static_cast<std::size_t>(FreeBankSizes.at(bank));
-            const std::size_t slot = bank * FreeRunSizes.size();
-            for (const ZeroRun& run : piece.runs)
+        std::array<std::int64_t, FreeRunSizes.size()> withinRuns{};
+        std::array<std::int64_t, FreeRunSizes.size()> withinBytes{};
+        std::array<std::int64_t, FreeRunSizes.size()> withinUsed{};
+        for (const ZeroRun& run : piece.runs) {
+            const std::size_t size = run.end - run.begin;
+            if (run.begin / BankSize == (run.end - 1) / BankSize) {
+                const auto at = static_cast<std::size_t>(SizesReached(size) - 1);
+                withinRuns[at] += 1;
+                withinBytes[at] += static_cast<std::int64_t>(size);
+                withinUsed[at] +=
+                    piece.used[run.begin / BankSize] ? static_cast<std::int64_t>(size) : 0;
+                continue;
+            }
+            for (std::size_t bank = 0; bank < FreeBankSizes.size(); ++bank) {
+                const auto bankSize = static_cast<std::size_t>(FreeBankSizes.at(bank));
+                const std::size_t slot = bank * FreeRunSizes.size();
                 SplitAtBanks(run, bankSize, [&](std::size_t begin, std::size_t end) {
                     const int reached = SizesReached(end - begin);
                     if (reached == 0)
@@ -171,7 +189,15 @@ struct BlockTally {
                     bytesInUsedBanks.at(at) +=
                         static_cast<std::int64_t>(InUsedBanks(begin, end, piece));
                 });
+            }
         }
+        for (std::size_t bank = 0; bank < FreeBankSizes.size(); ++bank)
+            for (std::size_t size = 0; size < FreeRunSizes.size(); ++size) {
+                const std::size_t at = bank * FreeRunSizes.size() + size;
+                runs.at(at) += withinRuns.at(size);
+                bytes.at(at) += withinBytes.at(size);
+                bytesInUsedBanks.at(at) += withinUsed.at(size);
+            }
     }
 
     void sumDownwards() {

@@ -358,6 +358,14 @@ RomCheck CheckRomBeside(const BankMap& banks, std::string_view directory, std::s
     return CheckRomFile(banks, std::move(path), stop);
 }
 
+std::optional<BankMap> ScanBanksWithRom(std::string_view directory, std::string_view name,
+                                        const ScanProgress& progress) {
+    std::optional<BankMap> banks = ScanBanks(directory, name, progress);
+    if (banks)
+        banks->setRom(std::make_shared<const RomCheck>(CheckRomBeside(*banks, directory, name)));
+    return banks;
+}
+
 bool RomChanged(const RomCheck& rom) {
     if (!rom.hasRom())
         return false;

@@ -148,6 +148,11 @@ RomCheck CheckRomBeside(const BankMap& banks, std::string_view directory, std::s
 // block: never call it on the window's thread.
 bool RomChanged(const RomCheck& rom);
 
+// As ScanBanks, then the ROM beside the log checked and set on the map. May block: never call it
+// on the window's thread.
+std::optional<BankMap> ScanBanksWithRom(std::string_view directory, std::string_view name,
+                                        const ScanProgress& progress = {});
+
 // What the ROM holds at the log's bytes first to last, both included, read again now through
 // buffer (at least one byte): for runs inside used banks, which the check does not read.
 // Throws ScanError when the ROM cannot be read.

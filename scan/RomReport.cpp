@@ -1,6 +1,7 @@
 #include "scan/RomReport.h"
 
 #include "scan/ByteSize.h"
+#include "scan/FreeSpaceText.h"
 #include "scan/Hex.h"
 #include "scan/HexOffset.h"
 #include "scan/LogLayout.h"
@@ -43,6 +44,8 @@ std::string RomLine(const RomCheck& rom) {
 std::string RomProblemLine(const RomCheck& rom) {
     if (rom.problem().empty())
         return {};
+    if (rom.name().empty())
+        return rom.problem();
     return "ROM " + rom.name() + " not used: " + rom.problem();
 }
 
@@ -132,6 +135,36 @@ std::string RangeText(const FreeRanges& ranges, std::int64_t first, std::int64_t
         if (r > first)
             text += lineBreak;
         text += RangeLine(ranges, r, view);
+    }
+    return text;
+}
+
+std::string RomCsvHead(std::string_view logPath, const RomPartView& view,
+                       std::string_view lineBreak) {
+    std::string head = FreeSpaceText::CsvHead(logPath, lineBreak);
+    const std::size_t firstBreak = head.find(lineBreak);
+    head.insert(firstBreak, ",rom_first,rom_last,rom");
+    head += "rom,";
+    FreeSpaceText::AppendCsvField(head, view.rom->path());
+    head += lineBreak;
+    return head;
+}
+
+std::string RangeCsvRows(const FreeRanges& ranges, std::int64_t first, std::int64_t last,
+                         std::string_view lineBreak, const RomPartView& view) {
+    std::string text;
+    const RomLayout& layout = *view.rom->layout();
+    const std::int64_t base = view.firstBank * BankSize;
+    for (std::int64_t r = first; r <= last; ++r) {
+        text += ranges.csvRows(r, r, {});
+        const FreeRanges::Run run = ranges.run(r);
+        text += ',';
+        AppendOffset(text, layout.romOffset(base + ranges.firstByte(run)), view.digits);
+        text += ',';
+        AppendOffset(text, layout.romOffset(base + ranges.lastByte(run)), view.digits);
+        text += ',';
+        FreeSpaceText::AppendCsvField(text, DescribeRomBytes(view.bytesAt(run)));
+        text += lineBreak;
     }
     return text;
 }

@@ -14,8 +14,8 @@ namespace banksift {
 // "ROM: game.nes (iNES, 16-byte header, PRG 256 KiB, CHR 128 KiB)"; empty when no ROM is used.
 std::string RomLine(const RomCheck& rom);
 
-// "ROM game.nes not used: its iNES header gives a PRG size of 0"; empty when there is nothing to
-// say.
+// "ROM game.nes not used: its iNES header gives a PRG size of 0"; the problem alone when no file
+// is named ("No ROM chosen"); empty when there is nothing to say.
 std::string RomProblemLine(const RomCheck& rom);
 
 // "The log has 400 KiB of flags, but its ROM implies 384 KiB (PRG 256 KiB + CHR 128 KiB); the log
@@ -57,6 +57,15 @@ std::string RangeLine(const FreeRanges& ranges, std::int64_t r, const RomPartVie
 // The lines of runs first to last with their ROM notes, lineBreak between two.
 std::string RangeText(const FreeRanges& ranges, std::int64_t first, std::int64_t last,
                       std::string_view lineBreak, const RomPartView& view);
+
+// The CSV's head with the ROM's columns (rom_first, rom_last, rom: padding or data) and a row
+// naming the ROM after the log's.
+std::string RomCsvHead(std::string_view logPath, const RomPartView& view,
+                       std::string_view lineBreak);
+
+// The ranges' CSV rows first to last, each with its ROM offsets and what the ROM holds there.
+std::string RangeCsvRows(const FreeRanges& ranges, std::int64_t first, std::int64_t last,
+                         std::string_view lineBreak, const RomPartView& view);
 
 // What the unused banks' bytes come to: bytes of runs that are padding, that hold data, and that
 // lie wholly past the ROM's end.

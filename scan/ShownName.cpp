@@ -3,8 +3,8 @@
 #include "scan/Hex.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace banksift {
 
@@ -15,33 +15,55 @@ struct CodeRange {
     char32_t last;
 };
 
-// Unicode's general categories Cc, Cf, Zl and Zp, as UnicodeData.txt 15.0 gives them.
-constexpr std::array<CodeRange, 23> ControlsAndFormats{{
-    {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},
-    {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},
-    {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
-    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},
-    {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
-    {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
-}};
+// Sorted and apart, made at build time from the Unicode data files.
+constexpr CodeRange MisleadingRanges[] = {
+#include "MisleadingCharacters.inc"
+};
 
-// Invisible characters of other categories: fillers, joiners and selectors.
-constexpr std::array<CodeRange, 8> Invisibles{{
-    {0x034F, 0x034F},   // combining grapheme joiner
-    {0x115F, 0x1160},   // Hangul fillers
-    {0x17B4, 0x17B5},   // Khmer inherent vowels
-    {0x180B, 0x180F},   // Mongolian selectors and separator
-    {0x3164, 0x3164},   // Hangul filler
-    {0xFE00, 0xFE0F},   // variation selectors
-    {0xFFA0, 0xFFA0},   // half-width Hangul filler
-    {0xE0000, 0xE0FFF}, // tags and more variation selectors
-}};
+#ifdef _WIN32
+constexpr bool SurrogatesAllowed = true;  // a Windows name may hold an unpaired one
+constexpr bool StrayBytesEscaped = false; // and no stray byte: it is UTF-16
+#else
+constexpr bool SurrogatesAllowed = false;
+constexpr bool StrayBytesEscaped = true;
+#endif
 
-template <std::size_t Count>
-bool Within(const std::array<CodeRange, Count>& ranges, char32_t character) {
-    return std::any_of(ranges.begin(), ranges.end(), [character](const CodeRange& range) {
-        return character >= range.first && character <= range.last;
-    });
+// How many hex digits after the letter make an escape: \xHH, \uHHHH, \UHHHHHHHH; 0 for a letter
+// that starts none.
+std::size_t EscapeDigits(char32_t letter) {
+    switch (letter) {
+    case U'x':
+        return StrayBytesEscaped ? 2 : 0;
+    case U'u':
+        return 4;
+    case U'U':
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+bool IsHexDigit(char32_t character) {
+    return (character >= U'0' && character <= U'9') || (character >= U'A' && character <= U'F') ||
+           (character >= U'a' && character <= U'f');
+}
+
+void AppendUtf8(std::string& text, char32_t character) {
+    if (character < 0x80) {
+        text += static_cast<char>(character);
+    } else if (character < 0x800) {
+        text += static_cast<char>(0xC0 | (character >> 6));
+        text += static_cast<char>(0x80 | (character & 0x3F));
+    } else if (character < 0x10000) {
+        text += static_cast<char>(0xE0 | (character >> 12));
+        text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (character >> 18));
+        text += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (character & 0x3F));
+    }
 }
 
 struct Decoded {
@@ -92,36 +114,93 @@ Decoded Decode(std::string_view text, bool surrogatesAllowed) {
 } // namespace
 
 bool IsMisleadingCharacter(char32_t character) noexcept {
-    return Within(ControlsAndFormats, character) || Within(Invisibles, character);
+    if (character < 0x7F)
+        return character < 0x20;
+    const auto* after = std::upper_bound(
+        std::begin(MisleadingRanges), std::end(MisleadingRanges), character,
+        [](char32_t value, const CodeRange& range) { return value < range.first; });
+    return after != std::begin(MisleadingRanges) && character <= std::prev(after)->last;
+}
+
+ShownNameWriter::ShownNameWriter(std::size_t capacity) {
+    shown_.reserve(capacity);
+}
+
+void ShownNameWriter::character(char32_t character) {
+    if (character == U'\\') {
+        if (!probe_.empty())
+            flushBackslashes(false);
+        ++backslashes_;
+        return;
+    }
+    if (IsMisleadingCharacter(character)) {
+        const bool wide = character > 0xFFFF;
+        escape(wide ? 'U' : 'u', character, wide ? 8 : 4);
+        return;
+    }
+    if (backslashes_ > 0) {
+        if (probe_.empty()) {
+            probeDigits_ = EscapeDigits(character);
+            if (probeDigits_ > 0) {
+                AppendUtf8(probe_, character);
+                return;
+            }
+        } else if (IsHexDigit(character)) {
+            AppendUtf8(probe_, character);
+            if (probe_.size() == probeDigits_ + 1)
+                flushBackslashes(true);
+            return;
+        }
+        flushBackslashes(false);
+    }
+    AppendUtf8(shown_, character);
+}
+
+void ShownNameWriter::strayByte(unsigned char byte) {
+    escape('x', byte, 2);
+}
+
+void ShownNameWriter::unpairedSurrogate(char16_t surrogate) {
+    escape('u', surrogate, 4);
+}
+
+std::string ShownNameWriter::take() {
+    flushBackslashes(false);
+    return std::move(shown_);
+}
+
+// A run right before an escape is doubled; one before a look-alike that an escape cut short is
+// not, as that look-alike reads as text.
+void ShownNameWriter::escape(char kind, char32_t value, std::size_t digits) {
+    if (backslashes_ > 0)
+        flushBackslashes(probe_.empty());
+    shown_ += '\\';
+    shown_ += kind;
+    AppendHex(shown_, value, digits);
+}
+
+void ShownNameWriter::flushBackslashes(bool doubled) {
+    shown_.append(doubled ? 2 * backslashes_ : backslashes_, '\\');
+    shown_ += probe_;
+    backslashes_ = 0;
+    probe_.clear();
 }
 
 std::string ShownName(std::string_view native) {
-#ifdef _WIN32
-    constexpr bool SurrogatesAllowed = true; // a Windows name may hold an unpaired one
-#else
-    constexpr bool SurrogatesAllowed = false;
-#endif
-    std::string shown;
-    shown.reserve(native.size());
+    ShownNameWriter shown(native.size());
     for (std::size_t at = 0; at < native.size();) {
         const Decoded next = Decode(native.substr(at), SurrogatesAllowed);
         if (next.length == 0) {
-            shown += "\\x";
-            AppendHex(shown, static_cast<unsigned char>(native[at]), 2);
-            ++at;
+            shown.strayByte(static_cast<unsigned char>(native[at++]));
             continue;
         }
-        const bool surrogate = next.character >= 0xD800 && next.character <= 0xDFFF;
-        if (surrogate || IsMisleadingCharacter(next.character)) {
-            const bool wide = next.character > 0xFFFF;
-            shown += wide ? "\\U" : "\\u";
-            AppendHex(shown, next.character, wide ? 8 : 4);
-        } else {
-            shown.append(native.substr(at, next.length));
-        }
+        if (next.character >= 0xD800 && next.character <= 0xDFFF)
+            shown.unpairedSurrogate(static_cast<char16_t>(next.character));
+        else
+            shown.character(next.character);
         at += next.length;
     }
-    return shown;
+    return shown.take();
 }
 
 } // namespace banksift

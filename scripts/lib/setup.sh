@@ -5,7 +5,7 @@ ProjectRoot=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 Jobs=${BANKSIFT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # What building BankSift needs on Debian 12.
-BuildPackages=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core scdoc)
+BuildPackages=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core scdoc python3 unicode-data)
 # What the tests, the benchmark and the package check need besides; the Windows build of the scan
 # tests needs the cross compiler and wine to run them.
 TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file desktop-file-utils appstream shared-mime-info strace git clang-tidy

@@ -119,6 +119,9 @@ expect_out '0x000000-0x000000, 1 byte, accessed in three.cdl\n0x002000-0x002000,
 cli ranges three.cdl | cli check three.cdl --ranges-from - >out 2>err
 status=$?
 expect 0 "check of the ranges that ranges printed"
+cli free --format csv three.cdl | cli check three.cdl --ranges-from - >out 2>err
+status=$?
+expect 0 "check of the CSV that free wrote"
 cli free other.cdl | cli check three.cdl other.cdl --ranges-from - >out 2>err
 status=$?
 expect 1 "check of one log's free space against two logs"

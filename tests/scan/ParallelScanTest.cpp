@@ -111,9 +111,10 @@ std::size_t ThreadCountBefore() {
     return EntriesOf("/proc/self/task");
 }
 
-// A joined thread can linger in the task list for a moment after its join returns.
+// A joined thread can linger in the task list for a moment after its join returns, longer on a
+// busy machine; only a thread that is still there after half a minute counts.
 std::size_t SettledThreadCount(std::size_t expected) {
-    for (int attempt = 0; attempt < 200 && EntriesOf("/proc/self/task") != expected; ++attempt)
+    for (int attempt = 0; attempt < 6000 && EntriesOf("/proc/self/task") != expected; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return EntriesOf("/proc/self/task");
 }

@@ -107,6 +107,16 @@ TEST(PathTest, JoinsWithOneSeparator) {
 }
 #endif
 
+// The system reads a path up to its first NUL, so a name holding one would open another file:
+// here the log that the part before the NUL names.
+TEST(PathTest, NameWithNulIsRefused) {
+    const TempFolder folder;
+    folder.write("game.cdl", ZeroLog(4096));
+    using namespace std::string_literals;
+    for (const std::string& name : {"game.cdl\0.txt"s, "game.cdl\0"s})
+        EXPECT_THROW(LogFile(JoinPath(folder.str(), name)), ScanError) << name.size() << " bytes";
+}
+
 TEST(PathTest, FolderEndingInSeparatorIsScanned) {
     const TempFolder folder;
     folder.write("game.cdl", ZeroLog(4096));

@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 #include "scan/BankScan.h"
 #include "scan/FreeRanges.h"
+#include "scan/FreeSpaceText.h"
 #include "scan/LogFile.h"
 #include "scan/RomReport.h"
 
@@ -236,6 +237,14 @@ TEST(RomCheckTest, TellsPaddingFromDataAndTheRomsEnd) {
               "05-07, 0x005000-0x007FFF, 12 KiB, ROM 0x005000-0x007FFF, padding FF, then "
               "past the ROM's end");
     EXPECT_EQ(PaddingLine(ranges, view), "Unused 24 KiB: 12 KiB padding, 12 KiB holding data");
+    // Scripts get the ROM's offsets and bytes as columns of their own.
+    const std::string head = RomCsvHead("/logs/game.cdl", view, "\n");
+    EXPECT_TRUE(head.starts_with("first,last,size,bank,bank_size,rom_first,rom_last,rom\n"));
+    EXPECT_TRUE(head.ends_with("\nrom," + check.path() + "\n"));
+    EXPECT_EQ(RangeCsvRows(ranges, 0, 1, "\n", view),
+              "0x001000,0x003FFF,12288,01-03,4096,0x001000,0x003FFF,holds data\n"
+              "0x005000,0x007FFF,12288,05-07,4096,0x005000,0x007FFF,\"padding FF, then past the "
+              "ROM's end\"\n");
 }
 
 TEST(RomCheckTest, RefusesBadRomsWithAOneLineReason) {

@@ -27,6 +27,9 @@ TEST(ShownNameTest, EscapesWhatWouldHideOrFake) {
         {"a tag beyond the first plane", "x\xF3\xA0\x81\x81", "x\\U000E0041"},
         {"a variation selector", "x\xEF\xB8\x8F", "x\\uFE0F"},
         {"emoji kept", "\xF0\x9F\x8E\xAE.cdl", "\xF0\x9F\x8E\xAE.cdl"},
+        {"an em space", "x\xE2\x80\x83y", "x\\u2003y"},
+        {"an override spelled", "a\\u202E", "a\\\\u202E"},
+        {"a lone backslash", "a\\b", "a\\b"},
 #ifndef _WIN32
         {"Latin-1", "caf\xE9.cdl", "caf\\xE9.cdl"},
         {"a cut sequence at the end", "x\xE2\x80", "x\\xE2\\x80"},

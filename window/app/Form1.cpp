@@ -2,6 +2,7 @@
 
 #include "scan/PathJoin.h"
 #include "scan/ReportLines.h"
+#include "scan/Rom.h"
 #include "scan/ScanError.h"
 #include "window/app/OpenedPath.h"
 #include "window/app/StartFolder.h"
@@ -54,7 +55,7 @@ template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers..
 } // namespace
 
 Form1::Form1(MessagePresenter* presenter, QWidget* parent)
-    : Form1(presenter, ScanBanks, ProgressDialogDelay, parent) {}
+    : Form1(presenter, ScanBanksWithRom, ProgressDialogDelay, parent) {}
 
 Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::milliseconds dialogDelay,
              QWidget* parent)

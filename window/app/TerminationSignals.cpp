@@ -14,21 +14,31 @@ namespace banksift {
 
 #ifdef _WIN32
 void CloseWindowsOnTerminationSignals() {}
+
+int ExitStatus(int eventLoopStatus) {
+    return eventLoopStatus;
+}
 #else
 namespace {
 
 int wakeUp[2] = {-1, -1};
+int firstSignal = 0; // the window's thread alone reads and writes it
 
-// A signal handler may only do async-signal-safe work: it wakes the event loop and leaves, with
-// errno as it found it. The socket does not block: when it is full, a wake-up is already due.
-void OnSignal(int /*signal*/) {
+// A signal handler may only do async-signal-safe work: it wakes the event loop with the signal's
+// number and leaves, with errno as it found it. The socket does not block: when it is full, a
+// wake-up is already due.
+void OnSignal(int signal) {
     const int savedErrno = errno;
-    const char byte = 1;
+    const auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t ignored = ::write(wakeUp[0], &byte, 1);
     errno = savedErrno;
 }
 
 } // namespace
+
+int ExitStatus(int eventLoopStatus) {
+    return firstSignal != 0 ? 128 + firstSignal : eventLoopStatus;
+}
 
 void CloseWindowsOnTerminationSignals() {
     if (wakeUp[0] >= 0 ||
@@ -36,8 +46,10 @@ void CloseWindowsOnTerminationSignals() {
         return;
     auto* notifier = new QSocketNotifier(wakeUp[1], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char bytes[64];
-        while (::read(wakeUp[1], bytes, sizeof bytes) > 0) {
+        unsigned char bytes[64];
+        for (ssize_t got = 0; (got = ::read(wakeUp[1], bytes, sizeof bytes)) > 0;) {
+            if (firstSignal == 0)
+                firstSignal = bytes[0];
         }
         QApplication::closeAllWindows();
         // A window opened after this one, behind a message shown at start, must not keep it alive.

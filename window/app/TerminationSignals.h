@@ -6,4 +6,8 @@ namespace banksift {
 // Call once, after the application object exists.
 void CloseWindowsOnTerminationSignals();
 
+// The status to end with: 128 + n once termination signal n closed the windows, as a shell
+// reports a program that a signal ended; otherwise the event loop's own.
+int ExitStatus(int eventLoopStatus);
+
 } // namespace banksift

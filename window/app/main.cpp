@@ -20,5 +20,5 @@ int main(int argc, char* argv[]) {
     // A log or folder given, as a file manager does; more logs join the first one's report.
     if (command.path)
         form.openPaths(*command.path, command.more);
-    return QApplication::exec();
+    return banksift::ExitStatus(QApplication::exec());
 }

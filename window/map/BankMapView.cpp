@@ -96,6 +96,17 @@ void FillFrame(QPainter& painter, const QRect& rect, int width, const QColor& co
     painter.fillRect(QRect(rect.right() - width + 1, rect.top(), width, rect.height()), colour);
 }
 
+QString PaddingNote() {
+    return QStringLiteral("Dot: unused, and padding in the ROM");
+}
+
+// A square in the middle of a cell, a third of its size and at least two pixels.
+QRect PaddingDot(const QRect& cell) {
+    const int side = std::max(2, cell.width() / 3);
+    return {cell.center().x() - side / 2 + (cell.width() % 2 == 0 ? 1 : 0),
+            cell.center().y() - side / 2 + (cell.height() % 2 == 0 ? 1 : 0), side, side};
+}
+
 QString CellNote(qint64 banksPerCell) {
     return QStringLiteral("Each cell: %1 banks").arg(banksPerCell);
 }
@@ -114,6 +125,13 @@ BankMapView::BankMapView(const BankMap& banks, QWidget* parent)
         setFocusPolicy(Qt::TabFocus); // a click shows a line and leaves the focus where it was
     grid_ = ChooseGrid(banks_.size(), limit_);
     placeParts();
+}
+
+void BankMapView::setPadding(PaddingTest isPadding) {
+    padding_ = std::move(isPadding);
+    placeParts();
+    updateGeometry();
+    update();
 }
 
 void BankMapView::setGridLimit(QSize limit) {
@@ -148,6 +166,11 @@ void BankMapView::placeParts() {
         legendWidth = std::max(
             legendWidth, 2 * swatch + SwatchTextGap + metrics.horizontalAdvance(ShadeNote()) +
                              LegendGap + metrics.horizontalAdvance(CellNote(grid_.banksPerCell)));
+    }
+    if (padding_) {
+        legendHeight_ += line;
+        legendWidth = std::max(legendWidth,
+                               swatch + SwatchTextGap + metrics.horizontalAdvance(PaddingNote()));
     }
 
     const int widestHeading =
@@ -433,6 +456,14 @@ void BankMapView::paintLegend(QPainter& painter) const {
         x = text(x + 2 * swatch + SwatchTextGap, ShadeNote(), line);
         text(x + LegendGap, CellNote(grid_.banksPerCell), line);
     }
+    if (padding_) {
+        const int top = legendHeight_ - line;
+        const QRect box(0, top + (line - swatch) / 2, swatch, swatch);
+        painter.fillRect(box, outline);
+        painter.fillRect(box.adjusted(1, 1, -1, -1), QColor(UnusedColour(palette())));
+        painter.fillRect(PaddingDot(box), palette().color(QPalette::WindowText));
+        text(swatch + SwatchTextGap, PaddingNote(), top);
+    }
 }
 
 void BankMapView::paintHeadings(QPainter& painter) const {
@@ -465,6 +496,7 @@ void BankMapView::paintCells(QPainter& painter, const QRect& exposed) const {
     const QRgb used = UsedColour(palette());
     const QRgb unused = UnusedColour(palette());
     const QColor lines = LineColour(palette());
+    const QColor dot = palette().color(QPalette::WindowText);
     const QRect area = exposed.translated(-gridOrigin_);
     const int pitch = grid_.pitch;
     // A line between two cells is painted with either of them; the one before it is taken.
@@ -500,6 +532,8 @@ void BankMapView::paintCells(QPainter& painter, const QRect& exposed) const {
             const bool tailRead = banks_.countTailRead(first, count) > 0;
             if (unusedBanks == count || tailRead)
                 PaintMark(painter, place, tailRead, used);
+            if (padding_ && unusedBanks == count && padding_(first, first + count - 1))
+                painter.fillRect(PaddingDot(place), dot);
         }
     }
     painter.restore();

@@ -19,6 +19,11 @@ public:
     // owner's destructor has begun.
     explicit BankMapView(const BankMap& banks, QWidget* parent = nullptr);
 
+    // Whether the ROM holds padding at the banks first to last, all unused: such cells carry a
+    // dot, and the legend says so.
+    using PaddingTest = std::function<bool(qint64 first, qint64 last)>;
+    void setPadding(PaddingTest isPadding);
+
     // The most room the cells may take; a smaller limit makes them smaller or stand for more banks.
     void setGridLimit(QSize limit);
 
@@ -80,6 +85,7 @@ private:
     const BankMap& banks_;
     std::function<QString(qint64)> usedText_;
     QString summary_;
+    PaddingTest padding_;
     QSize limit_ = DefaultGridLimit;
     BankGrid grid_;
     QPoint gridOrigin_;

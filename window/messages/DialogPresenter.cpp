@@ -8,10 +8,16 @@
 namespace banksift {
 
 void DialogPresenter::showReport(QWidget* parent, const BankMap& banks, const ShownLog& log) {
-    ReportDialog dialog(banks, parent);
-    dialog.setLog(log);
-    dialog.setPresenter(this);
-    dialog.exec();
+    // "ROM…" ends the dialog with the ROM chosen; the report shows again with it.
+    BankMap shown = banks;
+    for (;;) {
+        ReportDialog dialog(shown, parent);
+        dialog.setLog(log);
+        dialog.setPresenter(this);
+        if (dialog.exec() != ReportDialog::RomChosen)
+            return;
+        shown.setRom(dialog.chosenRom());
+    }
 }
 
 void DialogPresenter::showCombinedReport(QWidget* parent, const BankMap& banks, const ShownLog& log,

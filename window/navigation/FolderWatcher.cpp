@@ -2,7 +2,6 @@
 
 #include "window/navigation/NativeName.h"
 
-#include <QFile>
 #ifdef __linux__
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,8 +36,8 @@ bool FolderWatcher::watch(const std::string& folder) {
         return false;
     // The watcher takes text. A folder whose name does not survive the way there is watched, on
     // Linux, through a descriptor of its own, whose path is plain text.
-    QString path = QFile::decodeName(QByteArray::fromStdString(folder));
-    if (QFile::encodeName(path).toStdString() != folder) {
+    std::optional<QString> path = QtPathOf(folder);
+    if (!path) {
 #ifdef __linux__
         descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (descriptor_ < 0)
@@ -48,7 +47,7 @@ bool FolderWatcher::watch(const std::string& folder) {
         return false;
 #endif
     }
-    if (!watcher_.addPath(path)) {
+    if (!watcher_.addPath(*path)) {
         stop();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,19 +12,12 @@ namespace banksift {
 // Windows. Items of Dir1, File1 and cmbCDL keep theirs under this role beside the text they show.
 inline constexpr int NativeNameRole = Qt::UserRole + 16;
 
-// The text a native name is shown as; on Linux each byte that is not part of valid UTF-8 appears
-// as a \xHH escape, so that names differing only in such bytes still look different. Characters
-// that would hide or fake part of a name are escaped too (see EscapeMisleading).
+// The text a native name or path is shown as, one text for each native name: ShownName's, the
+// one owner of the escapes (scan/ShownName.h), so the window and the console show a name alike.
 QString ShownText(std::string_view native);
 
-// True for a character that would hide or fake part of a name when shown: controls (C0, DEL,
-// C1: a newline, a tab), format characters (bidirectional marks, embeddings, overrides and
-// isolates, zero-width characters, the byte order mark, tags), line and paragraph separators,
-// and the invisible fillers, joiners and variation selectors.
-bool IsMisleading(char32_t character);
-
-// The text with each misleading character as a visible escape: \u202E, or \U000E0041 beyond
-// the first plane. Every name's shown text goes through it, on every system.
+// The text with each misleading character escaped, as ShownName does; for text that names no
+// file, such as a volume's label.
 QString EscapeMisleading(const QString& text);
 
 std::filesystem::path FileSystemPath(std::string_view native);
@@ -31,5 +25,9 @@ std::string NativeString(const std::filesystem::path& path);
 
 // For paths that only exist as text, such as the volumes' roots and the home folder.
 std::string NativeFromText(const QString& text);
+
+// The path as Qt's file classes take it, exactly (UTF-16 on Windows, never the ANSI code page);
+// nothing when no text comes back to the same native path.
+std::optional<QString> QtPathOf(const std::string& native);
 
 } // namespace banksift

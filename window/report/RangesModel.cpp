@@ -8,12 +8,13 @@ namespace banksift {
 
 const QString RangesModel::NoneUnused = QStringLiteral("No unused banks");
 
-RangesModel::RangesModel(std::shared_ptr<const BankMap> banks) : ranges_(std::move(banks)) {}
+RangesModel::RangesModel(std::shared_ptr<const BankMap> banks, RomPartView rom)
+    : ranges_(std::move(banks)), rom_(rom) {}
 
 QString RangesModel::line(qint64 row) const {
     if (ranges_.count() == 0)
         return NoneUnused;
-    return QString::fromStdString(ranges_.line(row));
+    return QString::fromStdString(RangeLine(ranges_, row, rom_));
 }
 
 qint64 RangesModel::rowOfBank(qint64 bank) const noexcept {
@@ -25,7 +26,7 @@ qint64 RangesModel::rowOfBank(qint64 bank) const noexcept {
 QString RangesModel::joinedLines(qint64 first, qint64 last) const {
     if (ranges_.count() == 0)
         return NoneUnused;
-    return QString::fromStdString(ranges_.text(first, last, "\n"));
+    return QString::fromStdString(RangeText(ranges_, first, last, "\n", rom_));
 }
 
 // The longest labels and offsets in one digit each, since digits differ in width, and the longest
@@ -40,8 +41,15 @@ QStringList RangesModel::widestCandidates() const {
     for (const char digit : {'0', '8', 'D', 'F'}) {
         const QString label(labelDigits, QLatin1Char(digit));
         const QString offset = QStringLiteral("0x") + QString(offsetDigits, QLatin1Char(digit));
-        lines.append(label + dash + label + QStringLiteral(", ") + offset + dash + offset +
-                     QStringLiteral(", 1023.9 MiB; tail read at ") + offset + dash + offset);
+        QString line = label + dash + label + QStringLiteral(", ") + offset + dash + offset +
+                       QStringLiteral(", 1023.9 MiB; tail read at ") + offset + dash + offset;
+        if (rom_.hasRom()) {
+            const QString romOffset =
+                QStringLiteral("0x") + QString(rom_.digits, QLatin1Char(digit));
+            line += QStringLiteral(", ROM ") + romOffset + QLatin1Char('-') + romOffset +
+                    QStringLiteral(", padding FF, then past the ROM's end");
+        }
+        lines.append(line);
     }
     return lines;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/FreeRanges.h"
+#include "scan/RomReport.h"
 #include "window/report/ReportRows.h"
 
 #include <algorithm>
@@ -11,11 +12,13 @@ namespace banksift {
 // row that says so when no bank is unused.
 class RangesModel final : public ReportRows {
 public:
-    explicit RangesModel(std::shared_ptr<const BankMap> banks);
+    // With a ROM, each line also gives the run's ROM offsets and what the ROM holds there.
+    explicit RangesModel(std::shared_ptr<const BankMap> banks, RomPartView rom = {});
 
     static const QString NoneUnused;
 
     const FreeRanges& ranges() const noexcept { return ranges_; }
+    const RomPartView& rom() const noexcept { return rom_; }
     qint64 lineCount() const override { return std::max<qint64>(1, ranges_.count()); }
     QString line(qint64 row) const override;
     bool isHeading(qint64 /*row*/) const override { return false; }
@@ -32,6 +35,7 @@ public:
 
 private:
     FreeRanges ranges_;
+    RomPartView rom_;
 };
 
 } // namespace banksift

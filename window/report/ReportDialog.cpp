@@ -5,6 +5,7 @@
 #include "scan/FreeSpaceText.h"
 #include "scan/PathJoin.h"
 #include "scan/ReportText.h"
+#include "scan/RomReport.h"
 #include "scan/ScanError.h"
 #include "window/app/OpenedPath.h"
 #include "window/map/BankMapLayout.h"
@@ -18,6 +19,7 @@
 #include "window/report/RangesModel.h"
 #include "window/report/ReportCopy.h"
 #include "window/report/ReportModel.h"
+#include "window/report/ReportParts.h"
 #include "window/report/ReportSave.h"
 #include "window/report/ReportView.h"
 #include "window/report/ViewTabs.h"
@@ -29,6 +31,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +42,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -74,11 +78,13 @@ bool KeepScanning(std::int64_t /*done*/, std::int64_t /*total*/) {
 
 ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     : QDialog(parent), banks_(std::make_shared<const BankMap>(std::move(banks))),
+      parts_(std::make_unique<ReportParts>(banks_, this)),
       model_(std::make_unique<const ReportModel>(banks_)),
-      ranges_(std::make_unique<const RangesModel>(banks_)), map_(new BankMapView(*banks_, this)),
-      view_(new ReportView(*model_, this)), rangesView_(new ReportView(*ranges_, this)),
-      freeSpace_(new FreeSpacePage(this)), ownPresenter_(std::make_unique<DialogPresenter>()),
-      presenter_(ownPresenter_.get()), copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
+      ranges_(std::make_unique<const RangesModel>(banks_, parts_->wholeRom())),
+      map_(new BankMapView(*banks_, this)), view_(new ReportView(bankRows(), this)),
+      rangesView_(new ReportView(rangeRows(), this)), freeSpace_(new FreeSpacePage(this)),
+      ownPresenter_(std::make_unique<DialogPresenter>()), presenter_(ownPresenter_.get()),
+      copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
     setWindowTitle(model_->title());
 
     logName_ = MakePlainLabel(QString(), this);
@@ -136,6 +142,32 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // Offered once a ROM was found, refused or chosen: a log alone keeps its box of one button.
+    if (const RomCheck* rom = parts_->rom();
+        rom != nullptr && (rom->hasRom() || !rom->problem().empty())) {
+        romButton_ = buttons->addButton(QStringLiteral("ROM\u2026"), QDialogButtonBox::ActionRole);
+        romButton_->setObjectName(QStringLiteral("romButton"));
+        romButton_->setAutoDefault(false);
+        romButton_->setToolTip(QStringLiteral("Choose the ROM of this log, or none"));
+        connect(romButton_, &QPushButton::clicked, this, &ReportDialog::openRomMenu);
+    }
+    romMenu_ = new QMenu(this);
+    romMenu_->setObjectName(QStringLiteral("romMenu"));
+    QAction* choose = romMenu_->addAction(QStringLiteral("Choose a ROM\u2026"));
+    choose->setObjectName(QStringLiteral("chooseRomAction"));
+    connect(choose, &QAction::triggered, this, [this] {
+        const QString start = QFileInfo(log_.path).absolutePath();
+        const QString path =
+            QFileDialog::getOpenFileName(this, QStringLiteral("ROM of this log"), start);
+        if (!path.isEmpty())
+            useRom(NativeFromText(path));
+    });
+    QAction* none = romMenu_->addAction(QStringLiteral("No ROM"));
+    none->setObjectName(QStringLiteral("noRomAction"));
+    connect(none, &QAction::triggered, this, [this] { useRom({}); });
+    romPoll_ = new QTimer(this);
+    romPoll_->setInterval(20);
+    connect(romPoll_, &QTimer::timeout, this, &ReportDialog::takeCheckedRom);
     QPushButton* save =
         buttons->addButton(QStringLiteral("Save as\u2026"), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("saveAsButton"));
@@ -168,7 +200,7 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     connect(follower_, &LogFollower::logChanged, this, &ReportDialog::takeChangedLog);
     connect(follower_, &LogFollower::logTrouble, this, &ReportDialog::takeLogTrouble);
     notes_ = MakePlainLabel(QString(), this);
-    notes_->setObjectName(QStringLiteral("logNotes"));
+    notes_->setObjectName(QStringLiteral("reportLogNotes"));
     notes_->setWordWrap(true);
     notes_->hide();
     setAcceptDrops(true);
@@ -180,7 +212,14 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     layout->addWidget(logsLine_);
     layout->addWidget(changes_);
     layout->addWidget(notes_);
-    layout->addWidget(map_);
+    layout->addWidget(parts_->notes());
+    if (parts_->split()) {
+        // The whole log's map stays for the window's reach, but each part shows its own.
+        map_->hide();
+        layout->addWidget(parts_->maps());
+    } else {
+        layout->addWidget(map_);
+    }
     layout->addWidget(views_);
     layout->addWidget(view_);
     layout->addWidget(rangesView_);
@@ -214,6 +253,19 @@ void ReportDialog::setUpViews() {
     rangesView_->setObjectName(QStringLiteral("rangeLines"));
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
     map_->setUsedText([this](qint64 bank) { return usedIn(bank); });
+    if (parts_->rom() != nullptr)
+        map_->setPadding(
+            [this](qint64 first, qint64 last) { return parts_->isPadding(first, last); });
+    // Each part's map numbers its banks from 0: a click shows the bank of the whole log.
+    for (std::size_t p = 0; p < parts_->partMaps().size(); ++p) {
+        BankMapView* part = parts_->partMaps()[p];
+        const qint64 first = parts_->bankRows()->parts()[p].firstBank;
+        connect(part, &BankMapView::bankClicked, this,
+                [this, first](qint64 bank) { showBank(first + bank); });
+        part->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(part, &QWidget::customContextMenuRequested, this,
+                [this, part](QPoint position) { openMenu(part, position); });
+    }
     map_->setContextMenuPolicy(Qt::CustomContextMenu);
     // A list gives the place in its viewport's coordinates.
     connect(map_, &QWidget::customContextMenuRequested, this,
@@ -249,6 +301,44 @@ ReportDialog::~ReportDialog() {
     delete view_;
     delete rangesView_;
     delete map_;
+    parts_.reset();
+}
+
+void ReportDialog::openRomMenu() {
+    if (romButton_ != nullptr)
+        romMenu_->popup(romButton_->mapToGlobal(QPoint(0, romButton_->height())));
+}
+
+void ReportDialog::useRom(const std::string& nativePath) {
+    if (nativePath.empty()) {
+        chosenRom_ = std::make_shared<const RomCheck>(RomCheck::Refused({}, {}, "No ROM chosen"));
+        done(RomChosen);
+        return;
+    }
+    if (romButton_ != nullptr)
+        romButton_->setEnabled(false);
+    parts_->notes()->setText(QStringLiteral("Reading the ROM\u2026"));
+    parts_->notes()->show();
+    try {
+        romCheck_ = std::make_unique<BlockingCall<RomCheck>>(
+            [banks = banks_, nativePath] { return CheckRomFile(*banks, nativePath); });
+    } catch (const std::system_error&) {
+        chosenRom_ = std::make_shared<const RomCheck>(
+            RomCheck::Refused(nativePath, {}, "no thread could be started to read it"));
+        done(RomChosen);
+        return;
+    }
+    romPoll_->start();
+}
+
+// Polled, so that a ROM on a stalled mount keeps the report as it is and the window answering.
+void ReportDialog::takeCheckedRom() {
+    if (!romCheck_ || !romCheck_->returned())
+        return;
+    romPoll_->stop();
+    chosenRom_ = std::make_shared<const RomCheck>(romCheck_->take());
+    romCheck_.reset();
+    done(RomChosen);
 }
 
 void ReportDialog::setLog(const ShownLog& log) {
@@ -581,28 +671,37 @@ void ReportDialog::replaceBanks(BankMap banks) {
     const qint64 current[] = {view_->currentRow(), rangesView_->currentRow()};
     const std::int64_t oldBanks = banks_->size();
     auto* box = static_cast<QVBoxLayout*>(layout());
-    const int mapAt = box->indexOf(map_);
+    const int notesAt = box->indexOf(parts_->notes());
     const FreeSpaceChoice choice = freeSpace_->choice();
     delete freeSpace_;
     delete view_;
     delete rangesView_;
     delete map_;
+    delete parts_->notes();
+    parts_.reset(); // its part maps first, then the lines they read
     ranges_.reset();
     model_.reset();
 
     banks_ = std::make_shared<const BankMap>(std::move(banks));
+    parts_ = std::make_unique<ReportParts>(banks_, this);
     model_ = std::make_unique<const ReportModel>(banks_);
-    ranges_ = std::make_unique<const RangesModel>(banks_);
+    ranges_ = std::make_unique<const RangesModel>(banks_, parts_->wholeRom());
     map_ = new BankMapView(*banks_, this);
-    view_ = new ReportView(*model_, this);
-    rangesView_ = new ReportView(*ranges_, this);
+    view_ = new ReportView(bankRows(), this);
+    rangesView_ = new ReportView(rangeRows(), this);
     freeSpace_ = new FreeSpacePage(this);
     freeSpace_->setChoice(choice);
     setUpViews();
-    box->insertWidget(mapAt, map_);
-    box->insertWidget(mapAt + 2, view_);
-    box->insertWidget(mapAt + 3, rangesView_);
-    box->insertWidget(mapAt + 4, freeSpace_);
+    box->insertWidget(notesAt, parts_->notes());
+    if (parts_->split()) {
+        map_->hide();
+        box->insertWidget(notesAt + 1, parts_->maps());
+    } else {
+        box->insertWidget(notesAt + 1, map_);
+    }
+    box->insertWidget(notesAt + 3, view_);
+    box->insertWidget(notesAt + 4, rangesView_);
+    box->insertWidget(notesAt + 5, freeSpace_);
     setTabOrder(map_, views_);
     setTabOrder(views_, view_);
     setTabOrder(view_, rangesView_);
@@ -691,7 +790,7 @@ void ReportDialog::fitToScreen() {
     constexpr int FewestLines = 4;
     const QFontMetrics metrics(view_->font());
     int widest = 0;
-    for (const QString& line : model_->widestCandidates() + ranges_->widestCandidates() +
+    for (const QString& line : bankRows().widestCandidates() + rangeRows().widestCandidates() +
                                    FreeSpaceModel::WidestLines(banks_->length()))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const int rowHeight = view_->rowHeight();
@@ -708,7 +807,8 @@ void ReportDialog::fitToScreen() {
         (logName_->isVisibleTo(this) ? logName_->sizeHint().height() + spacing : 0) +
         (logsLine_->isVisibleTo(this) ? logsLine_->sizeHint().height() + spacing : 0) +
         (notes_->isVisibleTo(this) ? notes_->sizeHint().height() + spacing : 0) +
-        (changes_->isVisibleTo(this) ? changes_->sizeHint().height() + spacing : 0);
+        (changes_->isVisibleTo(this) ? changes_->sizeHint().height() + spacing : 0) +
+        (parts_->notes()->isVisibleTo(this) ? parts_->notes()->sizeHint().height() + spacing : 0);
 
     // The map may take the height that the chrome and a few lines leave, and the width inside the
     // margins.
@@ -716,11 +816,24 @@ void ReportDialog::fitToScreen() {
     const QSize mapRoom(maxWidth - margins.left() - margins.right(),
                         maxHeight - chrome - spacing - fewLines);
     FitMap(*map_, mapRoom);
-    const QSize mapSize = map_->sizeHint();
+    QSize mapSize = map_->sizeHint();
+    if (parts_->split()) {
+        // The parts share the room; each heading and padding line takes some of it.
+        const auto parts = static_cast<int>(parts_->partMaps().size());
+        const int headings = parts_->maps()->sizeHint().height() - [this] {
+            int maps = 0;
+            for (const BankMapView* part : parts_->partMaps())
+                maps += part->sizeHint().height();
+            return maps;
+        }();
+        for (BankMapView* part : parts_->partMaps())
+            FitMap(*part, QSize(mapRoom.width(), (mapRoom.height() - headings) / parts));
+        mapSize = parts_->maps()->sizeHint();
+    }
 
     const int maxTextHeight = maxHeight - chrome - mapSize.height() - spacing - 2;
     const qint64 fitting = std::max(FewestLines, maxTextHeight / rowHeight);
-    const qint64 rows = std::max(model_->lineCount(), ranges_->lineCount());
+    const qint64 rows = std::max(bankRows().lineCount(), rangeRows().lineCount());
     const bool scrolls = rows > fitting;
     const int textHeight = static_cast<int>(std::min(rows, fitting)) * rowHeight + 2;
     const int scrollBar = scrolls ? view_->verticalScrollBar()->sizeHint().width() : 0;
@@ -731,7 +844,19 @@ void ReportDialog::fitToScreen() {
 }
 
 QString ReportDialog::text() const {
-    return model_->joinedLines(0, model_->lineCount() - 1);
+    return bankRows().joinedLines(0, bankRows().lineCount() - 1);
+}
+
+const ReportRows& ReportDialog::bankRows() const {
+    if (const ReportRows* parts = parts_->bankRows())
+        return *parts;
+    return *model_;
+}
+
+const ReportRows& ReportDialog::rangeRows() const {
+    if (const ReportRows* parts = parts_->rangeRows())
+        return *parts;
+    return *ranges_;
 }
 
 QString ReportDialog::reportText() const {
@@ -745,13 +870,8 @@ qint64 ReportDialog::shownLineCount() const {
 RowsText ReportDialog::linesOf(View view) const {
     if (view == FreeSpaceView)
         return freeSpace_->linesText();
-    if (view == RangesView)
-        return [ranges = ranges_.get()](qint64 first, qint64 last) {
-            return ranges->joinedLines(first, last);
-        };
-    return [model = model_.get()](qint64 first, qint64 last) {
-        return model->joinedLines(first, last);
-    };
+    const ReportRows* rows = view == RangesView ? &rangeRows() : &bankRows();
+    return [rows](qint64 first, qint64 last) { return rows->joinedLines(first, last); };
 }
 
 QString ReportDialog::shownText() const {
@@ -770,9 +890,14 @@ void ReportDialog::copyToClipboard() {
 }
 
 void ReportDialog::copyWithLogName() {
-    const QString summary = shownView() == FreeSpaceView ? freeSpace_->summary() : map_->summary();
+    QString head = log_.path;
+    if (!parts_->notesText().isEmpty())
+        head += QLatin1Char('\n') + parts_->notesText();
+    const QString summary = shownView() == FreeSpaceView ? freeSpace_->summary()
+                            : parts_->split()            ? parts_->summary()
+                                                         : map_->summary();
     copy_->copy({{0, shownLineCount() - 1}}, linesOf(shownView()),
-                log_.path + QLatin1Char('\n') + summary, readsLog());
+                head + QLatin1Char('\n') + summary, readsLog());
 }
 
 // The Free space view's lines are read from the log again, so never on the window's thread.
@@ -831,6 +956,19 @@ SaveContent ReportDialog::saveContent(SaveFormat format) const {
         return [banks = banks_](const auto& write) { write(ReportOf(banks).text); };
     // The Banks view as CSV has the rows of its unused banks' runs, as the Ranges view.
     auto ranges = std::make_shared<const FreeRanges>(banks_);
+    if (const RomPartView rom = parts_->wholeRom(); rom.hasRom()) {
+        // With a ROM, its offsets and bytes too; the text is the lines shown, parts and all.
+        if (format == SaveFormat::Csv)
+            return [ranges, rom, banks = banks_, logPath, CsvBreak](const auto& write) {
+                write(RomCsvHead(logPath, rom, CsvBreak));
+                WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
+                    return RangeCsvRows(*ranges, first, last, CsvBreak, rom);
+                });
+            };
+        if (shownView() == RangesView)
+            return [text = rangeRows().joinedLines(0, rangeRows().lineCount() - 1).toStdString()](
+                       const auto& write) { write(text + "\n"); };
+    }
     if (format == SaveFormat::Csv)
         return [ranges, logPath, CsvBreak](const auto& write) {
             write(FreeSpaceText::CsvHead(logPath, CsvBreak));
@@ -890,8 +1028,10 @@ void ReportDialog::openMenu(QWidget* widget, QPoint position) {
 }
 
 void ReportDialog::showBank(qint64 bank) {
-    const std::pair<ReportView*, qint64> places[] = {{view_, model_->rowOfBank(bank)},
-                                                     {rangesView_, ranges_->rowOfBank(bank)}};
+    const bool split = parts_->split();
+    const std::pair<ReportView*, qint64> places[] = {
+        {view_, split ? parts_->bankRows()->rowOfBank(bank) : model_->rowOfBank(bank)},
+        {rangesView_, split ? parts_->rangeRows()->rowOfBank(bank) : ranges_->rowOfBank(bank)}};
     for (const auto& [view, row] : places)
         view->setCurrentRow(row, false, ReportView::ScrollHint::PositionAtCenter);
     if (shownView() == FreeSpaceView)

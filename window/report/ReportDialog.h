@@ -2,6 +2,7 @@
 
 #include "scan/BankMap.h"
 #include "scan/BankScan.h"
+#include "scan/Rom.h"
 #include "window/messages/MessagePresenter.h"
 #include "window/report/ReportCopy.h"
 #include "window/report/ReportSave.h"
@@ -31,7 +32,10 @@ class BankMapView;
 class LogFollower;
 class FreeSpacePage;
 class RangesModel;
+class ReportParts;
+class RomCheck;
 class ReportModel;
+class ReportRows;
 class ReportView;
 
 // A message box for reports of any length: a picture of the bank map above the report's lines; it
@@ -43,6 +47,10 @@ class ReportDialog : public QDialog {
 
 public:
     enum View { BanksView, RangesView, FreeSpaceView };
+
+    // What exec() returns when the user chose another ROM, or none, with "ROM…": the report is
+    // to be shown again with chosenRom().
+    static constexpr int RomChosen = 2;
 
     explicit ReportDialog(BankMap banks, QWidget* parent = nullptr);
     ~ReportDialog() override;
@@ -123,6 +131,12 @@ public:
     bool isNewlyUsed(qint64 bank) const;
     // "3 banks newly used since 14:02"; empty while none is.
     QString changesLine() const;
+    // The ROM that "ROM…" chose and checked, none for "No ROM"; empty until then.
+    std::shared_ptr<const RomCheck> chosenRom() const { return chosenRom_; }
+
+    // Checks the ROM at the native path off the window's thread, then ends with RomChosen; an
+    // empty path takes no ROM.
+    void useRom(const std::string& nativePath);
 
     // The copy to the clipboard, for its progress and end.
     ReportCopy& copier() const { return *copy_; }
@@ -151,7 +165,12 @@ private:
     void takeChangedLog(const std::string& path, const BankMap& banks);
     void takeLogTrouble(const std::string& path, const QString& problem);
     QString usedIn(qint64 bank) const;
+    // The lines each view shows: the parts' when the log is in parts.
+    const ReportRows& bankRows() const;
+    const ReportRows& rangeRows() const;
     void fitToScreen();
+    void openRomMenu();
+    void takeCheckedRom();
     SaveContent saveContent(SaveFormat format) const;
     void collectSave();
     void openMenu(QWidget* widget, QPoint position);
@@ -164,6 +183,7 @@ private:
     RowsText linesOf(View view) const;
 
     std::shared_ptr<const BankMap> banks_;
+    std::unique_ptr<ReportParts> parts_; // the header's and the ROM's lines, and any parts
     std::unique_ptr<const ReportModel> model_;
     std::unique_ptr<const RangesModel> ranges_;
     BankMapView* map_;       // deleted before the models and the bank map go
@@ -193,6 +213,11 @@ private:
     std::map<std::string, BankMap> openedBanks_; // each log's verdicts when it joined the report
     std::map<std::string, QString> troubles_;    // what is wrong with a followed log now
     QTime opened_ = QTime::currentTime();
+    QPushButton* romButton_ = nullptr;
+    QMenu* romMenu_ = nullptr;
+    std::unique_ptr<BlockingCall<RomCheck>> romCheck_; // left to end alone if the dialog goes
+    QTimer* romPoll_ = nullptr;
+    std::shared_ptr<const RomCheck> chosenRom_;
     std::unique_ptr<BlockingCall<QString>> save_;
     QString savePath_;
     QTimer savePoll_;

@@ -1,32 +1,30 @@
 #!/usr/bin/env bash
 # Packs the zip for Windows users, unzips it into a fresh wine prefix with nothing else, runs its
 # banksift-cli.exe on a log, starts
-# BankSift.exe on Xvfb in a folder of logs, presses "Get Unused Banks", copies the report with
+# BankSift.exe on an X server of its own in a folder of logs, presses "Get Unused Banks", copies the report with
 # Ctrl+A, Ctrl+C and checks the text read back from the X clipboard. With BANKSIFT_SCREENSHOT set
 # to a file, also saves the screen with the report up there (docs/windows.png).
-# Usage: end_to_end_windows.sh BUILD_DIR WINE XVFB_RUN XDOTOOL XCLIP
+# Usage: end_to_end_windows.sh BUILD_DIR WINE XVFB XDOTOOL XCLIP
 set -euo pipefail
-build=$1 wine=$2 xvfbRun=${3:-} xdotool=${4:-} xclip=${5:-}
-for tool in "$wine" "$xvfbRun" "$xdotool" "$xclip"; do
+build=$1 wine=$2 xvfb=${3:-} xdotool=${4:-} xclip=${5:-}
+for tool in "$wine" "$xvfb" "$xdotool" "$xclip" "$(command -v xauth || true)"; do
     if [ ! -x "$tool" ]; then
-        echo "wine, xvfb-run, xdotool or xclip is missing: skipped"
+        echo "wine, Xvfb, xauth, xdotool or xclip is missing: skipped"
         exit 77
     fi
 done
 
-if [ -z "${BANKSIFT_IN_XVFB:-}" ]; then
-    export BANKSIFT_IN_XVFB=1
-    exec "$xvfbRun" -a -s "-screen 0 800x600x24" "$0" "$@"
-fi
-
+source "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
 work=$(mktemp -d)
 pid=
 cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     WINEPREFIX="$work/prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+    StopDisplay
     rm -rf "$work"
 }
 trap cleanup EXIT
+StartDisplay "$xvfb" 800x600x24
 
 (cd "$build" && cpack -G ZIP -B "$work/out" >/dev/null)
 zip="$work/out/BankSift-1.00-win64.zip"

@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb from a folder without logs, given a log elsewhere as a file
-# manager gives it: the button must scan that log, not the first of its folder.
+# Starts the real program on an X server of its own from a folder without logs, given a log
+# elsewhere as a file manager gives it: the button must scan that log, not the first of its folder.
 # With "dashes", the log is "-z.cdl" beside "-a.cdl" in the current folder, given after "--".
-# Usage: open_from_argument.sh BANKSIFT XVFB_RUN XDOTOOL [dashes]
+# Usage: open_from_argument.sh BANKSIFT XVFB XDOTOOL [dashes]
 set -euo pipefail
-banksift=$1 xvfbRun=${2:-} xdotool=${3:-} mode=${4:-plain}
-if [ ! -x "$xvfbRun" ] || [ ! -x "$xdotool" ]; then
-    echo "xvfb-run or xdotool is missing: skipped"
+banksift=$1 xvfb=${2:-} xdotool=${3:-} mode=${4:-plain}
+if [ ! -x "$xvfb" ] || [ ! -x "$xdotool" ] || ! command -v xauth >/dev/null; then
+    echo "Xvfb, xauth or xdotool is missing: skipped"
     exit 77
 fi
-if [ -z "${BANKSIFT_IN_XVFB:-}" ]; then
-    export BANKSIFT_IN_XVFB=1
-    exec "$xvfbRun" -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
 
+source "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=
+cleanup() {
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    StopDisplay
+    rm -rf "$work"
+}
+trap cleanup EXIT
+StartDisplay "$xvfb" 1024x768x24
+
 mkdir "$work/elsewhere" "$work/logs"
 printf '\1' >"$work/logs/a.cdl"                 # one bank, used: "No Unused Banks"
 head -c 4096 /dev/zero >"$work/logs/b.cdl"      # one bank, unused: "Unused Banks"
@@ -30,10 +35,14 @@ else
 fi
 pid=$!
 
-window=$("$xdotool" search --sync --onlyvisible --name '^BankSift$' | head -n 1)
+if ! window=$(timeout 60 "$xdotool" search --sync --onlyvisible --name '^BankSift$' | head -n 1) ||
+    [ -z "$window" ]; then
+    echo "no window appeared"
+    exit 1
+fi
 "$xdotool" windowfocus --sync "$window"
 "$xdotool" key --delay 100 Tab Tab Tab space
-if report=$(timeout 20 "$xdotool" search --sync --onlyvisible --name '^Unused Banks$' | head -n 1) &&
+if report=$(timeout 60 "$xdotool" search --sync --onlyvisible --name '^Unused Banks$' | head -n 1) &&
     [ -n "$report" ]; then
     echo "the log given was scanned"
     exit 0

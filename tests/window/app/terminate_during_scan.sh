@@ -1,56 +1,76 @@
 #!/usr/bin/env bash
-# Starts the real program under Xvfb on a long log, starts a scan from the keyboard, sends SIGTERM
-# once the progress dialog is up and expects a clean end. Usage: terminate_during_scan.sh BANKSIFT XVFB_RUN XDOTOOL
+# Starts the real program on an X server of its own in a folder with one log whose reads never
+# return (STALLED_READS, preloaded, holds them, as a mount that stopped answering would); starts a
+# scan from the keyboard, sends the signal named once the read is under way and the progress dialog
+# is up, and expects the program to end by itself with 128 + the signal's number, as a shell
+# expects. Usage: terminate_during_scan.sh BANKSIFT STALLED_READS XVFB XDOTOOL TERM|INT|HUP
 set -euo pipefail
-banksift=$1 xvfbRun=${2:-} xdotool=${3:-}
-if [ ! -x "$xvfbRun" ] || [ ! -x "$xdotool" ]; then
-    echo "xvfb-run or xdotool is missing: skipped"
+banksift=$1 stalledReads=$2 xvfb=${3:-} xdotool=${4:-} signal=${5:-TERM}
+if [ ! -x "$xvfb" ] || [ ! -x "$xdotool" ] || ! command -v xauth >/dev/null ||
+    ! command -v python3 >/dev/null; then
+    echo "Xvfb, xauth, xdotool or python3 is missing: skipped"
     exit 77
 fi
-# Holes are not read, so a long scan needs slow reads: strace holds each positioned read back.
-strace=$(command -v strace || true)
-if [ -z "$strace" ]; then
-    echo "strace is missing: skipped"
-    exit 77
-fi
+number=$(kill -l "$signal")
 
-if [ -z "${BANKSIFT_IN_XVFB:-}" ]; then
-    export BANKSIFT_IN_XVFB=1
-    exec "$xvfbRun" -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-
+source "$(dirname "${BASH_SOURCE[0]}")/own_display.sh"
 folder=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$folder"' EXIT
-head -c 64M /dev/zero >"$folder/long.cdl" # 256 reads of 0.2 s: over ten seconds to scan
-cd "$folder"
-QT_QPA_PLATFORM=xcb "$strace" -f -qq -o /dev/null -e trace=pread64 -e inject=pread64:delay_enter=200000 "$banksift" &
-pid=$!
+pid= waiter=
+cleanup() {
+    if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; fi
+    if [ -n "$waiter" ]; then wait "$waiter" 2>/dev/null || true; fi
+    StopDisplay
+    rm -rf "$folder"
+}
+trap cleanup EXIT
+StartDisplay "$xvfb" 1024x768x24
 
-window=$("$xdotool" search --sync --onlyvisible --name '^BankSift$' | head -n 1)
-"$xdotool" windowfocus --sync "$window"
-"$xdotool" key --delay 100 Tab Tab Tab space
-# The progress dialog bears the program's name too.
-for _ in $(seq 100); do
-    [ "$("$xdotool" search --onlyvisible --name '^BankSift$' | wc -l)" -ge 2 ] && break
-    sleep 0.1
-done
-if [ "$("$xdotool" search --onlyvisible --name '^BankSift$' | wc -l)" -lt 2 ]; then
-    echo "no progress dialog appeared"
+log="$folder/stalled.cdl"
+head -c 1M /dev/zero >"$log"
+cd "$folder"
+# A shell's wait gives 128 + n for an exit with that status and for a death by signal n alike; the
+# waiter tells them apart, and says the program's pid first.
+QT_QPA_PLATFORM=xcb BANKSIFT_STALLED_LOG="$log" python3 -c '
+import os, sys
+child = os.fork()
+if child == 0:
+    os.environ["LD_PRELOAD"] = sys.argv[2]
+    os.execv(sys.argv[1], sys.argv[1:2])
+print(child, flush=True)
+_, status = os.waitpid(child, 0)
+print(f"exited with {os.WEXITSTATUS(status)}" if os.WIFEXITED(status)
+      else f"killed by signal {os.WTERMSIG(status)}", flush=True)
+' "$banksift" "$stalledReads" >"$folder/waiter" &
+waiter=$!
+until [ -s "$folder/waiter" ]; do sleep 0.05; done
+pid=$(head -n 1 "$folder/waiter")
+
+if ! window=$(timeout 60 "$xdotool" search --sync --onlyvisible --name '^BankSift$' | head -n 1) ||
+    [ -z "$window" ]; then
+    echo "no window appeared"
     exit 1
 fi
-# The signal goes to the program itself, the one child of strace.
-kill -TERM "$(pgrep -P "$pid" | head -n 1)"
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
+"$xdotool" windowfocus --sync "$window"
+"$xdotool" key --delay 100 Tab Tab Tab space
+# The read never returns, so the progress dialog, which bears the program's name too, comes.
+started=$SECONDS
+until [ -e "$log.reached" ] && [ "$("$xdotool" search --onlyvisible --name '^BankSift$' | wc -l)" -ge 2 ]; do
+    [ $((SECONDS - started)) -lt 60 ] || { echo "no scan of the log and its progress came"; exit 1; }
+    sleep 0.1
+done
+
+kill "-$signal" "$pid"
+started=$SECONDS
+# The read is held for good: an end that waited for it would never come.
+while kill -0 "$pid" 2>/dev/null && [ $((SECONDS - started)) -lt 30 ]; do
     sleep 0.1
 done
 if kill -0 "$pid" 2>/dev/null; then
-    echo "still running 10 s after SIGTERM"
+    echo "still running 30 s after SIG$signal"
     exit 1
 fi
-status=0
-wait "$pid" || status=$?
-pid=
-echo "ended with exit code $status"
-[ "$status" -eq 0 ]
+wait "$waiter"
+pid= waiter=
+ending=$(sed -n 2p "$folder/waiter")
+echo "ended within $((SECONDS - started)) s of SIG$signal: $ending"
+[ "$ending" = "exited with $((128 + number))" ]

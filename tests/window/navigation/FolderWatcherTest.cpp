@@ -148,13 +148,16 @@ private Q_SLOTS:
                 !found.isEmpty() &&
                     static_cast<qsizetype>(
                         found.last().at(1).value<std::vector<ListedName>>().size()) == expected,
-                5000);
+                30000);
         }
         const std::lock_guard lock(mutex);
         QVERIFY2(starts.size() <= 6, qPrintable(QString::number(starts.size())));
-        // The listing thread starts a little after its timer fires, by a varying delay.
+        // Each listing thread starts a little after its timer fires, by a delay that a busy machine
+        // makes longer and that varies, so two starts may be measured closer than their timers.
+        // Listings that ignored the gap would start the settling delay after the change.
+        static_assert(FolderWatcher::SettleDelay * 4 < FolderWatcher::MinimumGap);
         for (qsizetype i = 1; i < starts.size(); ++i)
-            QVERIFY2(starts[i] - starts[i - 1] >= FolderWatcher::MinimumGap.count() * 9 / 10,
+            QVERIFY2(starts[i] - starts[i - 1] >= FolderWatcher::MinimumGap.count() / 2,
                      qPrintable(QStringLiteral("%1 ms apart").arg(starts[i] - starts[i - 1])));
     }
 

@@ -1,13 +1,52 @@
 #include "window/navigation/NativeName.h"
 
+#include "scan/ShownName.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTest>
+#include <vector>
 
 namespace banksift::test {
+
+namespace {
+
+// The UTF-8 of one character, which is a native name's own form on both systems.
+QByteArray Utf8(char32_t character) {
+    return QString::fromUcs4(&character, 1).toUtf8();
+}
+
+#ifndef _WIN32
+// Each code point the Unicode data gives one of the properties (or categories) named.
+void AddListed(std::vector<bool>& listed, const QString& path, const QStringList& properties) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QRegularExpression line(
+        QStringLiteral("^([0-9A-F]+)(?:\\.\\.([0-9A-F]+))?\\s*;\\s*(\\w+)"));
+    int found = 0;
+    while (!file.atEnd()) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(file.readLine()));
+        if (!match.hasMatch() || !properties.contains(match.captured(3)))
+            continue;
+        const uint first = match.captured(1).toUInt(nullptr, 16);
+        const uint last =
+            match.capturedLength(2) > 0 ? match.captured(2).toUInt(nullptr, 16) : first;
+        for (uint point = first; point <= last; ++point)
+            listed[point] = true;
+        ++found;
+    }
+    QVERIFY2(found > 0, qPrintable(path));
+}
+#endif
+
+} // namespace
 
 class NativeNameTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+#ifndef _WIN32
     // Valid UTF-8 is shown as its characters; every other byte as a \xHH escape of its own.
     void shownText_data() {
         QTest::addColumn<QByteArray>("native");
@@ -109,6 +148,176 @@ private Q_SLOTS:
         QFETCH(QByteArray, native);
         QFETCH(QString, shown);
         QCOMPARE(ShownText(native.toStdString()), shown);
+    }
+
+    // Every character the Unicode data calls a control, a format character, a separator, white
+    // space or default ignorable is escaped, and no other: the plain space and the characters
+    // around each listed range read as themselves.
+    void misleadingIsWhatTheUnicodeDataLists() {
+        const QString data = QStringLiteral(BANKSIFT_UNICODE_DATA);
+        std::vector<bool> listed(0x110000);
+        AddListed(listed, data + QStringLiteral("/extracted/DerivedGeneralCategory.txt"),
+                  {QStringLiteral("Cc"), QStringLiteral("Cf"), QStringLiteral("Zl"),
+                   QStringLiteral("Zp")});
+        AddListed(listed, data + QStringLiteral("/PropList.txt"), {QStringLiteral("White_Space")});
+        AddListed(listed, data + QStringLiteral("/DerivedCoreProperties.txt"),
+                  {QStringLiteral("Default_Ignorable_Code_Point")});
+        if (QTest::currentTestFailed())
+            return;
+        listed[U' '] = false;
+        for (char32_t point = 0; point < listed.size(); ++point) {
+            if (IsMisleadingCharacter(point) != listed[point])
+                QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(point), 4, 16, QLatin1Char('0'))));
+        }
+    }
+#endif
+
+    // Names that an escape could confuse, each shown as only it is: a backslash that would read as
+    // the start of an escape, or that stands right before one, is doubled with its whole run.
+    void oneTextForEachName_data() {
+        QTest::addColumn<QByteArray>("native");
+        QTest::addColumn<QString>("shown");
+        const QByteArray rlo = Utf8(0x202E);
+        QTest::newRow("real override") << "a" + rlo + ".cdl" << QStringLiteral("a\\u202E.cdl");
+        QTest::newRow("override spelled")
+            << QByteArray("a\\u202E.cdl") << QStringLiteral("a\\\\u202E.cdl");
+        QTest::newRow("real newline") << QByteArray("a\nb.cdl") << QStringLiteral("a\\u000Ab.cdl");
+        QTest::newRow("newline spelled")
+            << QByteArray("a\\u000Ab.cdl") << QStringLiteral("a\\\\u000Ab.cdl");
+        QTest::newRow("lower-case hex spelled")
+            << QByteArray("a\\u000ab.cdl") << QStringLiteral("a\\\\u000ab.cdl");
+        QTest::newRow("wide escape spelled")
+            << QByteArray("\\U000E0041") << QStringLiteral("\\\\U000E0041");
+        QTest::newRow("real tag") << Utf8(0xE0041) << QStringLiteral("\\U000E0041");
+        QTest::newRow("backslash before a real override")
+            << "\\" + rlo << QStringLiteral("\\\\\\u202E");
+        QTest::newRow("two backslashes spelling an override")
+            << QByteArray("\\\\u202E") << QStringLiteral("\\\\\\\\u202E");
+        QTest::newRow("two backslashes before a real override")
+            << "\\\\" + rlo << QStringLiteral("\\\\\\\\\\u202E");
+        // Backslashes that nothing could read as an escape stay as they are.
+        QTest::newRow("lone backslash") << QByteArray("a\\b.cdl") << QStringLiteral("a\\b.cdl");
+        QTest::newRow("backslash at the end") << QByteArray("a\\") << QStringLiteral("a\\");
+        QTest::newRow("two backslashes") << QByteArray("a\\\\b") << QStringLiteral("a\\\\b");
+        QTest::newRow("escape letter with too few digits")
+            << QByteArray("\\u20E.cdl") << QStringLiteral("\\u20E.cdl");
+        QTest::newRow("wide escape letter with four digits")
+            << QByteArray("\\U202Ex") << QStringLiteral("\\U202Ex");
+        QTest::newRow("look-alike cut short by a real override")
+            << "\\u20" + rlo << QStringLiteral("\\u20\\u202E");
+        QTest::newRow("the system's folder names") << QByteArray("C:\\Users\\ucrt64\\bin\\x64")
+#ifdef _WIN32
+                                                   << QStringLiteral("C:\\Users\\ucrt64\\bin\\x64");
+#else // a Linux name that spells a byte's escape
+                                                   << QStringLiteral(
+                                                          "C:\\Users\\ucrt64\\bin\\\\x64");
+#endif
+        QTest::newRow("network share")
+            << QByteArray("\\\\server\\share") << QStringLiteral("\\\\server\\share");
+        // Spaces and fillers that would pass for another name's plain space or for nothing.
+        QTest::newRow("plain space") << QByteArray("x y.cdl") << QStringLiteral("x y.cdl");
+        const struct {
+            char32_t character;
+            const char* name;
+        } hidden[] = {
+            {0x00A0, "no-break space"},
+            {0x1680, "Ogham space"},
+            {0x2000, "en quad"},
+            {0x2003, "em space"},
+            {0x200A, "hair space"},
+            {0x202F, "narrow no-break space"},
+            {0x205F, "mathematical space"},
+            {0x3000, "ideographic space"},
+            {0x115F, "Hangul choseong filler"},
+            {0x3164, "Hangul filler"},
+            {0xFFA0, "half-width Hangul filler"},
+            {0xFE00, "variation selector 1"},
+            {0xE0100, "variation selector 17"},
+            {0xE01EF, "variation selector 256"},
+            {0x1D173, "musical beam"},
+            {0xE0FFF, "last default ignorable"},
+        };
+        for (const auto& [character, name] : hidden) {
+            const bool wide = character > 0xFFFF;
+            QTest::newRow(name) << "x" + Utf8(character) + "y.cdl"
+                                << QStringLiteral("x\\%1%2y.cdl")
+                                       .arg(QLatin1Char(wide ? 'U' : 'u'))
+                                       .arg(QString::number(uint(character), 16)
+                                                .toUpper()
+                                                .rightJustified(wide ? 8 : 4, QLatin1Char('0')));
+        }
+        // Characters beside them that read as themselves.
+        QTest::newRow("zero-width space's neighbour, the hyphen")
+            << "x" + Utf8(0x2010) + "y" << QStringLiteral("x\u2010y");
+        QTest::newRow("after the last variation selector")
+            << "x" + Utf8(0xE1000) + "y" << QStringLiteral("x\U000E1000y");
+#ifdef _WIN32
+        // A separator is a backslash of the path, doubled as any other before an escape.
+        QTest::newRow("folder spelling an override")
+            << QByteArray("C:\\dir\\u202E.cdl") << QStringLiteral("C:\\dir\\\\u202E.cdl");
+        QTest::newRow("override in a folder's name")
+            << "C:\\dir" + rlo + ".cdl" << QStringLiteral("C:\\dir\\u202E.cdl");
+        QTest::newRow("override at a name's start")
+            << "C:\\dir\\" + rlo + ".cdl" << QStringLiteral("C:\\dir\\\\\\u202E.cdl");
+        QTest::newRow("unpaired surrogate")
+            << QByteArray("C:\\caf\xED\xA0\x80") << QStringLiteral("C:\\caf\\uD800");
+        QTest::newRow("unpaired surrogate spelled")
+            << QByteArray("C:\\caf\\uD800") << QStringLiteral("C:\\caf\\\\uD800");
+        QTest::newRow("byte order mark at the start")
+            << QByteArray("\xEF\xBB\xBFx.cdl") << QStringLiteral("\\uFEFFx.cdl");
+#else
+        QTest::newRow("Latin-1 letter")
+            << QByteArray("caf\xE9.cdl") << QStringLiteral("caf\\xE9.cdl");
+        QTest::newRow("Latin-1 letter spelled")
+            << QByteArray("caf\\xE9.cdl") << QStringLiteral("caf\\\\xE9.cdl");
+        QTest::newRow("backslash before a stray byte")
+            << QByteArray("caf\\\xE9") << QStringLiteral("caf\\\\\\xE9");
+        QTest::newRow("byte escape letter with one digit")
+            << QByteArray("caf\\xE.cdl") << QStringLiteral("caf\\xE.cdl");
+        QTest::newRow("byte order mark at the start")
+            << QByteArray("\xEF\xBB\xBFx.cdl") << QStringLiteral("\\uFEFFx.cdl");
+#endif
+    }
+
+    void oneTextForEachName() {
+        QFETCH(QByteArray, native);
+        QFETCH(QString, shown);
+        QCOMPARE(ShownText(native.toStdString()), shown);
+    }
+
+    // No two names of up to six pieces show alike, whatever the pieces: backslashes, escape
+    // letters, hex digits and the characters and bytes whose escapes those spell.
+    void noTwoNamesShowAlike() {
+        const std::vector<QByteArray> pieces = {
+            "\\",           "u", "0", "A", "\n", Utf8(0x00A0),
+#ifdef _WIN32
+            "\xED\xA0\x80", // an unpaired surrogate, \uD800
+#else
+            "x",  "\xA0",
+#endif
+        };
+        QHash<QString, QByteArray> names;
+        std::vector<std::size_t> digits; // the name in base pieces.size()
+        for (;;) {
+            QByteArray native;
+            for (const std::size_t piece : digits)
+                native += pieces[piece];
+            const QString shown = ShownText(native.toStdString());
+            const auto existing = names.constFind(shown);
+            if (existing != names.constEnd())
+                QFAIL(qPrintable(QStringLiteral("%1 and %2 both show as %3")
+                                     .arg(QString::fromLatin1(existing->toPercentEncoding()),
+                                          QString::fromLatin1(native.toPercentEncoding()), shown)));
+            names.insert(shown, native);
+            std::size_t at = 0;
+            while (at < digits.size() && ++digits[at] == pieces.size())
+                digits[at++] = 0;
+            if (at == digits.size()) {
+                if (digits.size() == 6)
+                    break;
+                digits.push_back(0);
+            }
+        }
     }
 };
 

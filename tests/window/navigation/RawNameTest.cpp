@@ -68,6 +68,23 @@ private Q_SLOTS:
         QTest::newRow("Latin-1 beside a real replacement character")
             << QByteArray() << QString() << QByteArrayList{"caf\xe9.cdl", "caf\xef\xbf\xbd.cdl"}
             << QStringList{"caf\\xE9.cdl", QStringLiteral("caf\uFFFD.cdl")};
+        // Each beside the name that spells its escape, which a backslash shown as it stands
+        // would show alike: each shows as itself and its report copies its own path.
+        QTest::newRow("Latin-1 beside its escape spelled")
+            << QByteArray() << QString() << QByteArrayList{"caf\xe9.cdl", "caf\\xE9.cdl"}
+            << QStringList{"caf\\xE9.cdl", "caf\\\\xE9.cdl"};
+        QTest::newRow("override beside its escape spelled")
+            << QByteArray() << QString() << QByteArrayList{"a\xe2\x80\xae.cdl", "a\\u202E.cdl"}
+            << QStringList{"a\\u202E.cdl", "a\\\\u202E.cdl"};
+        QTest::newRow("newline beside its escape spelled")
+            << QByteArray() << QString() << QByteArrayList{"a\nb.cdl", "a\\u000Ab.cdl"}
+            << QStringList{"a\\u000Ab.cdl", "a\\\\u000Ab.cdl"};
+        QTest::newRow("folder spelling a byte's escape")
+            << QByteArray("d\\xE9") << QStringLiteral("d\\\\xE9") << QByteArrayList{"x.cdl"}
+            << QStringList{"x.cdl"};
+        QTest::newRow("em space beside a plain space")
+            << QByteArray() << QString() << QByteArrayList{"x\xe2\x80\x83y.cdl", "x y.cdl"}
+            << QStringList{"x\\u2003y.cdl", "x y.cdl"};
 
         // Each kind of character that would hide or fake part of a name, at a name's start,
         // middle and end, in a log's name beside the twin it could pose as, and in a folder's.
@@ -75,14 +92,18 @@ private Q_SLOTS:
             char32_t character;
             const char* escape;
         } misleading[] = {
-            {0x01, "\\u0001"},        {0x09, "\\u0009"},   {0x0A, "\\u000A"},   {0x1B, "\\u001B"},
-            {0x7F, "\\u007F"},        {0x85, "\\u0085"},   {0x9B, "\\u009B"},   {0xAD, "\\u00AD"},
-            {0x061C, "\\u061C"},      {0x200B, "\\u200B"}, {0x200C, "\\u200C"}, {0x200D, "\\u200D"},
-            {0x200E, "\\u200E"},      {0x200F, "\\u200F"}, {0x2028, "\\u2028"}, {0x202A, "\\u202A"},
-            {0x202B, "\\u202B"},      {0x202C, "\\u202C"}, {0x202D, "\\u202D"}, {0x202E, "\\u202E"},
-            {0x2060, "\\u2060"},      {0x2066, "\\u2066"}, {0x2067, "\\u2067"}, {0x2068, "\\u2068"},
-            {0x2069, "\\u2069"},      {0x3164, "\\u3164"}, {0xFE0F, "\\uFE0F"}, {0xFEFF, "\\uFEFF"},
-            {0xE0041, "\\U000E0041"},
+            {0x01, "\\u0001"},        {0x09, "\\u0009"},        {0x0A, "\\u000A"},
+            {0x1B, "\\u001B"},        {0x7F, "\\u007F"},        {0x85, "\\u0085"},
+            {0x9B, "\\u009B"},        {0xAD, "\\u00AD"},        {0x061C, "\\u061C"},
+            {0x200B, "\\u200B"},      {0x200C, "\\u200C"},      {0x200D, "\\u200D"},
+            {0x200E, "\\u200E"},      {0x200F, "\\u200F"},      {0x2028, "\\u2028"},
+            {0x202A, "\\u202A"},      {0x202B, "\\u202B"},      {0x202C, "\\u202C"},
+            {0x202D, "\\u202D"},      {0x202E, "\\u202E"},      {0x2060, "\\u2060"},
+            {0x2066, "\\u2066"},      {0x2067, "\\u2067"},      {0x2068, "\\u2068"},
+            {0x2069, "\\u2069"},      {0x3164, "\\u3164"},      {0xFE0F, "\\uFE0F"},
+            {0xFEFF, "\\uFEFF"},      {0xE0041, "\\U000E0041"}, {0x00A0, "\\u00A0"},
+            {0x2003, "\\u2003"},      {0x3000, "\\u3000"},      {0xFFA0, "\\uFFA0"},
+            {0xE0100, "\\U000E0100"}, {0xE01EF, "\\U000E01EF"},
         };
         for (const auto& [character, escape] : misleading) {
             const char16_t units[] = {QChar::highSurrogate(character),
@@ -152,6 +173,11 @@ private Q_SLOTS:
             QVERIFY2(presenter.reports[0].text.startsWith(UnusedLine(written)),
                      qPrintable(logs->itemText(entry) + QStringLiteral(": ") +
                                 presenter.reports[0].text));
+            // What "Copy report with log name" puts first.
+            QCOMPARE(presenter.logs.last().path,
+                     folder->path() + QLatin1Char('/') +
+                         (subfolder.isEmpty() ? QString() : subfolderText + QLatin1Char('/')) +
+                         texts[written]);
         }
         QVERIFY(presenter.errors.isEmpty());
     }

@@ -1,10 +1,10 @@
+#include "Gate.h"
 #include "GatedScan.h"
 #include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
 #include "window/report/FreeSpacePage.h"
 #include "window/report/LogFollower.h"
-#include "Gate.h"
 #include "window/report/ReportDialog.h"
 
 #include <QDir>
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->banks()->size(), 4);
         QCOMPARE(dialog->text(),
                  QStringLiteral("Unused banks detected:\n01\n02\nUsed banks:\n00\n03"));
-        QCOMPARE(label(*dialog, "logNotes"),
+        QCOMPARE(label(*dialog, "reportLogNotes"),
                  QStringLiteral("short.cdl is shorter than the longest log (2 of 4 banks): its "
                                 "missing bytes count as never accessed"));
     }
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog->readingLogs());
         QCOMPARE(dialog->text(), before);
         QCOMPARE(dialog->logs().size(), std::size_t{1});
-        const QStringList notes = label(*dialog, "logNotes").split(QLatin1Char('\n'));
+        const QStringList notes = label(*dialog, "reportLogNotes").split(QLatin1Char('\n'));
         QCOMPARE(notes.size(), 3);
         QCOMPARE(notes[0], QStringLiteral("%1 is in the report already")
                                .arg(folder->filePath(QStringLiteral("a.cdl"))));
@@ -193,7 +193,8 @@ private Q_SLOTS:
         add(*dialog, logs);
         QCOMPARE(dialog->logs().size(), std::size_t{102});
         QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
-        QVERIFY(label(*dialog, "logNotes").startsWith(QStringLiteral("empty.cdl is shorter")));
+        QVERIFY(
+            label(*dialog, "reportLogNotes").startsWith(QStringLiteral("empty.cdl is shorter")));
     }
 
     // A log whose read stalls holds no one: the report answers and shows its figures, a second
@@ -209,10 +210,10 @@ private Q_SLOTS:
         dialog->addLogs({nativeOf(QStringLiteral("b.cdl"))});
         QTRY_COMPARE(gate.waiting(), 1);
         QVERIFY(dialog->readingLogs());
-        QCOMPARE(label(*dialog, "logNotes"),
+        QCOMPARE(label(*dialog, "reportLogNotes"),
                  QStringLiteral("Reading %1\u2026").arg(folder->filePath(QStringLiteral("b.cdl"))));
         dialog->addLogs({nativeOf(QStringLiteral("c.cdl"))});
-        QVERIFY(label(*dialog, "logNotes").contains(QStringLiteral("still being read")));
+        QVERIFY(label(*dialog, "reportLogNotes").contains(QStringLiteral("still being read")));
         QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
         gate.open();
         QTRY_VERIFY(!dialog->readingLogs());
@@ -235,7 +236,8 @@ private Q_SLOTS:
         QVERIFY(dialog->isNewlyUsed(2));
         QVERIFY(!dialog->isNewlyUsed(0));
         QCOMPARE(map(*dialog)->cellText(2), QStringLiteral("Bank 02: used in b.cdl, newly used"));
-        QVERIFY(label(*dialog, "reportChanges").startsWith(QStringLiteral("1 bank newly used since ")));
+        QVERIFY(
+            label(*dialog, "reportChanges").startsWith(QStringLiteral("1 bank newly used since ")));
         dialog->close();
     }
 
@@ -248,27 +250,28 @@ private Q_SLOTS:
         const QString path = folder->filePath(QStringLiteral("a.cdl"));
 
         rewrite(QStringLiteral("a.cdl"), LogWith(1, {}));
-        QTRY_VERIFY_WITH_TIMEOUT(label(*dialog, "logNotes").contains(QStringLiteral("has shrunk")),
-                                 FollowWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            label(*dialog, "reportLogNotes").contains(QStringLiteral("has shrunk")), FollowWait);
         QCOMPARE(dialog->text(), figures);
 
         QVERIFY(QFile::remove(path));
-        QTRY_VERIFY_WITH_TIMEOUT(label(*dialog, "logNotes").contains(MissingFileReason()),
+        QTRY_VERIFY_WITH_TIMEOUT(label(*dialog, "reportLogNotes").contains(MissingFileReason()),
                                  FollowWait);
-        QVERIFY(label(*dialog, "logNotes").contains(QStringLiteral("keeps its last figures")));
+        QVERIFY(
+            label(*dialog, "reportLogNotes").contains(QStringLiteral("keeps its last figures")));
         QCOMPARE(dialog->text(), figures);
 
         folder->makeFolder(QStringLiteral("a.cdl"));
-        QTRY_VERIFY_WITH_TIMEOUT(!label(*dialog, "logNotes").contains(MissingFileReason()),
+        QTRY_VERIFY_WITH_TIMEOUT(!label(*dialog, "reportLogNotes").contains(MissingFileReason()),
                                  FollowWait);
-        QVERIFY(label(*dialog, "logNotes").contains(path));
+        QVERIFY(label(*dialog, "reportLogNotes").contains(path));
         QCOMPARE(dialog->text(), figures);
 
         QVERIFY(QDir(path).removeRecursively());
         rewrite(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}, {BankSize, 1}}));
         QTRY_COMPARE_WITH_TIMEOUT(dialog->text(), QStringLiteral("No unused banks detected"),
                                   FollowWait);
-        QCOMPARE(label(*dialog, "logNotes"), QString());
+        QCOMPARE(label(*dialog, "reportLogNotes"), QString());
         dialog->close();
     }
 
@@ -290,14 +293,15 @@ private Q_SLOTS:
         rewrite(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}, {BankSize, 2}}));
         QTRY_COMPARE_WITH_TIMEOUT(gate.waiting(), 1, FollowWait);
         QTRY_VERIFY_WITH_TIMEOUT(
-            label(*dialog, "logNotes").contains(QStringLiteral("is not answering")), FollowWait);
+            label(*dialog, "reportLogNotes").contains(QStringLiteral("is not answering")),
+            FollowWait);
         QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
         rewrite(QStringLiteral("a.cdl"), LogWith(2, {{BankSize, 3}}));
         gate.open();
         QTRY_COMPARE_WITH_TIMEOUT(dialog->text(),
                                   QStringLiteral("Unused banks detected:\n00\nUsed banks:\n01"),
                                   FollowWait);
-        QCOMPARE(label(*dialog, "logNotes"), QString());
+        QCOMPARE(label(*dialog, "reportLogNotes"), QString());
         dialog->close();
         QTRY_VERIFY(calls >= 2);
     }

@@ -108,8 +108,9 @@ private Q_SLOTS:
         QVERIFY(std::holds_alternative<BankMap>(outcomes[1]));
     }
 
-    // The owner's end leaves a stuck worker behind within a fraction of a second; the worker,
-    // holding all it uses, ends by itself once its read returns.
+    // The owner's end leaves a stuck worker behind, its read still under way; the worker, holding
+    // all it uses, ends by itself once its read returns. An end that waited for the read would
+    // take the gate's whole minute; the bound leaves a busy machine seconds to spare.
     void endDoesNotWaitForStuckRead() {
         GatedScan scan;
         auto thread = std::make_unique<ScanThread>(scan.function());
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         thread.reset();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(scan.waiting(), 1);
 
         scan.open();

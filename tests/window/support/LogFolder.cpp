@@ -1,5 +1,7 @@
 #include "LogFolder.h"
 
+#include "window/navigation/NativeName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +9,9 @@
 
 namespace banksift::test {
 
+// Exactly, on Windows too, where the ANSI code page would change a name beyond ASCII.
 QString LogFolder::path() const {
-    return QFile::decodeName(QByteArray::fromStdString(folder_.str()));
+    return QtPathOf(folder_.str()).value_or(QString());
 }
 
 QString LogFolder::filePath(const QString& name) const {

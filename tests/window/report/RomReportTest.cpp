@@ -1,0 +1,172 @@
+#include "RecordingPresenter.h"
+#include "TempFolder.h"
+#include "scan/BankScan.h"
+#include "scan/Rom.h"
+#include "window/map/BankMapView.h"
+#include "window/report/ReportDialog.h"
+#include "window/report/ReportRows.h"
+#include "window/report/ReportView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace banksift::test {
+
+constexpr std::int64_t KiB = 1024;
+
+// A headered log of a program of 4 PRG banks and 2 CHR banks, and its iNES ROM: PRG banks 1 and 2
+// unused, bank 1 0xFF padding, bank 2 data; CHR bank 1 unused, zero padding.
+void WriteProgram(const TempFolder& folder, const std::string& romName = "Game.nes") {
+    std::vector<unsigned char> log = {'C', 'D', 'L', 'v', '2', 1, 2, 3, 4};
+    log.resize(9 + 6 * BankSize, 0);
+    for (const int bank : {0, 3, 4})
+        log[9 + bank * BankSize + 100] = 1;
+    folder.write("game.cdl", log);
+    std::vector<unsigned char> rom = {'N', 'E', 'S', 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    rom.resize(16 + 24 * KiB, 0x42);
+    std::fill_n(rom.begin() + 16 + BankSize, BankSize, 0xFF);
+    rom[16 + 2 * BankSize + 5] = 0x07;
+    std::fill_n(rom.begin() + 16 + 5 * BankSize, BankSize, 0x00);
+    folder.write(romName, rom);
+}
+
+class RomReportTest : public QObject {
+    Q_OBJECT
+
+    RecordingPresenter presenter;
+
+    std::unique_ptr<ReportDialog> show(BankMap banks) {
+        auto dialog = std::make_unique<ReportDialog>(std::move(banks));
+        dialog->setPresenter(&presenter);
+        dialog->setLog({QStringLiteral("/logs/game.cdl"), QStringLiteral("game.cdl"), {}});
+        dialog->show();
+        return dialog;
+    }
+
+    static QStringList Lines(const ReportView* view) {
+        return view->rows().joinedLines(0, view->rows().lineCount() - 1).split(QLatin1Char('\n'));
+    }
+
+private Q_SLOTS:
+    void cleanup() { QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    // The program's and the graphics' banks apart, each numbered from 0 and in its own totals,
+    // with ROM offsets and padding on every range.
+    void showsPartsWithRomOffsetsAndPadding() {
+        const TempFolder folder;
+        WriteProgram(folder);
+        std::optional<BankMap> banks = ScanBanksWithRom(folder.str(), "game.cdl");
+        QVERIFY(banks && banks->rom() && banks->rom()->hasRom());
+        const auto dialog = show(std::move(*banks));
+
+        const auto* notes = dialog->findChild<QLabel*>(QStringLiteral("logNotes"));
+        QVERIFY(notes->isVisible());
+        QCOMPARE(notes->text(),
+                 QStringLiteral("This log starts with a 9-byte header; its banks are counted "
+                                "after it\nHeader checksum: 0x04030201 (not checked)\n"
+                                "ROM: Game.nes (iNES, 16-byte header, PRG 16 KiB, CHR 8 KiB)"));
+        QStringList headings;
+        for (const QLabel* heading : dialog->findChildren<QLabel*>(QStringLiteral("partHeading")))
+            headings.append(heading->text());
+        QCOMPARE(headings, (QStringList{QStringLiteral("PRG (program), 16 KiB"),
+                                        QStringLiteral("CHR (graphics), 8 KiB")}));
+        const auto maps = dialog->findChildren<BankMapView*>(QStringLiteral("partMap"));
+        QCOMPARE(maps.size(), 2);
+        QCOMPARE(maps[0]->summary(), QStringLiteral("4 banks: 2 unused (8 KiB), 2 used"));
+        QCOMPARE(maps[1]->summary(), QStringLiteral("2 banks: 1 unused (4 KiB), 1 used"));
+        QVERIFY(!dialog->findChild<BankMapView*>(QStringLiteral("bankMap"))->isVisible());
+
+        auto* bankLines = dialog->findChild<ReportView*>(QStringLiteral("bankLines"));
+        QCOMPARE(
+            Lines(bankLines),
+            (QStringList{QStringLiteral("PRG (program), 16 KiB"),
+                         QStringLiteral("Unused banks detected:"), QStringLiteral("01"),
+                         QStringLiteral("02"), QStringLiteral("Used banks:"), QStringLiteral("00"),
+                         QStringLiteral("03"), QStringLiteral("CHR (graphics), 8 KiB"),
+                         QStringLiteral("Unused banks detected:"), QStringLiteral("01"),
+                         QStringLiteral("Used banks:"), QStringLiteral("00")}));
+        QVERIFY(bankLines->rows().isHeading(0) && bankLines->rows().isHeading(7));
+        auto* rangeLines = dialog->findChild<ReportView*>(QStringLiteral("rangeLines"));
+        const QString dash(QLatin1Char('-'));
+        QCOMPARE(Lines(rangeLines),
+                 (QStringList{QStringLiteral("PRG (program), 16 KiB"),
+                              QStringLiteral("01") + dash + QStringLiteral("02, 0x001000") + dash +
+                                  QStringLiteral("0x002FFF, 8 KiB, ROM 0x001010-0x00300F, holds "
+                                                 "data"),
+                              QStringLiteral("CHR (graphics), 8 KiB"),
+                              QStringLiteral("01, 0x001000") + dash +
+                                  QStringLiteral("0x001FFF, 4 KiB, ROM 0x005010-0x00600F, "
+                                                 "padding 00")}));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("partPadding"))->text(),
+                 QStringLiteral("Unused 8 KiB: 0 bytes padding, 8 KiB holding data"));
+
+        // A click on the graphics' bank 1 shows its own line in both views.
+        QTest::mouseClick(maps[1], Qt::LeftButton, {}, maps[1]->cellRect(1).center());
+        QCOMPARE(bankLines->currentRow(), 9);
+        QCOMPARE(rangeLines->currentRow(), 3);
+        auto* rom = dialog->findChild<QPushButton*>(QStringLiteral("romButton"));
+        QVERIFY(rom->isVisible());
+    }
+
+    // A log alone keeps the report of one button and no added line.
+    void aLogWithoutARomIsReportedAsBefore() {
+        const TempFolder folder;
+        WriteProgram(folder, "other.nes");
+        std::optional<BankMap> banks = ScanBanksWithRom(folder.str(), "game.cdl");
+        QVERIFY(banks && banks->rom() && !banks->rom()->hasRom());
+        const auto dialog = show(*banks);
+        QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("romButton")), nullptr);
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("logNotes"))->text(),
+                 QStringLiteral("This log starts with a 9-byte header; its banks are counted "
+                                "after it\nHeader checksum: 0x04030201 (not checked)"));
+        const auto plain = show(*ScanBanks(folder.str(), "game.cdl"));
+        QCOMPARE(dialog->text(), plain->text());
+        QCOMPARE(dialog->reportText(), plain->reportText());
+    }
+
+    // "ROM…": none, or a file that is refused off the window's thread; the dialog ends with the
+    // choice, which the report shows again.
+    void chosenRomShowsTheReportAgain() {
+        const TempFolder folder;
+        WriteProgram(folder);
+        const std::optional<BankMap> banks = ScanBanksWithRom(folder.str(), "game.cdl");
+        {
+            const auto dialog = show(*banks);
+            dialog->useRom({});
+            QCOMPARE(dialog->result(), ReportDialog::RomChosen);
+            BankMap again = *banks;
+            again.setRom(dialog->chosenRom());
+            const auto shown = show(std::move(again));
+            QVERIFY(shown->findChildren<BankMapView*>(QStringLiteral("partMap")).isEmpty());
+            QVERIFY(shown->findChild<QLabel*>(QStringLiteral("logNotes"))
+                        ->text()
+                        .endsWith(QStringLiteral("\nNo ROM chosen")));
+            QVERIFY(shown->findChild<QPushButton*>(QStringLiteral("romButton"))->isVisible());
+        }
+#ifndef _WIN32
+        const std::string fifo = folder.str() + "/pipe.nes";
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        const auto dialog = show(*banks);
+        bool ended = false;
+        connect(dialog.get(), &QDialog::finished, this, [&] { ended = true; });
+        dialog->useRom(fifo);
+        QTRY_VERIFY(ended);
+        QCOMPARE(dialog->result(), ReportDialog::RomChosen);
+        QCOMPARE(QString::fromStdString(dialog->chosenRom()->problem()),
+                 QStringLiteral("Not a regular file"));
+#endif
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::RomReportTest)
+#include "RomReportTest.moc"
