@@ -669,6 +669,7 @@ void ReportDialog::replaceBanks(BankMap banks) {
     const int scrolled[] = {view_->verticalScrollBar()->value(),
                             rangesView_->verticalScrollBar()->value()};
     const qint64 current[] = {view_->currentRow(), rangesView_->currentRow()};
+    const RowSelection selected[] = {view_->selection(), rangesView_->selection()};
     const std::int64_t oldBanks = banks_->size();
     auto* box = static_cast<QVBoxLayout*>(layout());
     const int notesAt = box->indexOf(parts_->notes());
@@ -729,6 +730,7 @@ void ReportDialog::replaceBanks(BankMap banks) {
     for (int i = 0; i < 2; ++i) {
         if (current[i] >= 0 && current[i] < lists[i]->rowCount())
             lists[i]->setCurrentRow(current[i], false);
+        lists[i]->keepSelection(selected[i]);
         lists[i]->verticalScrollBar()->setValue(scrolled[i]);
     }
     if (view == FreeSpaceView)

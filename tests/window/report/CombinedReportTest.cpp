@@ -6,6 +6,7 @@
 #include "window/report/FreeSpacePage.h"
 #include "window/report/LogFollower.h"
 #include "window/report/ReportDialog.h"
+#include "window/report/ReportView.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,6 +227,10 @@ private Q_SLOTS:
         auto dialog = open(QStringLiteral("a.cdl"), LogWith(3, {{0, 1}}));
         add(*dialog, {{QStringLiteral("b.cdl"), LogWith(3, {})}});
         dialog->showView(ReportDialog::RangesView);
+        const auto ranges = [&] {
+            return dialog->findChild<ReportView*>(QStringLiteral("rangeLines"));
+        };
+        ranges()->setCurrentRow(0, true);
         showAndFollow(*dialog);
         QCOMPARE(label(*dialog, "reportChanges"), QString());
         rewrite(QStringLiteral("b.cdl"), LogWith(3, {{2 * BankSize + 7, 1}}));
@@ -233,6 +238,8 @@ private Q_SLOTS:
                                   QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00\n02"),
                                   FollowWait);
         QCOMPARE(dialog->shownView(), ReportDialog::RangesView);
+        QVERIFY(ranges()->isSelected(0));
+        QCOMPARE(ranges()->currentRow(), 0);
         QVERIFY(dialog->isNewlyUsed(2));
         QVERIFY(!dialog->isNewlyUsed(0));
         QCOMPARE(map(*dialog)->cellText(2), QStringLiteral("Bank 02: used in b.cdl, newly used"));
