@@ -127,6 +127,11 @@ BankMapView::BankMapView(const BankMap& banks, QWidget* parent)
     placeParts();
 }
 
+void BankMapView::setNewlyUsed(std::function<bool(qint64 first, qint64 last)> isNewlyUsed) {
+    newlyUsed_ = std::move(isNewlyUsed);
+    update();
+}
+
 void BankMapView::setPadding(PaddingTest isPadding) {
     padding_ = std::move(isPadding);
     placeParts();
@@ -534,6 +539,11 @@ void BankMapView::paintCells(QPainter& painter, const QRect& exposed) const {
                 PaintMark(painter, place, tailRead, used);
             if (padding_ && unusedBanks == count && padding_(first, first + count - 1))
                 painter.fillRect(PaddingDot(place), dot);
+            if (newlyUsed_ && unusedBanks < count && newlyUsed_(first, first + count - 1) &&
+                place.width() >= 4) {
+                painter.setPen(dot);
+                painter.drawRect(place.adjusted(0, 0, -1, -1));
+            }
         }
     }
     painter.restore();

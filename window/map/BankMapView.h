@@ -23,6 +23,9 @@ public:
     // dot, and the legend says so.
     using PaddingTest = std::function<bool(qint64 first, qint64 last)>;
     void setPadding(PaddingTest isPadding);
+    // Whether any of the banks first to last became used while the map was shown: such cells
+    // carry a frame.
+    void setNewlyUsed(std::function<bool(qint64 first, qint64 last)> isNewlyUsed);
 
     // The most room the cells may take; a smaller limit makes them smaller or stand for more banks.
     void setGridLimit(QSize limit);
@@ -86,6 +89,7 @@ private:
     std::function<QString(qint64)> usedText_;
     QString summary_;
     PaddingTest padding_;
+    std::function<bool(qint64, qint64)> newlyUsed_;
     QSize limit_ = DefaultGridLimit;
     BankGrid grid_;
     QPoint gridOrigin_;

@@ -253,6 +253,9 @@ void ReportDialog::setUpViews() {
     rangesView_->setObjectName(QStringLiteral("rangeLines"));
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
     map_->setUsedText([this](qint64 bank) { return usedIn(bank); });
+    map_->setNewlyUsed([this](qint64 first, qint64 last) {
+        return newly_.countUsed(first, last - first + 1) > 0;
+    });
     if (parts_->rom() != nullptr)
         map_->setPadding(
             [this](qint64 first, qint64 last) { return parts_->isPadding(first, last); });
@@ -555,6 +558,8 @@ void ReportDialog::showLogs() {
         connect(action, &QAction::triggered, this, [this, i] { removeLog(static_cast<int>(i)); });
     }
     removeLog_->setVisible(several);
+    findNewlyUsed();
+    map_->update();
     const QString changes = changesLine();
     changes_->setText(changes);
     changes_->setVisible(!changes.isEmpty());
@@ -594,22 +599,27 @@ QString ReportDialog::usedIn(qint64 bank) const {
 }
 
 bool ReportDialog::isNewlyUsed(qint64 bank) const {
-    if (bank < 0 || bank >= banks_->size() || !banks_->isUsed(bank))
-        return false;
-    for (const ReportLog& log : logs_) {
-        const auto opened = openedBanks_.find(log.log.nativePath);
-        if (opened == openedBanks_.end() ||
-            (bank < opened->second.size() && opened->second.isUsed(bank)))
-            return false;
-    }
-    return true;
+    return bank >= 0 && bank < newly_.size() && newly_.isUsed(bank);
 }
 
 qint64 ReportDialog::newlyUsedCount() const {
-    qint64 count = 0;
-    for (qint64 bank = 0; bank < banks_->size(); ++bank)
-        count += isNewlyUsed(bank) ? 1 : 0;
-    return count;
+    return newly_.countUsed();
+}
+
+// Banks used now that no log had used when it joined the report.
+void ReportDialog::findNewlyUsed() {
+    newly_ = BankMap::ForLog(banks_->length());
+    for (qint64 bank = 0; bank < banks_->size(); ++bank) {
+        if (!banks_->isUsed(bank))
+            continue;
+        const bool before = std::any_of(logs_.begin(), logs_.end(), [&](const ReportLog& log) {
+            const auto opened = openedBanks_.find(log.log.nativePath);
+            return opened == openedBanks_.end() ||
+                   (bank < opened->second.size() && opened->second.isUsed(bank));
+        });
+        if (!before)
+            newly_.markUsed(bank);
+    }
 }
 
 QString ReportDialog::changesLine() const {

@@ -162,6 +162,7 @@ private:
     void setUpViews();
     void showLogs();
     void follow();
+    void findNewlyUsed();
     void takeChangedLog(const std::string& path, const BankMap& banks);
     void takeLogTrouble(const std::string& path, const QString& problem);
     QString usedIn(qint64 bank) const;
@@ -213,6 +214,7 @@ private:
     std::map<std::string, BankMap> openedBanks_; // each log's verdicts when it joined the report
     std::map<std::string, QString> troubles_;    // what is wrong with a followed log now
     QTime opened_ = QTime::currentTime();
+    BankMap newly_; // the banks newly used, as used ones
     QPushButton* romButton_ = nullptr;
     QMenu* romMenu_ = nullptr;
     std::unique_ptr<BlockingCall<RomCheck>> romCheck_; // left to end alone if the dialog goes
