@@ -33,8 +33,11 @@ std::string Quoted(std::string_view argument) {
 
 // Which options a command takes.
 bool Takes(Command command, std::string_view option) {
-    if (option == "--format" || option == "--rom")
+    if (option == "--format")
         return true;
+    // The ROM adds to the banks' and the runs' lines; free space and checks are the log's alone.
+    if (option == "--rom")
+        return command == Command::Banks || command == Command::Ranges;
     if (option == "--title")
         return command == Command::Banks;
     if (option == "--min" || option == "--bank-size")
@@ -212,6 +215,15 @@ std::optional<ByteRun> RangeOfLine(std::string_view line) {
     return std::nullopt;
 }
 
+// The heading of a part in the lines of a log that a ROM splits: "PRG (program), 256 KiB".
+bool IsPartHeading(std::string_view line) {
+    const std::size_t open = line.find(" (");
+    return open != std::string_view::npos && open > 0 &&
+           std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(open),
+                       [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+           line.find("), ", open) != std::string_view::npos;
+}
+
 // The header rows of the CSV that `ranges` and `free` write.
 bool IsCsvHead(std::string_view line) {
     return line.starts_with("first,") || line.starts_with("first_bank,") ||
@@ -252,6 +264,12 @@ std::variant<std::vector<ByteRun>, UsageError> ParseRangesFile(std::string_view 
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == '#' || IsCsvHead(line))
             continue;
+        // Its lines count offsets from the part's start, not the log's.
+        if (IsPartHeading(line))
+            return UsageError{"line " + std::to_string(number) + " is the heading of a part " +
+                              Quoted(line) +
+                              ", whose lines are the part's own offsets: give the CSV of the "
+                              "ranges instead"};
         const std::optional<ByteRun> range = RangeOfLine(line);
         if (!range)
             return UsageError{"line " + std::to_string(number) +

@@ -64,6 +64,34 @@ BankMap ScanAll(const Logs& logs) {
     return maps.size() == 1 ? std::move(maps.front()) : CombineBanks(maps);
 }
 
+// The parts a ROM splits the log into (a program's PRG, then its CHR); none without a ROM.
+const std::vector<LogPart>& PartsOf(const RomCheck& rom) {
+    static const std::vector<LogPart> None;
+    return rom.hasRom() ? rom.parts() : None;
+}
+
+// The lines the report shows above its map, and the log's parts, as JSON members.
+void AppendJsonNotes(std::string& text, const BankMap& map, const RomCheck& rom) {
+    text += ",\"notes\":[";
+    const std::vector<std::string> notes = LogNotes(map, rom);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        AppendJsonString(text, notes[i]);
+    }
+    text += "],\"parts\":[";
+    const std::vector<LogPart>& parts = PartsOf(rom);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        text += i > 0 ? ",{\"name\":" : "{\"name\":";
+        AppendJsonString(text, parts[i].name);
+        text += ",\"heading\":";
+        AppendJsonString(text, PartHeading(parts[i]));
+        text += ",\"first_bank\":" + std::to_string(parts[i].firstBank) +
+                ",\"banks\":" + std::to_string(parts[i].banks) + '}';
+    }
+    text += ']';
+}
+
 // The logs, the ROM and the length that every JSON document starts with.
 void AppendJsonHead(std::string& text, std::string_view command, const Options& options,
                     std::int64_t length) {
@@ -104,7 +132,20 @@ void WriteBankNumbers(Output& out, const BankMap& banks, bool used) {
     out.write(piece);
 }
 
-void WriteBanks(const Options& options, const BankMap& map, std::int64_t length, Output& out) {
+// The report's own text, a piece of rows at a time: a report of millions of lines is never made
+// whole. A part's text that follows ends in a line break even when it is the statement alone.
+void WriteReportText(const ReportLines& lines, bool followed, Output& out) {
+    constexpr std::int64_t RowsPerPiece = 8192;
+    for (std::int64_t first = 0; first < lines.count(); first += RowsPerPiece) {
+        const std::int64_t last = std::min(lines.count(), first + RowsPerPiece) - 1;
+        out.write(lines.text(first, last, ReportText::LineBreak));
+        if (lines.listsBanks() || followed)
+            out.write(ReportText::LineBreak);
+    }
+}
+
+void WriteBanks(const Options& options, const BankMap& map, const RomCheck& rom, Output& out) {
+    const std::int64_t length = map.length();
     const auto banks = std::make_shared<const BankMap>(map);
     const ReportLines lines(banks);
     if (options.format == Format::Text) {
@@ -112,14 +153,16 @@ void WriteBanks(const Options& options, const BankMap& map, std::int64_t length,
             out.write(lines.title());
             out.write(ReportText::LineBreak);
         }
-        // The report's own text, a piece of rows at a time: a report of millions of lines is never
-        // made whole.
-        constexpr std::int64_t RowsPerPiece = 8192;
-        for (std::int64_t first = 0; first < lines.count(); first += RowsPerPiece) {
-            const std::int64_t last = std::min(lines.count(), first + RowsPerPiece) - 1;
-            out.write(lines.text(first, last, ReportText::LineBreak));
-            if (lines.listsBanks())
-                out.write(ReportText::LineBreak);
+        const std::vector<LogPart>& parts = PartsOf(rom);
+        if (parts.empty())
+            WriteReportText(lines, false, out);
+        // In parts, as the Banks view shows them: each part's heading, then its own report.
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            out.write(PartHeading(parts[p]));
+            out.write(ReportText::LineBreak);
+            const ReportLines part(
+                std::make_shared<const BankMap>(map.slice(parts[p].firstBank, parts[p].banks)));
+            WriteReportText(part, p + 1 < parts.size(), out);
         }
         return;
     }
@@ -151,6 +194,7 @@ void WriteBanks(const Options& options, const BankMap& map, std::int64_t length,
     head += std::to_string(banks->size());
     head += ",\"title\":";
     AppendJsonString(head, lines.title());
+    AppendJsonNotes(head, map, rom);
     head += ",\"unused\":";
     out.write(head);
     WriteBankNumbers(out, *banks, false);
@@ -159,7 +203,36 @@ void WriteBanks(const Options& options, const BankMap& map, std::int64_t length,
     out.write("}\n");
 }
 
+// The Ranges view's lines of a log in parts: each part's heading, then its runs, their banks and
+// offsets counted from the part's start, or the line that says it has none.
+void WritePartRanges(const BankMap& map, const RomCheck& rom, Output& out) {
+    for (const LogPart& part : rom.parts()) {
+        std::string piece = PartHeading(part);
+        piece += '\n';
+        const FreeRanges ranges(
+            std::make_shared<const BankMap>(map.slice(part.firstBank, part.banks)));
+        const RomPartView view(&rom, part.firstBank, map);
+        if (ranges.count() == 0) {
+            piece += NoRangesLine;
+            piece += '\n';
+        }
+        for (std::int64_t r = 0; r < ranges.count(); ++r) {
+            piece += RangeLine(ranges, r, view);
+            piece += '\n';
+            if (piece.size() >= Output::PieceSize) {
+                out.write(piece);
+                piece.clear();
+            }
+        }
+        out.write(piece);
+    }
+}
+
 void WriteRanges(const Options& options, const BankMap& map, const RomCheck& rom, Output& out) {
+    if (options.format == Format::Text && !PartsOf(rom).empty()) {
+        WritePartRanges(map, rom, out);
+        return;
+    }
     const FreeRanges ranges(std::make_shared<const BankMap>(map));
     const RomPartView view(&rom, 0, map);
     const int digits = ranges.offsetDigits();
@@ -170,6 +243,7 @@ void WriteRanges(const Options& options, const BankMap& map, const RomCheck& rom
                     : "first_bank,last_bank,first,last,size\n";
     if (options.format == Format::Json) {
         AppendJsonHead(piece, "ranges", options, map.length());
+        AppendJsonNotes(piece, map, rom);
         piece += ",\"ranges\":[";
     }
     for (std::int64_t r = 0; r < ranges.count(); ++r) {
@@ -409,7 +483,7 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
         WriteFree(options, OneSource(OpenFlags(options.logs)), out);
         return Done;
     }
-    const BankMap banks = ScanAll(OpenLogs(options.logs));
+    BankMap banks = ScanAll(OpenLogs(options.logs));
     RomCheck rom;
     if (options.rom) {
         rom = CheckRomFile(banks, *options.rom);
@@ -417,9 +491,10 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
             WriteFailure(errors, ShownName(*options.rom) + ": " + rom.problem());
             return Unreadable;
         }
+        banks.setRom(std::make_shared<const RomCheck>(rom));
     }
     if (options.command == Command::Banks)
-        WriteBanks(options, banks, banks.length(), out);
+        WriteBanks(options, banks, rom, out);
     else
         WriteRanges(options, banks, rom, out);
     return Done;

@@ -110,6 +110,28 @@ run ranges --rom game.bin --format csv three.cdl
 expect 0 "ranges with a ROM"
 expect_out 'first_bank,last_bank,first,last,size,rom_first,rom_last,rom_bytes\n01,01,0x001000,0x001FFF,4096,0x001000,0x001FFF,padding FF\n' "ranges with a ROM"
 
+# An iNES ROM as long as the log: the text in its PRG and CHR parts, as the window shows them, each
+# part's banks and offsets its own; CSV keeps the log's offsets, which check takes, and the parts'
+# text is refused there.
+log program.cdl '#..#.#'
+{ printf 'NES\032\001\001' && head -c 10 /dev/zero && head -c $((24 << 10)) /dev/zero | tr '\0' '\377'; } >program.nes
+run banks --rom program.nes program.cdl
+expect 0 "banks in parts"
+expect_out 'PRG (program), 16 KiB\r\nUnused banks detected:\r\n01\r\n02\r\nUsed banks:\r\n00\r\n03\r\nCHR (graphics), 8 KiB\r\nUnused banks detected:\r\n00\r\nUsed banks:\r\n01\r\n' "banks in parts"
+run ranges --rom program.nes program.cdl
+expect 0 "ranges in parts"
+expect_out 'PRG (program), 16 KiB\n01-02, 0x001000-0x002FFF, 8 KiB, ROM 0x001010-0x00300F, padding FF\nCHR (graphics), 8 KiB\n00, 0x000000-0x000FFF, 4 KiB, ROM 0x004010-0x00500F, padding FF\n' "ranges in parts"
+cli ranges --rom program.nes program.cdl | cli check program.cdl --ranges-from - >out 2>err
+status=$?
+expect 2 "check of the ranges of parts"
+cli ranges --rom program.nes --format csv program.cdl | cli check program.cdl --ranges-from - >out 2>err
+status=$?
+expect 0 "check of the CSV of ranges with a ROM"
+run ranges --rom program.nes --format json program.cdl
+expect 0 "ranges in JSON with parts"
+grep -q '"rom":"program.nes".*"parts":\[{"name":"PRG","heading":"PRG (program), 16 KiB","first_bank":0,"banks":4},{"name":"CHR"' out ||
+    fail "JSON names no ROM or parts"
+
 # check: 0 when nothing in the ranges was accessed, 1 and a line a run when something was.
 run check three.cdl --range 0x1000-0x1FFF --range 0x2001-8200
 expect 0 "check of unread bytes"
@@ -141,6 +163,7 @@ no log|banks
 an unknown option|banks --frobnicate three.cdl
 a missing value|check three.cdl --range
 an option of another command|banks --min 16 three.cdl
+a ROM for free space|free --rom game.bin three.cdl
 --min 0|free --min 0 three.cdl
 --min -1|free --min -1 three.cdl
 --bank-size 3K|free --bank-size 3K three.cdl
@@ -182,6 +205,13 @@ fi
 run banks "$(printf 'gone\n.cdl')"
 expect 3 "a missing log with a newline in its name"
 grep -q '^banksift-cli: gone\\u000A\.cdl: ' err || fail "the name is not escaped on stderr"
+# A name that spells an escape reads back one way: its backslash doubled. On Windows a backslash
+# separates folders.
+if [ -z "$runner" ]; then
+    run banks 'gone\u000A.cdl'
+    expect 3 "a missing log whose name spells an escape"
+    grep -q '^banksift-cli: gone\\\\u000A\.cdl: ' err || fail "the look-alike escape is not told apart"
+fi
 
 # A closed pipe ends the program quietly, as SIGPIPE ends it, also where SIGPIPE is ignored; a
 # full disk is an error.

@@ -46,11 +46,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace banksift {
 
 namespace {
+
+// How often the report asks whether its ROM is still as it was read.
+constexpr std::chrono::milliseconds RomWatchInterval{1000};
 
 // Takes the map's excess over room off its grid's limit, in a few passes: the text around the grid
 // keeps its size. A legend wider than room stays as it is.
@@ -168,6 +172,12 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     romPoll_ = new QTimer(this);
     romPoll_->setInterval(20);
     connect(romPoll_, &QTimer::timeout, this, &ReportDialog::takeCheckedRom);
+    if (parts_->rom() != nullptr && parts_->rom()->hasRom()) {
+        romWatch_ = new QTimer(this);
+        romWatch_->setInterval(RomWatchInterval);
+        connect(romWatch_, &QTimer::timeout, this, &ReportDialog::watchRom);
+        romWatch_->start();
+    }
     QPushButton* save =
         buttons->addButton(QStringLiteral("Save as\u2026"), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("saveAsButton"));
@@ -332,6 +342,32 @@ void ReportDialog::useRom(const std::string& nativePath) {
         return;
     }
     romPoll_->start();
+}
+
+// A ROM written to while the report is shown: its lines say what was read, and say so.
+void ReportDialog::watchRom() {
+    if (romLook_) {
+        if (!romLook_->returned())
+            return; // a look that waits on the disk is not asked again
+        const bool changed = romLook_->take();
+        romLook_.reset();
+        if (changed) {
+            romChanged_ = true;
+            romWatch_->stop();
+            parts_->notes()->setText(parts_->notesText() + QLatin1Char('\n') +
+                                     QStringLiteral("The ROM has changed since it was read: its "
+                                                    "padding is as it was then (ROM\u2026 reads "
+                                                    "it again)"));
+            parts_->notes()->show();
+            return;
+        }
+    }
+    try {
+        romLook_ = std::make_unique<BlockingCall<bool>>(
+            [rom = banks_->rom()] { return RomChanged(*rom); });
+    } catch (const std::system_error&) {
+        // no thread now: the next tick tries again
+    }
 }
 
 // Polled, so that a ROM on a stalled mount keeps the report as it is and the window answering.

@@ -172,6 +172,7 @@ private:
     void fitToScreen();
     void openRomMenu();
     void takeCheckedRom();
+    void watchRom();
     SaveContent saveContent(SaveFormat format) const;
     void collectSave();
     void openMenu(QWidget* widget, QPoint position);
@@ -220,6 +221,10 @@ private:
     std::unique_ptr<BlockingCall<RomCheck>> romCheck_; // left to end alone if the dialog goes
     QTimer* romPoll_ = nullptr;
     std::shared_ptr<const RomCheck> chosenRom_;
+    // Whether the ROM read is still as it was, asked off the window's thread now and then.
+    QTimer* romWatch_ = nullptr;
+    std::unique_ptr<BlockingCall<bool>> romLook_;
+    bool romChanged_ = false;
     std::unique_ptr<BlockingCall<QString>> save_;
     QString savePath_;
     QTimer savePoll_;

@@ -1,3 +1,4 @@
+#include "ProgramFixture.h"
 #include "RecordingPresenter.h"
 #include "TempFolder.h"
 #include "scan/BankScan.h"
@@ -19,24 +20,6 @@
 #endif
 
 namespace banksift::test {
-
-constexpr std::int64_t KiB = 1024;
-
-// A headered log of a program of 4 PRG banks and 2 CHR banks, and its iNES ROM: PRG banks 1 and 2
-// unused, bank 1 0xFF padding, bank 2 data; CHR bank 1 unused, zero padding.
-void WriteProgram(const TempFolder& folder, const std::string& romName = "Game.nes") {
-    std::vector<unsigned char> log = {'C', 'D', 'L', 'v', '2', 1, 2, 3, 4};
-    log.resize(9 + 6 * BankSize, 0);
-    for (const int bank : {0, 3, 4})
-        log[9 + bank * BankSize + 100] = 1;
-    folder.write("game.cdl", log);
-    std::vector<unsigned char> rom = {'N', 'E', 'S', 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    rom.resize(16 + 24 * KiB, 0x42);
-    std::fill_n(rom.begin() + 16 + BankSize, BankSize, 0xFF);
-    rom[16 + 2 * BankSize + 5] = 0x07;
-    std::fill_n(rom.begin() + 16 + 5 * BankSize, BankSize, 0x00);
-    folder.write(romName, rom);
-}
 
 class RomReportTest : public QObject {
     Q_OBJECT
@@ -130,6 +113,20 @@ private Q_SLOTS:
         const auto plain = show(*ScanBanks(folder.str(), "game.cdl"));
         QCOMPARE(dialog->text(), plain->text());
         QCOMPARE(dialog->reportText(), plain->reportText());
+    }
+
+    // A ROM written to while its report is shown: the report says so, off the window's thread.
+    void aRomThatChangesIsSaidToHaveChanged() {
+        const TempFolder folder;
+        WriteProgram(folder);
+        const auto dialog = show(*ScanBanksWithRom(folder.str(), "game.cdl"));
+        const auto* notes = dialog->findChild<QLabel*>(QStringLiteral("logNotes"));
+        QVERIFY(!notes->text().contains(QStringLiteral("changed")));
+        folder.write("Game.nes", std::vector<unsigned char>(100, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(notes->text().endsWith(QStringLiteral(
+                                     "The ROM has changed since it was read: its padding is as it "
+                                     "was then (ROM\u2026 reads it again)")),
+                                 60000);
     }
 
     // "ROM…": none, or a file that is refused off the window's thread; the dialog ends with the
