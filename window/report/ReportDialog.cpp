@@ -264,7 +264,9 @@ void ReportDialog::setUpViews() {
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
     map_->setUsedText([this](qint64 bank) { return usedIn(bank); });
     map_->setNewlyUsed([this](qint64 first, qint64 last) {
-        return newly_.countUsed(first, last - first + 1) > 0;
+        // None until the report first follows its logs.
+        last = std::min<qint64>(last, newly_.size() - 1);
+        return first <= last && newly_.countUsed(first, last - first + 1) > 0;
     });
     if (parts_->rom() != nullptr)
         map_->setPadding(

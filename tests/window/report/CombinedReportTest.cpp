@@ -3,17 +3,18 @@
 #include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "window/map/BankMapView.h"
+#include "window/navigation/NativeName.h"
 #include "window/report/FreeSpacePage.h"
 #include "window/report/LogFollower.h"
 #include "window/report/ReportDialog.h"
 #include "window/report/ReportView.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 #include <map>
 
 namespace banksift::test {
@@ -75,7 +76,11 @@ private:
     // Replaces the log with new bytes as an emulator saves: written beside, renamed over.
     void rewrite(const QString& name, const QByteArray& bytes) {
         folder->write(QStringLiteral("saving.tmp"), bytes);
-        QVERIFY(QDir(folder->path()).rename(QStringLiteral("saving.tmp"), name));
+        // Over the log in one step, as rename(2) does; Qt's own rename refuses an existing target.
+        std::error_code error;
+        std::filesystem::rename(FileSystemPath(nativeOf(QStringLiteral("saving.tmp"))),
+                                FileSystemPath(nativeOf(name)), error);
+        QVERIFY2(!error, error.message().c_str());
     }
 
     // Shows the report and waits until its logs have been looked at once.
