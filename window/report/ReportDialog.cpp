@@ -759,10 +759,12 @@ void ReportDialog::replaceBanks(BankMap banks) {
     setWindowTitle(model_->title());
     if (logs_.size() > 1) {
         std::vector<std::string> paths;
+        paths.reserve(logs_.size());
         for (const ReportLog& log : logs_)
             paths.push_back(log.log.nativePath);
         freeSpace_->setSource([paths] {
             std::vector<std::shared_ptr<const FlagSource>> sources;
+            sources.reserve(paths.size());
             for (const std::string& path : paths)
                 sources.push_back(OpenLogFlags(path));
             return std::shared_ptr<const FlagSource>(
