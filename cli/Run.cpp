@@ -228,73 +228,110 @@ void WritePartRanges(const BankMap& map, const RomCheck& rom, Output& out) {
     }
 }
 
+// A stretch of the log whose runs are found on their own: a part that a ROM names, or the whole
+// log.
+struct Stretch {
+    std::shared_ptr<const BankMap> banks; // numbered from 0
+    std::int64_t firstBank = 0;           // in the whole log
+    std::string part;                     // "PRG", "CHR"; empty for the whole log
+};
+
+// With a ROM in parts no run crosses from one part into the next: their addresses are not one
+// space.
+std::vector<Stretch> StretchesOf(const BankMap& map, const RomCheck& rom) {
+    std::vector<Stretch> stretches;
+    for (const LogPart& part : PartsOf(rom))
+        stretches.push_back({std::make_shared<const BankMap>(map.slice(part.firstBank, part.banks)),
+                             part.firstBank, part.name});
+    if (stretches.empty())
+        stretches.push_back({std::make_shared<const BankMap>(map), 0, {}});
+    return stretches;
+}
+
 void WriteRanges(const Options& options, const BankMap& map, const RomCheck& rom, Output& out) {
     if (options.format == Format::Text && !PartsOf(rom).empty()) {
         WritePartRanges(map, rom, out);
         return;
     }
-    const FreeRanges ranges(std::make_shared<const BankMap>(map));
-    const RomPartView view(&rom, 0, map);
-    const int digits = ranges.offsetDigits();
+    const std::vector<Stretch> stretches = StretchesOf(map, rom);
+    const bool inParts = !stretches.front().part.empty();
+    const int digits = OffsetDigits(map.length());
     std::string piece;
-    if (options.format == Format::Csv)
-        piece = view.hasRom()
-                    ? "first_bank,last_bank,first,last,size,rom_first,rom_last,rom_bytes\n"
-                    : "first_bank,last_bank,first,last,size\n";
+    if (options.format == Format::Csv) {
+        piece = "first_bank,last_bank,first,last,size";
+        if (rom.hasRom())
+            piece += ",rom_first,rom_last,rom_bytes";
+        piece += inParts ? ",part\n" : "\n";
+    }
     if (options.format == Format::Json) {
         AppendJsonHead(piece, "ranges", options, map.length());
         AppendJsonNotes(piece, map, rom);
         piece += ",\"ranges\":[";
     }
-    for (std::int64_t r = 0; r < ranges.count(); ++r) {
-        const FreeRanges::Run run = ranges.run(r);
-        const std::int64_t first = ranges.firstByte(run);
-        const std::int64_t last = ranges.lastByte(run);
-        if (options.format == Format::Text) {
-            piece += RangeLine(ranges, r, view);
-            piece += '\n';
-        } else if (options.format == Format::Csv) {
-            AppendBankLabel(piece, run.first);
-            piece += ',';
-            AppendBankLabel(piece, run.last);
-            piece += ',';
-            AppendOffset(piece, first, digits);
-            piece += ',';
-            AppendOffset(piece, last, digits);
-            piece += ',' + std::to_string(last - first + 1);
-            if (view.hasRom()) {
+    bool firstRun = true;
+    for (const Stretch& stretch : stretches) {
+        const FreeRanges ranges(stretch.banks);
+        const RomPartView view(&rom, stretch.firstBank, map);
+        const std::int64_t base = stretch.firstBank * BankSize;
+        for (std::int64_t r = 0; r < ranges.count(); ++r) {
+            const FreeRanges::Run run = ranges.run(r);
+            const std::int64_t firstBank = stretch.firstBank + run.first;
+            const std::int64_t lastBank = stretch.firstBank + run.last;
+            const std::int64_t first = base + ranges.firstByte(run);
+            const std::int64_t last = base + ranges.lastByte(run);
+            if (options.format == Format::Text) {
+                piece += RangeLine(ranges, r, view);
+                piece += '\n';
+            } else if (options.format == Format::Csv) {
+                AppendBankLabel(piece, firstBank);
                 piece += ',';
-                AppendOffset(piece, rom.layout()->romOffset(first), view.digits);
+                AppendBankLabel(piece, lastBank);
                 piece += ',';
-                AppendOffset(piece, rom.layout()->romOffset(last), view.digits);
+                AppendOffset(piece, first, digits);
                 piece += ',';
-                FreeSpaceText::AppendCsvField(piece, DescribeRomBytes(view.bytesAt(run)));
+                AppendOffset(piece, last, digits);
+                piece += ',' + std::to_string(last - first + 1);
+                if (view.hasRom()) {
+                    piece += ',';
+                    AppendOffset(piece, rom.layout()->romOffset(first), view.digits);
+                    piece += ',';
+                    AppendOffset(piece, rom.layout()->romOffset(last), view.digits);
+                    piece += ',';
+                    FreeSpaceText::AppendCsvField(piece, DescribeRomBytes(view.bytesAt(run)));
+                }
+                if (inParts)
+                    piece += ',' + stretch.part;
+                piece += '\n';
+            } else {
+                piece += firstRun ? "{" : ",{";
+                piece += "\"first_bank\":" + std::to_string(firstBank) +
+                         ",\"last_bank\":" + std::to_string(lastBank) +
+                         ",\"first\":" + std::to_string(first) +
+                         ",\"last\":" + std::to_string(last) +
+                         ",\"size\":" + std::to_string(last - first + 1);
+                // The read bytes of a tail that ends the run, past its last byte.
+                if (const BankMap::TailRead* read = map.tailRead(lastBank)) {
+                    const std::int64_t bank = read->bank * BankSize;
+                    piece += ",\"tail_read\":{\"first\":" + std::to_string(bank + read->first) +
+                             ",\"last\":" + std::to_string(bank + read->last) + "}";
+                }
+                if (view.hasRom()) {
+                    piece += ",\"rom_first\":" + std::to_string(rom.layout()->romOffset(first)) +
+                             ",\"rom_last\":" + std::to_string(rom.layout()->romOffset(last)) +
+                             ",\"rom_bytes\":";
+                    AppendJsonString(piece, DescribeRomBytes(view.bytesAt(run)));
+                }
+                if (inParts) {
+                    piece += ",\"part\":";
+                    AppendJsonString(piece, stretch.part);
+                }
+                piece += '}';
             }
-            piece += '\n';
-        } else {
-            if (r > 0)
-                piece += ',';
-            piece += "{\"first_bank\":" + std::to_string(run.first) +
-                     ",\"last_bank\":" + std::to_string(run.last) +
-                     ",\"first\":" + std::to_string(first) + ",\"last\":" + std::to_string(last) +
-                     ",\"size\":" + std::to_string(last - first + 1);
-            // The read bytes of a tail that ends the run, past its last byte.
-            if (const BankMap::TailRead* read = map.tailRead(run.last)) {
-                const std::int64_t bank = read->bank * BankSize;
-                piece += ",\"tail_read\":{\"first\":" + std::to_string(bank + read->first) +
-                         ",\"last\":" + std::to_string(bank + read->last) + "}";
+            firstRun = false;
+            if (piece.size() >= Output::PieceSize) {
+                out.write(piece);
+                piece.clear();
             }
-            if (view.hasRom()) {
-                piece += ",\"rom_first\":" + std::to_string(rom.layout()->romOffset(first)) +
-                         ",\"rom_last\":" + std::to_string(rom.layout()->romOffset(last)) +
-                         ",\"rom_bytes\":";
-                AppendJsonString(piece, DescribeRomBytes(view.bytesAt(run)));
-            }
-            piece += '}';
-        }
-        if (piece.size() >= Output::PieceSize) {
-            out.write(piece);
-            piece.clear();
         }
     }
     if (options.format == Format::Json)
