@@ -35,9 +35,9 @@ std::string Quoted(std::string_view argument) {
 bool Takes(Command command, std::string_view option) {
     if (option == "--format")
         return true;
-    // The ROM adds to the banks' and the runs' lines; free space and checks are the log's alone.
+    // The ROM adds to the banks' and the runs' lines; checks are the log's alone.
     if (option == "--rom")
-        return command == Command::Banks || command == Command::Ranges;
+        return command != Command::Check;
     if (option == "--title")
         return command == Command::Banks;
     if (option == "--min" || option == "--bank-size")
@@ -224,10 +224,11 @@ bool IsPartHeading(std::string_view line) {
            line.find("), ", open) != std::string_view::npos;
 }
 
-// The header rows of the CSV that `ranges` and `free` write.
+// The header rows of the CSV that `ranges` and `free` write, and the report saves: the columns'
+// names, the log's path and the ROM's.
 bool IsCsvHead(std::string_view line) {
     return line.starts_with("first,") || line.starts_with("first_bank,") ||
-           line.starts_with("log,");
+           line.starts_with("log,") || line.starts_with("rom,");
 }
 
 } // namespace

@@ -354,14 +354,14 @@ FreeSpaceChoice ChoiceFor(const Options& options) {
 
 // Every run is found by the pass before anything is written; the runs are then read again a
 // block at a time, as the view reads them.
-void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags, Output& out) {
+void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags,
+               std::shared_ptr<const RomCheck> rom, Output& out) {
     const auto index = std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(flags));
-    const FreeSpaceRuns runs(index, ChoiceFor(options));
+    const FreeSpaceRuns runs(index, ChoiceFor(options), std::move(rom));
     const std::int64_t bankSize = options.bankSize;
-    const int digits = runs.offsetDigits();
     std::string piece;
     if (options.format == Format::Csv)
-        piece = FreeSpaceText::CsvHead(flags->path(), "\n");
+        piece = runs.csvHead(flags->path(), "\n");
     if (options.format == Format::Json) {
         AppendJsonHead(piece, "free", options, index->length());
         piece += ",\"min\":" + std::to_string(options.minimum) +
@@ -375,17 +375,29 @@ void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags, 
             if (run.size() < options.minimum)
                 continue;
             if (options.format == Format::Text) {
-                FreeSpaceText::AppendLine(piece, run, bankSize, digits);
+                runs.appendLine(piece, run);
                 piece += '\n';
             } else if (options.format == Format::Csv) {
-                FreeSpaceText::AppendCsvRow(piece, run, bankSize, digits);
+                runs.appendCsvRow(piece, run);
                 piece += '\n';
             } else {
                 piece += first ? "{\"bank\":" : ",{\"bank\":";
                 piece += std::to_string(run.first / bankSize) +
                          ",\"first\":" + std::to_string(run.first) +
                          ",\"last\":" + std::to_string(run.last) +
-                         ",\"size\":" + std::to_string(run.size()) + "}";
+                         ",\"size\":" + std::to_string(run.size());
+                if (const RomCheck* check = runs.rom()) {
+                    piece +=
+                        ",\"rom_first\":" + std::to_string(check->layout()->romOffset(run.first)) +
+                        ",\"rom_last\":" + std::to_string(check->layout()->romOffset(run.last)) +
+                        ",\"rom_bytes\":";
+                    AppendJsonString(piece, DescribeRomBytes(run.rom));
+                    if (!check->parts().empty()) {
+                        piece += ",\"part\":";
+                        AppendJsonString(piece, PartsOf(*check, run.first, run.last));
+                    }
+                }
+                piece += '}';
             }
             first = false;
         }
@@ -495,6 +507,15 @@ void WriteFailure(Output& errors, std::string_view message) {
     errors.flush();
 }
 
+// The ROM given with --rom, checked against the logs' banks; a ROM that cannot serve is written
+// as a failure.
+RomCheck CheckGivenRom(const Options& options, const BankMap& banks, Output& errors) {
+    RomCheck rom = CheckRomFile(banks, *options.rom);
+    if (!rom.hasRom())
+        WriteFailure(errors, ShownName(*options.rom) + ": " + rom.problem());
+    return rom;
+}
+
 int RunCommand(const Options& options, Output& out, Output& errors) {
     if (options.command == Command::Help) {
         out.write(UsageText());
@@ -517,17 +538,23 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
     if (options.command == Command::Check)
         return RunCheck(options, OpenFlags(options.logs), std::move(ranges), out, errors);
     if (options.command == Command::Free) {
-        WriteFree(options, OneSource(OpenFlags(options.logs)), out);
+        std::shared_ptr<const RomCheck> rom;
+        if (options.rom) {
+            // The ROM's parts are told from the logs' banks, as the report tells them.
+            rom = std::make_shared<const RomCheck>(
+                CheckGivenRom(options, ScanAll(OpenLogs(options.logs)), errors));
+            if (!rom->hasRom())
+                return Unreadable;
+        }
+        WriteFree(options, OneSource(OpenFlags(options.logs)), std::move(rom), out);
         return Done;
     }
     BankMap banks = ScanAll(OpenLogs(options.logs));
     RomCheck rom;
     if (options.rom) {
-        rom = CheckRomFile(banks, *options.rom);
-        if (!rom.hasRom()) {
-            WriteFailure(errors, ShownName(*options.rom) + ": " + rom.problem());
+        rom = CheckGivenRom(options, banks, errors);
+        if (!rom.hasRom())
             return Unreadable;
-        }
         banks.setRom(std::make_shared<const RomCheck>(rom));
     }
     if (options.command == Command::Banks)

@@ -24,10 +24,11 @@ Commands:
 Options:
   --format text|csv|json  how a list is written (text by default)
   --title                 banks: the report's title first, on a line of its own
-  --rom FILE              banks, ranges: the ROM of the logs, as the report's
+  --rom FILE              banks, ranges, free: the ROM of the logs, as the report's
                           ROM... takes it: each run's ROM offsets and whether the
                           ROM's bytes there are padding; an iNES ROM splits the
-                          text into its PRG and CHR parts
+                          text into its PRG and CHR parts, and free names each
+                          run's part
   --min N                 free: the shortest run listed, at least 16 bytes (256
                           by default)
   --bank-size K           free: the bank size that runs never cross: 4K (the

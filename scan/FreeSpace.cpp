@@ -3,6 +3,7 @@
 #include "scan/AlignedBuffer.h"
 #include "scan/FreeSpaceText.h"
 #include "scan/HexOffset.h"
+#include "scan/RomReport.h"
 #include "scan/ScanError.h"
 #include "scan/ScanWorkers.h"
 
@@ -392,6 +393,35 @@ std::optional<FreeSpaceIndex> FreeSpaceIndex::Build(std::shared_ptr<const FlagSo
     return index;
 }
 
+namespace {
+
+// Sets what the ROM holds at each run, from one read of its bytes from the first run to the last.
+// A ROM that changed since it was checked, or that cannot be read, leaves the runs unchecked: their
+// lines give ROM offsets alone.
+void NoteRomBytes(const RomCheck& check, std::vector<FreeRun>& runs) {
+    if (runs.empty())
+        return;
+    const RomLayout& layout = *check.layout();
+    try {
+        const LogFile rom(check.path());
+        if (rom.stamp() != check.stamp())
+            return;
+        const std::int64_t from = layout.romOffset(runs.front().first);
+        const std::int64_t to = std::min(rom.length(), layout.romOffset(runs.back().last) + 1);
+        std::vector<unsigned char> bytes(
+            static_cast<std::size_t>(std::max<std::int64_t>(0, to - from)));
+        if (!bytes.empty())
+            rom.read(from, bytes);
+        for (FreeRun& run : runs)
+            run.rom =
+                RomBytesIn(bytes, from, layout.romOffset(run.first), layout.romOffset(run.last));
+    } catch (const ScanError&) {
+        // the lines then say nothing of the ROM's bytes
+    }
+}
+
+} // namespace
+
 std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t block,
                                    FreeSpaceChoice choice) {
     const FlagSource& source = index.source();
@@ -417,8 +447,13 @@ std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t blo
     return found;
 }
 
-FreeSpaceRuns::FreeSpaceRuns(std::shared_ptr<const FreeSpaceIndex> index, FreeSpaceChoice choice)
+FreeSpaceRuns::FreeSpaceRuns(std::shared_ptr<const FreeSpaceIndex> index, FreeSpaceChoice choice,
+                             std::shared_ptr<const RomCheck> rom)
     : index_(std::move(index)), choice_(choice), offsetDigits_(OffsetDigits(index_->length())) {
+    if (rom && rom->hasRom()) {
+        romDigits_ = OffsetDigits(rom->layout()->romOffset(index_->length()));
+        rom_ = std::move(rom);
+    }
     runsBefore_.reserve(static_cast<std::size_t>(index_->blocks()) + 1);
     std::int64_t runs = 0;
     for (std::int64_t block = 0; block < index_->blocks(); ++block) {
@@ -444,8 +479,10 @@ FreeSpaceRuns::BlockRuns FreeSpaceRuns::keptBlockRuns(std::int64_t block) const 
 FreeSpaceRuns::BlockRuns FreeSpaceRuns::blockRuns(std::int64_t block) const {
     if (BlockRuns kept = keptBlockRuns(block))
         return kept;
-    auto runs =
-        std::make_shared<const std::vector<FreeRun>>(ReadBlockRuns(*index_, block, choice_));
+    std::vector<FreeRun> read = ReadBlockRuns(*index_, block, choice_);
+    if (rom_)
+        NoteRomBytes(*rom_, read);
+    auto runs = std::make_shared<const std::vector<FreeRun>>(std::move(read));
     const std::lock_guard lock(mutex_);
     if (kept_.size() >= KeptBlocks)
         kept_.erase(kept_.begin());
@@ -503,17 +540,38 @@ std::string FreeSpaceRuns::write(std::int64_t first, std::int64_t last, std::str
 std::string FreeSpaceRuns::text(std::int64_t first, std::int64_t last, std::string_view lineBreak,
                                 const std::function<bool(std::int64_t)>& goOn) const {
     return write(first, last, lineBreak, false, goOn,
-                 [this](std::string& text, const FreeRun& run) {
-                     FreeSpaceText::AppendLine(text, run, choice_.bankSize(), offsetDigits_);
-                 });
+                 [this](std::string& text, const FreeRun& run) { appendLine(text, run); });
 }
 
 std::string FreeSpaceRuns::csvRows(std::int64_t first, std::int64_t last,
                                    std::string_view lineBreak,
                                    const std::function<bool(std::int64_t)>& goOn) const {
-    return write(first, last, lineBreak, true, goOn, [this](std::string& text, const FreeRun& run) {
-        FreeSpaceText::AppendCsvRow(text, run, choice_.bankSize(), offsetDigits_);
-    });
+    return write(first, last, lineBreak, true, goOn,
+                 [this](std::string& text, const FreeRun& run) { appendCsvRow(text, run); });
+}
+
+void FreeSpaceRuns::appendLine(std::string& text, const FreeRun& run) const {
+    FreeSpaceText::AppendLine(text, run, choice_.bankSize(), offsetDigits_);
+    if (!rom_)
+        return;
+    // Graphics are said so on each line: never room for code.
+    if (const std::string parts = PartsOf(*rom_, run.first, run.last); !parts.empty())
+        text += ", in " + parts;
+    AppendRomSpan(text, *rom_, run.first, run.last, romDigits_, run.rom);
+}
+
+void FreeSpaceRuns::appendCsvRow(std::string& text, const FreeRun& run) const {
+    FreeSpaceText::AppendCsvRow(text, run, choice_.bankSize(), offsetDigits_);
+    if (rom_)
+        AppendRomCsvFields(text, *rom_, run.first, run.last, romDigits_, run.rom);
+}
+
+std::string FreeSpaceRuns::csvHead(std::string_view logPath, std::string_view lineBreak) const {
+    if (!rom_)
+        return FreeSpaceText::CsvHead(logPath, lineBreak);
+    RomPartView view;
+    view.rom = rom_.get();
+    return RomCsvHead(logPath, view, lineBreak);
 }
 
 } // namespace banksift

@@ -94,7 +94,6 @@ TEST(ArgumentsTest, Refusals) {
          "--bank-size takes 4K, 8K, 16K or 32K, not '64K'"},
         {{"ranges", "--title", "x.cdl"}, "--title is not an option of ranges"},
         {{"banks", "--rom", "a", "--rom", "b", "x.cdl"}, "--rom is given twice"},
-        {{"free", "--rom", "a.nes", "x.cdl"}, "--rom is not an option of free"},
         {{"check", "--rom", "a.nes", "--range", "0-1", "x.cdl"}, "--rom is not an option of check"},
         {{"check", "x.cdl"}, "check needs --range FIRST-LAST or --ranges-from FILE"},
         {{"check", "--range", "5", "x.cdl"}, "--range takes FIRST-LAST, not '5'"},

@@ -130,6 +130,12 @@ expect 2 "check of the ranges of parts"
 cli ranges --rom program.nes --format csv program.cdl | cli check program.cdl --ranges-from - >out 2>err
 status=$?
 expect 0 "check of the CSV of ranges with a ROM"
+run free --rom program.nes --min 4K program.cdl
+expect 0 "free with a ROM in parts"
+expect_out '01, 0x001000-0x001FFF, 4096 bytes (4 KiB), in PRG, ROM 0x001010-0x00200F, padding FF\n02, 0x002000-0x002FFF, 4096 bytes (4 KiB), in PRG, ROM 0x002010-0x00300F, padding FF\n03, 0x003000-0x003FFF, 4096 bytes (4 KiB), in PRG, ROM 0x003010-0x00400F, padding FF\n04, 0x004000-0x004FFF, 4096 bytes (4 KiB), in CHR, ROM 0x004010-0x00500F, padding FF\n' "free with a ROM in parts"
+cli free --rom program.nes --format csv program.cdl | cli check program.cdl --ranges-from - >out 2>err
+status=$?
+expect 0 "check of the CSV of free with a ROM"
 run ranges --rom program.nes --format json program.cdl
 expect 0 "ranges in JSON with parts"
 grep -q '"rom":"program.nes".*"parts":\[{"name":"PRG","heading":"PRG (program), 16 KiB","first_bank":0,"banks":4},{"name":"CHR".*"last_bank":3,.*"part":"PRG"},{"first_bank":4,' out ||
@@ -166,7 +172,7 @@ no log|banks
 an unknown option|banks --frobnicate three.cdl
 a missing value|check three.cdl --range
 an option of another command|banks --min 16 three.cdl
-a ROM for free space|free --rom game.bin three.cdl
+a ROM for a check|check --rom game.bin --range 0-1 three.cdl
 --min 0|free --min 0 three.cdl
 --min -1|free --min -1 three.cdl
 --bank-size 3K|free --bank-size 3K three.cdl

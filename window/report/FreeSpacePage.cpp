@@ -124,6 +124,10 @@ void FreeSpacePage::setSource(SourceOpener open) {
     open_ = std::move(open);
 }
 
+void FreeSpacePage::setRom(std::shared_ptr<const RomCheck> rom) {
+    rom_ = std::move(rom);
+}
+
 void FreeSpacePage::start() {
     if (pass_ || index_)
         return;
@@ -225,7 +229,7 @@ void FreeSpacePage::replaceList() {
     std::unique_ptr<FreeSpaceLoader> oldLoader = std::move(loader_);
     problem_.clear();
     if (index_) {
-        runs_ = std::make_shared<const FreeSpaceRuns>(index_, choice_);
+        runs_ = std::make_shared<const FreeSpaceRuns>(index_, choice_, rom_);
         loader_ = std::make_unique<FreeSpaceLoader>(runs_);
         model_ = std::make_unique<FreeSpaceModel>(runs_, *loader_);
     } else {
@@ -315,8 +319,8 @@ QString FreeSpacePage::freeNote(qint64 firstBank, qint64 banks) const {
              Text(FreeSpaceText::RunSizeName(choice_.size)));
 }
 
-QStringList FreeSpacePage::WidestLines(std::int64_t length) {
-    return FreeSpaceModel::WidestLines(length);
+QStringList FreeSpacePage::WidestLines(std::int64_t length, const RomCheck* rom) {
+    return FreeSpaceModel::WidestLines(length, rom);
 }
 
 } // namespace banksift

@@ -263,6 +263,7 @@ void ReportDialog::setUpViews() {
     rangesView_->setObjectName(QStringLiteral("rangeLines"));
     connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
     map_->setUsedText([this](qint64 bank) { return usedIn(bank); });
+    freeSpace_->setRom(banks_->rom());
     map_->setNewlyUsed([this](qint64 first, qint64 last) {
         // None until the report first follows its logs.
         last = std::min<qint64>(last, newly_.size() - 1);
@@ -843,7 +844,7 @@ void ReportDialog::fitToScreen() {
     const QFontMetrics metrics(view_->font());
     int widest = 0;
     for (const QString& line : bankRows().widestCandidates() + rangeRows().widestCandidates() +
-                                   FreeSpaceModel::WidestLines(banks_->length()))
+                                   FreeSpaceModel::WidestLines(banks_->length(), parts_->rom()))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const int rowHeight = view_->rowHeight();
     const QScreen* screen =
@@ -993,7 +994,7 @@ SaveContent ReportDialog::saveContent(SaveFormat format) const {
         std::shared_ptr<const FreeSpaceRuns> runs = freeSpace_->runs();
         if (format == SaveFormat::Csv)
             return [runs, logPath, CsvBreak](const auto& write) {
-                write(FreeSpaceText::CsvHead(logPath, CsvBreak));
+                write(runs->csvHead(logPath, CsvBreak));
                 WriteInParts(runs->count(), write, [&](std::int64_t first, std::int64_t last) {
                     return runs->csvRows(first, last, CsvBreak);
                 });

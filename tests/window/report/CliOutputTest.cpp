@@ -81,7 +81,7 @@ private:
         // Counted when first shown and copied off the window's thread.
         dialog.showView(ReportDialog::FreeSpaceView);
         QTRY_VERIFY(dialog.freeSpace().counted());
-        const QByteArray freeText = cliOutput({QStringLiteral("free"), log});
+        const QByteArray freeText = cliOutput(QStringList{QStringLiteral("free"), log} + rom);
         QApplication::clipboard()->clear();
         QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
         if (freeText.isEmpty())

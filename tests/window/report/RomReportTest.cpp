@@ -2,16 +2,20 @@
 #include "RecordingPresenter.h"
 #include "TempFolder.h"
 #include "scan/BankScan.h"
+#include "scan/PathJoin.h"
 #include "scan/Rom.h"
 #include "window/map/BankMapView.h"
+#include "window/report/FreeSpacePage.h"
 #include "window/report/ReportDialog.h"
 #include "window/report/ReportRows.h"
 #include "window/report/ReportView.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -113,6 +117,42 @@ private Q_SLOTS:
         const auto plain = show(*ScanBanks(folder.str(), "game.cdl"));
         QCOMPARE(dialog->text(), plain->text());
         QCOMPARE(dialog->reportText(), plain->reportText());
+    }
+
+    // Free space names each run's part and gives its ROM offsets and bytes, in the list, its copy
+    // and its CSV: graphics are never offered as room for code unsaid.
+    void freeSpaceGivesPartsRomOffsetsAndPadding() {
+        const TempFolder folder;
+        WriteProgram(folder);
+        const auto dialog = show(*ScanBanksWithRom(folder.str(), "game.cdl"));
+        const std::string log = JoinPath(folder.str(), "game.cdl");
+        dialog->setLog({QString::fromStdString(log), QStringLiteral("game.cdl"), log});
+        dialog->showView(ReportDialog::FreeSpaceView);
+        QTRY_VERIFY(dialog->freeSpace().counted());
+        const auto* list = dialog->findChild<ReportView*>(QStringLiteral("freeLines"));
+        QCOMPARE(list->rowCount(), 6);
+        QTRY_COMPARE(list->rows().line(1),
+                     QStringLiteral("01, 0x001000-0x001FFF, 4096 bytes (4 KiB), in PRG, ROM "
+                                    "0x001010-0x00200F, padding FF"));
+        QCOMPARE(list->rows().line(2),
+                 QStringLiteral("02, 0x002000-0x002FFF, 4096 bytes (4 KiB), in PRG, ROM "
+                                "0x002010-0x00300F, holds data"));
+        QCOMPARE(list->rows().line(5),
+                 QStringLiteral("05, 0x005000-0x005FFF, 4096 bytes (4 KiB), in CHR, ROM "
+                                "0x005010-0x00600F, padding 00"));
+        QVERIFY(dialog->shownText().endsWith(list->rows().line(5)));
+
+        const QString csv = QString::fromStdString(folder.str() + "/free.csv");
+        QSignalSpy ended(dialog.get(), &ReportDialog::saveEnded);
+        dialog->saveTo(csv, ReportDialog::SaveFormat::Csv);
+        QTRY_COMPARE(ended.size(), 1);
+        QFile saved(csv);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        QVERIFY(text.startsWith(
+            QStringLiteral("first,last,size,bank,bank_size,rom_first,rom_last,rom,part\r\n")));
+        QVERIFY(text.endsWith(
+            QStringLiteral("0x005000,0x005FFF,4096,05,4096,0x005010,0x00600F,padding 00,CHR\r\n")));
     }
 
     // A ROM written to while its report is shown: the report says so, off the window's thread.
