@@ -14,6 +14,7 @@
 #include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
 #include "window/navigation/TimedListing.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <system_error>
 #include <variant>
 
 namespace banksift {
@@ -52,7 +54,18 @@ QIcon AppIcon() {
 template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
+std::function<OpenedPath(std::string_view)>& PathResolver() {
+    static std::function<OpenedPath(std::string_view)> resolver;
+    return resolver;
+}
+
 } // namespace
+
+void Form1::setPathResolver(std::function<OpenedPath(std::string_view)> resolver) {
+    PathResolver() = std::move(resolver);
+}
+
+Form1::~Form1() = default;
 
 Form1::Form1(MessagePresenter* presenter, QWidget* parent)
     : Form1(presenter, ScanBanksWithRom, ProgressDialogDelay, parent) {}
@@ -61,8 +74,13 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
              QWidget* parent)
     : QWidget(parent), presenter_(presenter ? presenter : &dialogs_),
       runner_(this, std::move(scan), dialogDelay), inputFilter_(this),
-      watcher_(new FolderWatcher(this)) {
+      watcher_(new FolderWatcher(this)),
+      resolver_(PathResolver() ? PathResolver()
+                               : [](std::string_view path) { return ResolveOpenedPath(path); }) {
     setObjectName(QStringLiteral("Form1"));
+    openingWait_.setSingleShot(true);
+    openingWait_.setInterval(FolderQuietLimit);
+    connect(&openingWait_, &QTimer::timeout, this, &Form1::giveUpOpening);
     setWindowTitle(QStringLiteral("BankSift"));
     setWindowIcon(AppIcon());
     setFixedSize(320, 346);
@@ -71,7 +89,7 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     cmbCDL = Place(new QComboBox(this), "cmbCDL", 24, 224, 273, 21);
     Label2 = Place(new QLabel(QStringLiteral("NSF File"), this), "Label2", 16, 248, 97, 17);
     cmbNSF = Place(new QComboBox(this), "cmbNSF", 24, 272, 273, 21);
-    const std::string start = StartFolder();
+    const std::string start = StartFolder(FolderQuietLimit);
     Drive1 = Place(new DriveSelector(start, this), "Drive1", 24, 8, 273, 21);
     Dir1 = Place(new DirectoryList(this), "Dir1", 24, 40, 273, 156);
     File1 = Place(new FileList(this), "File1", 280, 304, 17, 19);
@@ -96,6 +114,7 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     connect(Dir1, &DirectoryList::change, this, &Form1::Dir1Change);
     connect(Dir1, &DirectoryList::change, this, [this] { watcher_->watch(Dir1->nativePath()); });
     connect(watcher_, &FolderWatcher::filesChanged, this, &Form1::takeFolderChange);
+    connect(watcher_, &FolderWatcher::listingFailed, this, &Form1::takeFolderFailure);
     connect(Dir1, &DirectoryList::error, this, &Form1::showError);
     connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
     connect(cmbCDL, &QComboBox::currentIndexChanged, this, &Form1::showChosenDetails);
@@ -283,6 +302,15 @@ void Form1::takeFolderChange(const std::string& folder, const std::vector<Listed
         cmbCDL->setCurrentIndex(std::max(0, cmbCDL->findData(chosen, NativeNameRole)));
 }
 
+// The folder shown can no longer be listed (deleted, say): its logs go, and the watcher lists it
+// again once a folder of that path is back.
+void Form1::takeFolderFailure(const std::string& folder, const QString& message) {
+    if (folder != Dir1->nativePath())
+        return;
+    cmbCDL->clear();
+    showError(message);
+}
+
 // The logs of files are those of cmbCDL, in its order; only their details may differ.
 void Form1::updateLogDetails(const std::vector<ListedName>& files) {
     int row = 0;
@@ -304,16 +332,71 @@ void Form1::showChosenDetails() {
                            : cmbCDL->itemData(cmbCDL->currentIndex(), Qt::ToolTipRole).toString());
 }
 
-bool Form1::openPath(const std::string& path) {
+void Form1::openPath(const std::string& path) {
     if (busy())
-        return false;
-    const OpenedPath opened = ResolveOpenedPath(path);
+        return;
+    openingWait_.stop(); // the path given last counts
+    openingPath_.clear();
+    pendingLogs_.clear();
+    const auto found = looks_.find(path);
+    if (found != looks_.end() && found->second.unanswered) {
+        showError(QStringLiteral("Cannot open %1: it is not answering").arg(ShownText(path)));
+        return;
+    }
+    if (found == looks_.end()) {
+        try {
+            looks_[path].call = std::make_unique<BlockingCall<OpenedPath>>(
+                [resolve = resolver_, path] { return resolve(path); }, this,
+                [this, path] { takeLook(path); });
+        } catch (const std::system_error& error) {
+            looks_.erase(path);
+            showError(QStringLiteral("Cannot open %1: %2")
+                          .arg(ShownText(path), QString::fromLocal8Bit(error.what())));
+            return;
+        }
+    }
+    openingPath_ = path; // a look at it under way already is waited for again
+    openingWait_.start();
+}
+
+// The path given last has not answered: it is said so, and while its look stays stuck the path
+// is not looked at again.
+void Form1::giveUpOpening() {
+    showError(QStringLiteral("Cannot open %1: it is not answering").arg(ShownText(openingPath_)));
+    if (const auto found = looks_.find(openingPath_); found != looks_.end())
+        found->second.unanswered = true;
+    openingPath_.clear();
+}
+
+// A look has returned: its answer is shown when its path is still the one given last.
+void Form1::takeLook(const std::string& path) {
+    const auto found = looks_.find(path);
+    if (found == looks_.end() || !found->second.call->returned())
+        return;
+    const std::unique_ptr<BlockingCall<OpenedPath>> call = std::move(found->second.call);
+    looks_.erase(found);
+    if (path != openingPath_)
+        return;
+    openingWait_.stop();
+    openingPath_.clear();
+    OpenedPath opened;
+    try {
+        opened = call->take();
+    } catch (const std::bad_alloc&) {
+        opened.error = QStringLiteral("Not enough memory to open %1").arg(ShownText(path));
+    }
+    if (!busy()) // a scan started meanwhile keeps the window as it is
+        showOpenedPath(opened);
+}
+
+void Form1::showOpenedPath(const OpenedPath& opened) {
+    std::vector<std::string> more = std::exchange(pendingLogs_, {});
     if (!opened.error.isEmpty()) {
         showError(opened.error);
-        return false;
+        return;
     }
     if (!Dir1->setPath(opened.folder) || opened.log.empty())
-        return false; // Dir1 has said why it cannot show the folder
+        return; // Dir1 has said why it cannot show the folder
     const QByteArray log = QByteArray::fromStdString(opened.log);
     int row = cmbCDL->findData(log, NativeNameRole);
     if (row < 0) { // the folder was shown already, and the log is newer than its list
@@ -325,19 +408,21 @@ bool Form1::openPath(const std::string& path) {
     if (row < 0) {
         showError(QStringLiteral("Cannot choose %1: it is not among the logs of its folder")
                       .arg(ShownText(JoinPath(opened.folder, opened.log))));
-        return false;
+        return;
     }
     cmbCDL->setCurrentIndex(row);
-    return !opened.log.empty();
+    if (!more.empty()) { // the log's report, with the other logs given beside it
+        moreLogs_ = std::move(more);
+        cmdGetUnusedClick();
+    }
 }
 
 void Form1::openPaths(const std::string& path, const std::vector<std::string>& more) {
     if (busy())
         return;
-    if (!openPath(path) || more.empty())
-        return; // no log was opened to report on: a folder, or one that failed
-    moreLogs_ = more;
-    cmdGetUnusedClick();
+    openPath(path);
+    if (!openingPath_.empty()) // its look is under way: a log it leads to is reported on with these
+        pendingLogs_ = more;
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {

@@ -146,9 +146,9 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    // Offered once a ROM was found, refused or chosen: a log alone keeps its box of one button.
-    if (const RomCheck* rom = parts_->rom();
-        rom != nullptr && (rom->hasRom() || !rom->problem().empty())) {
+    // Offered wherever a ROM was looked for, found or not: a ROM of another name, or in another
+    // folder, is then chosen by hand.
+    if (parts_->rom() != nullptr) {
         romButton_ = buttons->addButton(QStringLiteral("ROM\u2026"), QDialogButtonBox::ActionRole);
         romButton_->setObjectName(QStringLiteral("romButton"));
         romButton_->setAutoDefault(false);

@@ -70,7 +70,8 @@ private Q_SLOTS:
                                     << "Cannot choose %1: it is not among the logs of its folder";
     }
 
-    // Through the program's argument and through a drop alike.
+    // Through the program's argument and through a drop alike, also a drop whose first URL is not
+    // a local file: the local path after it counts.
     void pathLeadsToFolderAndLog() {
         QFETCH(QString, path);
         QFETCH(QString, folder);
@@ -80,7 +81,7 @@ private Q_SLOTS:
         const QString expectedFolder = this->folder->filePath(folder);
         const QStringList expectedErrors =
             error.isEmpty() ? QStringList() : QStringList{error.arg(absolute)};
-        for (const char* way : {"argument", "drop"}) {
+        for (const char* way : {"argument", "drop", "drop after a remote URL"}) {
             openForm();
             if (QLatin1String(way) == QLatin1String("argument")) {
                 const std::vector<std::string> arguments{QFile::encodeName(path).toStdString()};
@@ -89,7 +90,10 @@ private Q_SLOTS:
                 form->openPath(*argument);
             } else {
                 QMimeData data;
-                data.setUrls({QUrl::fromLocalFile(this->folder->filePath(path))});
+                QList<QUrl> urls{QUrl::fromLocalFile(this->folder->filePath(path))};
+                if (QLatin1String(way) != QLatin1String("drop"))
+                    urls.prepend(QUrl(QStringLiteral("https://example.org/games/b.cdl")));
+                data.setUrls(urls);
                 auto* target = form->findChild<QWidget*>("Dir1");
                 const QPoint at = target->rect().center();
                 QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -99,9 +103,11 @@ private Q_SLOTS:
                 QApplication::sendEvent(target, &drop);
                 QVERIFY2(drop.isAccepted(), way);
             }
-            QCOMPARE(shownFolder(), QDir::cleanPath(expectedFolder));
-            QCOMPARE(chosenLog(), log);
-            QCOMPARE(presenter.errors, expectedErrors);
+            // The path is looked at off the window's thread: each case changes what is shown.
+            QTRY_VERIFY2(shownFolder() == QDir::cleanPath(expectedFolder) && chosenLog() == log &&
+                             presenter.errors == expectedErrors,
+                         qPrintable(shownFolder() + QLatin1Char(' ') + chosenLog() +
+                                    QLatin1Char(' ') + presenter.errors.join(QLatin1Char('|'))));
             form.reset();
             presenter = {};
         }
@@ -113,7 +119,7 @@ private Q_SLOTS:
         folder->write(QStringLiteral("late.cdl"));
         form->openPath(
             QFile::encodeName(folder->filePath(QStringLiteral("late.cdl"))).toStdString());
-        QCOMPARE(chosenLog(), QStringLiteral("late.cdl"));
+        QTRY_COMPARE(chosenLog(), QStringLiteral("late.cdl"));
         QCOMPARE(presenter.errors, QStringList());
     }
 
@@ -157,7 +163,7 @@ private Q_SLOTS:
         openForm();
         form->openPaths(QFile::encodeName(folder->filePath(QStringLiteral("games"))).toStdString(),
                         {a});
-        QCOMPARE(chosenLog(), QStringLiteral("a.cdl"));
+        QTRY_COMPARE(chosenLog(), QStringLiteral("a.cdl"));
         QTest::qWait(50);
         QVERIFY(presenter.reports.isEmpty());
     }

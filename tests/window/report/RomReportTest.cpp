@@ -103,20 +103,30 @@ private Q_SLOTS:
         QVERIFY(rom->isVisible());
     }
 
-    // A log alone keeps the report of one button and no added line.
+    // A log with no ROM beside it keeps its report's lines, with no added line but the header's;
+    // ROM… takes a ROM of another name by hand.
     void aLogWithoutARomIsReportedAsBefore() {
         const TempFolder folder;
         WriteProgram(folder, "other.nes");
         std::optional<BankMap> banks = ScanBanksWithRom(folder.str(), "game.cdl");
         QVERIFY(banks && banks->rom() && !banks->rom()->hasRom());
         const auto dialog = show(*banks);
-        QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("romButton")), nullptr);
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("logNotes"))->text(),
                  QStringLiteral("This log starts with a 9-byte header; its banks are counted "
                                 "after it\nHeader checksum: 0x04030201 (not checked)"));
         const auto plain = show(*ScanBanks(folder.str(), "game.cdl"));
         QCOMPARE(dialog->text(), plain->text());
         QCOMPARE(dialog->reportText(), plain->reportText());
+        QCOMPARE(plain->findChild<QPushButton*>(QStringLiteral("romButton")), nullptr);
+
+        QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("romButton"))->isVisible());
+        bool ended = false;
+        connect(dialog.get(), &QDialog::finished, this, [&] { ended = true; });
+        dialog->useRom(JoinPath(folder.str(), "other.nes"));
+        QTRY_VERIFY(ended);
+        QCOMPARE(dialog->result(), ReportDialog::RomChosen);
+        QVERIFY(dialog->chosenRom()->hasRom());
+        QCOMPARE(QString::fromStdString(dialog->chosenRom()->name()), QStringLiteral("other.nes"));
     }
 
     // Free space names each run's part and gives its ROM offsets and bytes, in the list, its copy
