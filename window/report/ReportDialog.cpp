@@ -269,7 +269,8 @@ void ReportDialog::setUpViews() {
         last = std::min<qint64>(last, newly_.size() - 1);
         return first <= last && newly_.countUsed(first, last - first + 1) > 0;
     });
-    if (parts_->rom() != nullptr)
+    // Padding is marked only in a ROM that was read: a log alone keeps its map as before.
+    if (const RomCheck* rom = parts_->rom(); rom != nullptr && rom->hasRom())
         map_->setPadding(
             [this](qint64 first, qint64 last) { return parts_->isPadding(first, last); });
     // Each part's map numbers its banks from 0: a click shows the bank of the whole log.
