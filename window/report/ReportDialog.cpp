@@ -1041,19 +1041,14 @@ void ReportDialog::saveTo(const QString& path, SaveFormat format) {
     if (save_)
         return;
     if (shownView() == FreeSpaceView && !freeSpace_->runs()) {
-        presenter_->showError(
-            this, QStringLiteral("Cannot save %1: %2").arg(path, freeSpace_->summary()));
-        Q_EMIT saveEnded(false);
+        failSave(path, freeSpace_->summary());
         return;
     }
     try {
         save_ = std::make_unique<BlockingCall<QString>>(
             [path, content = saveContent(format)] { return SaveFileWhole(path, content); });
     } catch (const std::system_error& error) {
-        presenter_->showError(
-            this,
-            QStringLiteral("Cannot save %1: %2").arg(path, QString::fromLocal8Bit(error.what())));
-        Q_EMIT saveEnded(false);
+        failSave(path, QString::fromLocal8Bit(error.what()));
         return;
     }
     savePath_ = path;
@@ -1068,9 +1063,17 @@ void ReportDialog::collectSave() {
     savePoll_.stop();
     const QString failure = save_->take();
     save_.reset();
-    if (!failure.isEmpty())
-        presenter_->showError(this, QStringLiteral("Cannot save %1: %2").arg(savePath_, failure));
-    Q_EMIT saveEnded(failure.isEmpty());
+    if (failure.isEmpty())
+        Q_EMIT saveEnded(true);
+    else
+        failSave(savePath_, failure);
+}
+
+// The target as typed, with what would hide or fake part of its name escaped, as every name shows.
+void ReportDialog::failSave(const QString& path, const QString& reason) {
+    presenter_->showError(this,
+                          QStringLiteral("Cannot save %1: %2").arg(EscapeMisleading(path), reason));
+    Q_EMIT saveEnded(false);
 }
 
 void ReportDialog::selectAll() {

@@ -175,6 +175,7 @@ private:
     void watchRom();
     SaveContent saveContent(SaveFormat format) const;
     void collectSave();
+    void failSave(const QString& path, const QString& reason);
     void openMenu(QWidget* widget, QPoint position);
     void connectList(ReportView* list);
     bool readsLog() const;
