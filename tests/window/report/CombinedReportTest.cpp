@@ -45,7 +45,7 @@ private:
     }
 
     std::string nativeOf(const QString& name) const {
-        return folder->nativePath() + "/" + name.toStdString();
+        return NativeFromText(folder->filePath(name));
     }
 
     // Writes the logs, adds them and waits until they are read.
