@@ -45,7 +45,9 @@ struct Phases {
     double join = 0;
     double exit = 0;
     double whole = 0;
-    double firstRead = 0; // the longest first read of any worker
+    double firstRead = 0;   // the longest first read of any worker
+    double helperStart = 0; // from the open to when the last helper thread began to run
+    double helperLate = 0;  // how long the last helper's work outlasted the last read
 };
 
 Phases ScanInside(const std::string& scanOnce, const std::string& log) {
@@ -54,11 +56,11 @@ Phases ScanInside(const std::string& scanOnce, const std::string& log) {
     long long bytes = 0;
     long peak = 0;
     double constructed = 0, entered = 0, opened = 0, lastRead = 0, returned = 0, printing = 0;
-    double firstRead = 0;
+    double firstRead = 0, helperStart = 0, helperEnd = 0;
     if (!outcome.exitedZero ||
-        std::sscanf(outcome.output.c_str(), "%lf %lld %ld %lf %lf %lf %lf %lf %lf %lf", &inside,
-                    &bytes, &peak, &constructed, &entered, &opened, &lastRead, &returned, &printing,
-                    &firstRead) != 10)
+        std::sscanf(outcome.output.c_str(), "%lf %lld %ld %lf %lf %lf %lf %lf %lf %lf %lf %lf",
+                    &inside, &bytes, &peak, &constructed, &entered, &opened, &lastRead, &returned,
+                    &printing, &firstRead, &helperStart, &helperEnd) != 12)
         throw std::runtime_error("scan_once ended with " + outcome.howItEnded + ": " +
                                  outcome.output);
     return {inside,
@@ -68,7 +70,9 @@ Phases ScanInside(const std::string& scanOnce, const std::string& log) {
             returned - lastRead,
             outcome.reapedAt - returned,
             outcome.wallSeconds,
-            firstRead};
+            firstRead,
+            helperStart > 0 ? helperStart - opened : 0,
+            helperEnd > 0 ? std::max(helperEnd - lastRead, 0.0) : 0};
 }
 
 std::string Milliseconds(double seconds) {
@@ -87,7 +91,8 @@ std::string PhaseRow(const char* name, const std::vector<Phases>& phases) {
     return std::string("| ") + name + " | " + median(&Phases::execAndLoad) + " | " +
            median(&Phases::runtimeStart) + " | " + median(&Phases::scan) + " | " +
            median(&Phases::join) + " | " + median(&Phases::exit) + " | " + median(&Phases::whole) +
-           " | " + median(&Phases::firstRead) + " |\n";
+           " | " + median(&Phases::firstRead) + " | " + median(&Phases::helperStart) + " | " +
+           median(&Phases::helperLate) + " |\n";
 }
 
 } // namespace
@@ -136,7 +141,8 @@ int main(int argc, char** argv) {
         std::printf(
             "\nWhere a fresh scan_once scan's time goes, medians of each:\n\n| log | exec and "
             "loading | runtime start | scan | join | output and exit | whole process | "
-            "longest first read |\n|---|---:|---:|---:|---:|---:|---:|---:|\n%s",
+            "longest first read | last helper's start | last helper's end after the last read "
+            "|\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
             phaseRows.c_str());
         std::vector<double> truth;
         std::vector<double> version;

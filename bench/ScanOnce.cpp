@@ -6,7 +6,8 @@
 // and this process's peak resident memory in KiB; then, for where a fresh process's time goes, the
 // system's monotonic clock in seconds at: this program's first constructor, main, the open, the
 // end of the last worker's last read, the return of the scan (its workers joined) and the print,
-// and the longest first read of any worker (its buffer faulted in).
+// the longest first read of any worker (its buffer faulted in), and when the last helper thread
+// began to run and when the last one's work returned (0 without helpers).
 #include "scan/BankScan.h"
 #include "scan/FlagSource.h"
 #include "scan/FreeSpace.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -52,6 +54,8 @@ double constructed = 0;
 struct ScanStamps {
     std::atomic<double> lastReadEnd{0};
     std::atomic<double> longestFirstRead{0};
+    std::atomic<double> lastHelperStart{0}; // when the last helper thread began to run
+    std::atomic<double> lastHelperEnd{0};   // when the last helper thread's work returned
 };
 
 void RaiseTo(std::atomic<double>& value, double candidate) noexcept {
@@ -107,6 +111,13 @@ long long Scan(const char* path, int workers) {
     const banksift::LogFile file(path);
     banksift::ScanSeams seams;
     seams.workers = workers;
+    seams.startWorker = [](std::function<void()> work) {
+        return std::thread([work = std::move(work)] {
+            RaiseTo(stamps.lastHelperStart, Now());
+            work();
+            RaiseTo(stamps.lastHelperEnd, Now());
+        });
+    };
     // The real read, timed: each thread's first read faults its fresh buffer in.
     seams.read = [](const banksift::LogFile& log, std::int64_t offset,
                     std::span<unsigned char> buffer) {
@@ -165,9 +176,11 @@ int main(int argc, char** argv) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         const long peak = PeakResidentKiB();
         const double printing = Now();
-        std::printf("%.9f %lld %ld %.9f %.9f %.9f %.9f %.9f %.9f %.9f\n", took.count(), bytes, peak,
-                    constructed, entered, opened, std::max(stamps.lastReadEnd.load(), opened),
-                    returned, printing, stamps.longestFirstRead.load());
+        std::printf("%.9f %lld %ld %.9f %.9f %.9f %.9f %.9f %.9f %.9f %.9f %.9f\n", took.count(),
+                    bytes, peak, constructed, entered, opened,
+                    std::max(stamps.lastReadEnd.load(), opened), returned, printing,
+                    stamps.longestFirstRead.load(), stamps.lastHelperStart.load(),
+                    stamps.lastHelperEnd.load());
     } catch (const banksift::ScanError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -93,8 +93,13 @@ public:
           bufferSize_(static_cast<std::size_t>(std::min(pieceSize, BankCeil(length_)) + lead_)) {}
 
     // Takes stretches until none is left or the scan stops; never throws. False when it got no
-    // buffer, and then it took no stretch.
-    bool work() noexcept {
+    // buffer, and then it took no stretch. The calling thread says so: while it scans, the last
+    // stretch waits for it, so that the other workers have ended by the time it ends and joining
+    // them does not put it to sleep.
+    bool work(bool caller = false) noexcept {
+        // A worker that starts late, with nothing left to take, costs no buffer.
+        if (!hasWorkLeft())
+            return true;
         std::unique_ptr<AlignedBuffer> buffer;
         try {
             buffer = getBuffer();
@@ -104,19 +109,23 @@ public:
         }
         if (!buffer)
             return false;
+        if (caller)
+            callerScanning_.store(true, std::memory_order_relaxed);
         try {
             while (!stop_.load(std::memory_order_relaxed)) {
-                const std::int64_t index = next_.fetch_add(1, std::memory_order_relaxed);
+                const std::int64_t index = take(caller);
                 if (index >= stretches_)
-                    return true;
+                    break;
                 const std::int64_t begin = index * StretchSize;
                 const std::int64_t end = decideStretches(index, *buffer);
                 if (!finishStretches(end - begin))
-                    return true;
+                    break;
             }
         } catch (...) {
             fail(std::current_exception());
         }
+        if (caller)
+            callerScanning_.store(false, std::memory_order_relaxed);
         return true;
     }
 
@@ -137,6 +146,18 @@ public:
     }
 
 private:
+    // The next stretch this worker may take, or stretches_ when none is left for it.
+    std::int64_t take(bool caller) noexcept {
+        std::int64_t index = next_.load(std::memory_order_relaxed);
+        for (;;) {
+            const bool leaveLast = !caller && callerScanning_.load(std::memory_order_relaxed);
+            if (index >= stretches_ - (leaveLast ? 1 : 0))
+                return stretches_;
+            if (next_.compare_exchange_weak(index, index + 1, std::memory_order_relaxed))
+                return index;
+        }
+    }
+
     // A piece's buffer or, short of memory, one bank's; empty when not even that is to be had.
     std::unique_ptr<AlignedBuffer> getBuffer() {
         for (const std::size_t size : {bufferSize_, static_cast<std::size_t>(BankSize + lead_)}) {
@@ -241,6 +262,7 @@ private:
     const std::size_t bufferSize_;
     std::atomic<std::int64_t> next_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> callerScanning_{false};
 
     std::mutex mutex_; // guards what follows and serialises the calls of progress
     std::int64_t done_ = 0;
@@ -334,7 +356,7 @@ std::optional<BankMap> ScanLog(const LogFile& file, const LogLayout& layout,
         WorkerThreads helpers(seams);
         helpers.start(plan.workers - 1, scan);
         // Without a buffer of its own, the calling thread leaves the stretches to the others.
-        scan.work();
+        scan.work(true);
     }
     // Every other worker is gone: what they left is the calling thread's alone.
     if (scan.hasWorkLeft() && !scan.work())
