@@ -107,9 +107,21 @@ FreeSpacePage::~FreeSpacePage() {
 }
 
 void FreeSpacePage::setLog(std::string nativePath, std::int64_t flagsOffset, std::int64_t length) {
-    path_ = std::move(nativePath);
-    flagsOffset_ = flagsOffset;
-    length_ = length;
+    if (nativePath.empty()) {
+        open_ = nullptr;
+        return;
+    }
+    open_ = [path = std::move(nativePath), flagsOffset, length] {
+        auto source = std::make_shared<const LogFlags>(path, flagsOffset);
+        if (source->length() != length)
+            throw ScanError(ScanError::Operation::Read, path,
+                            "The log has changed since its banks were scanned");
+        return std::shared_ptr<const FlagSource>(std::move(source));
+    };
+}
+
+void FreeSpacePage::setSource(SourceOpener open) {
+    open_ = std::move(open);
 }
 
 void FreeSpacePage::setRom(std::shared_ptr<const RomCheck> rom) {
@@ -119,19 +131,14 @@ void FreeSpacePage::setRom(std::shared_ptr<const RomCheck> rom) {
 void FreeSpacePage::start() {
     if (pass_ || index_)
         return;
-    if (path_.empty()) {
+    if (!open_) {
         showNote(QStringLiteral("Free space cannot be counted: the log is not known"));
         return;
     }
     progress_ = std::make_shared<Progress>();
     try {
-        pass_ = std::make_unique<Pass>([path = path_, offset = flagsOffset_, length = length_,
-                                        progress = progress_] {
-            auto source = std::make_shared<const LogFlags>(path, offset);
-            if (source->length() != length)
-                throw ScanError(ScanError::Operation::Read, path,
-                                "The log has changed since its banks were scanned");
-            return FreeSpaceIndex::Build(source, [progress](std::int64_t done, std::int64_t total) {
+        pass_ = std::make_unique<Pass>([open = open_, progress = progress_] {
+            return FreeSpaceIndex::Build(open(), [progress](std::int64_t done, std::int64_t total) {
                 progress->done = done;
                 progress->total = total;
                 return !progress->cancelled;

@@ -118,6 +118,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->text(), plain->text());
         QCOMPARE(dialog->reportText(), plain->reportText());
         QCOMPARE(plain->findChild<QPushButton*>(QStringLiteral("romButton")), nullptr);
+        // Its map too: no padding is named in its legend, as there is no ROM to hold any.
+        auto* map = dialog->findChild<BankMapView*>(QStringLiteral("bankMap"));
+        auto* plainMap = plain->findChild<BankMapView*>(QStringLiteral("bankMap"));
+        QCOMPARE(map->sizeHint(), plainMap->sizeHint());
+        QCOMPARE(map->grab().toImage(), plainMap->grab().toImage());
 
         QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("romButton"))->isVisible());
         bool ended = false;
