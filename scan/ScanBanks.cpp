@@ -93,14 +93,13 @@ public:
           bufferSize_(static_cast<std::size_t>(std::min(pieceSize, BankCeil(length_)) + lead_)) {}
 
     // Takes stretches until none is left or the scan stops; never throws. False when it got no
-    // buffer, and then it took no stretch. The calling thread says so: while it scans, the last
-    // stretch waits for it, so that the other workers have ended by the time it ends and joining
-    // them does not put it to sleep.
-    bool work(bool caller = false) noexcept {
+    // buffer, and then it took no stretch. The buffer is left in the slot for the calling thread
+    // to free once the workers are joined: freeing it here would unmap it while the others run,
+    // and the system would stop each of their cores to flush its view of the memory.
+    bool work(std::unique_ptr<AlignedBuffer>& buffer) noexcept {
         // A worker that starts late, with nothing left to take, costs no buffer.
         if (!hasWorkLeft())
             return true;
-        std::unique_ptr<AlignedBuffer> buffer;
         try {
             buffer = getBuffer();
         } catch (...) {
@@ -109,23 +108,19 @@ public:
         }
         if (!buffer)
             return false;
-        if (caller)
-            callerScanning_.store(true, std::memory_order_relaxed);
         try {
             while (!stop_.load(std::memory_order_relaxed)) {
-                const std::int64_t index = take(caller);
+                const std::int64_t index = next_.fetch_add(1, std::memory_order_relaxed);
                 if (index >= stretches_)
-                    break;
+                    return true;
                 const std::int64_t begin = index * StretchSize;
                 const std::int64_t end = decideStretches(index, *buffer);
                 if (!finishStretches(end - begin))
-                    break;
+                    return true;
             }
         } catch (...) {
             fail(std::current_exception());
         }
-        if (caller)
-            callerScanning_.store(false, std::memory_order_relaxed);
         return true;
     }
 
@@ -146,18 +141,6 @@ public:
     }
 
 private:
-    // The next stretch this worker may take, or stretches_ when none is left for it.
-    std::int64_t take(bool caller) noexcept {
-        std::int64_t index = next_.load(std::memory_order_relaxed);
-        for (;;) {
-            const bool leaveLast = !caller && callerScanning_.load(std::memory_order_relaxed);
-            if (index >= stretches_ - (leaveLast ? 1 : 0))
-                return stretches_;
-            if (next_.compare_exchange_weak(index, index + 1, std::memory_order_relaxed))
-                return index;
-        }
-    }
-
     // A piece's buffer or, short of memory, one bank's; empty when not even that is to be had.
     std::unique_ptr<AlignedBuffer> getBuffer() {
         for (const std::size_t size : {bufferSize_, static_cast<std::size_t>(BankSize + lead_)}) {
@@ -262,7 +245,6 @@ private:
     const std::size_t bufferSize_;
     std::atomic<std::int64_t> next_{0};
     std::atomic<bool> stop_{false};
-    std::atomic<bool> callerScanning_{false};
 
     std::mutex mutex_; // guards what follows and serialises the calls of progress
     std::int64_t done_ = 0;
@@ -285,21 +267,25 @@ public:
     void start(int count, SharedScan& scan) noexcept {
         try {
             threads_.reserve(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i)
-                threads_.push_back(seams_.startWorker([&scan] { scan.work(); }));
+            buffers_.resize(static_cast<std::size_t>(count));
+            for (std::unique_ptr<AlignedBuffer>& buffer : buffers_)
+                threads_.push_back(seams_.startWorker([&scan, &buffer] { scan.work(buffer); }));
         } catch (const std::system_error&) {
         } catch (const std::bad_alloc&) {
         }
     }
 
+    // Joins every thread, then frees the buffers they left.
     void joinAll() noexcept {
         for (std::thread& thread : threads_)
             thread.join();
         threads_.clear();
+        buffers_.clear();
     }
 
 private:
     const ScanSeams& seams_;
+    std::vector<std::unique_ptr<AlignedBuffer>> buffers_; // one a thread, each its own
     std::vector<std::thread> threads_;
 };
 
@@ -352,14 +338,15 @@ std::optional<BankMap> ScanLog(const LogFile& file, const LogLayout& layout,
     const ScanPlan plan =
         seams.workers > 0 ? ScanPlan{seams.workers} : PlanFor(file, firstRun.begin, sparse);
     SharedScan scan(file, start, seams, banks, progress, sparse, plan.pieceSize);
+    std::unique_ptr<AlignedBuffer> buffer;
     {
         WorkerThreads helpers(seams);
         helpers.start(plan.workers - 1, scan);
         // Without a buffer of its own, the calling thread leaves the stretches to the others.
-        scan.work(true);
+        scan.work(buffer);
     }
     // Every other worker is gone: what they left is the calling thread's alone.
-    if (scan.hasWorkLeft() && !scan.work())
+    if (scan.hasWorkLeft() && !scan.work(buffer))
         throw std::bad_alloc();
     if (!scan.completed())
         return std::nullopt;
