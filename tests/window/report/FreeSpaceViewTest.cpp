@@ -94,15 +94,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("view");
         QTest::addColumn<QStringList>("stops");
         QTest::newRow("Banks") << int(ReportDialog::BanksView)
-                               << QStringList{"bankMap", "reportViews", "bankLines", "okButton",
-                                              "saveAsButton"};
+                               << QStringList{"bankMap",  "reportViews",  "bankLines",
+                                              "okButton", "saveAsButton", "addLogsButton"};
         QTest::newRow("Ranges") << int(ReportDialog::RangesView)
-                                << QStringList{"bankMap", "reportViews", "rangeLines", "okButton",
-                                               "saveAsButton"};
+                                << QStringList{"bankMap",  "reportViews",  "rangeLines",
+                                               "okButton", "saveAsButton", "addLogsButton"};
         QTest::newRow("Free space")
             << int(ReportDialog::FreeSpaceView)
-            << QStringList{"bankMap",   "reportViews", "freeRunSize", "freeBankSize",
-                           "freeLines", "okButton",    "saveAsButton"};
+            << QStringList{"bankMap",   "reportViews", "freeRunSize",  "freeBankSize",
+                           "freeLines", "okButton",    "saveAsButton", "addLogsButton"};
     }
 
     void tabGoesTopToBottom() {
