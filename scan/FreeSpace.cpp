@@ -615,6 +615,34 @@ std::int64_t FreeSpaceRuns::bytesInBlocks(std::int64_t fromBlock,
     return bytes;
 }
 
+std::optional<FreeSpaceTotals>
+FreeSpaceRuns::totalsIn(std::int64_t begin, std::int64_t end,
+                        const std::function<BlockRuns(std::int64_t)>& runsOf) const {
+    FreeSpaceTotals totals;
+    end = std::min(end, index_->length());
+    for (std::int64_t block = BlockAt(begin); begin < end && block <= BlockAt(end - 1); ++block) {
+        const std::int64_t from = block * FreeBlockSize;
+        const std::int64_t to = std::min(from + FreeBlockSize, index_->length());
+        if (index_->runsIn(block, choice_) == 0)
+            continue;
+        if (begin <= from && to <= end) {
+            totals.runs += index_->runsIn(block, choice_);
+            totals.bytes += index_->bytesIn(block, choice_);
+            continue;
+        }
+        const BlockRuns runs = runsOf(block);
+        if (!runs)
+            return std::nullopt;
+        for (const FreeRun& run : *runs) {
+            if (run.first >= begin && run.first < end)
+                ++totals.runs;
+            totals.bytes +=
+                std::max<std::int64_t>(0, std::min(run.last + 1, end) - std::max(run.first, begin));
+        }
+    }
+    return totals;
+}
+
 template <typename Write>
 std::string FreeSpaceRuns::write(std::int64_t first, std::int64_t last, std::string_view lineBreak,
                                  bool breakAfterLast, const std::function<bool(std::int64_t)>& goOn,

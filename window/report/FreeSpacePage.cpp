@@ -243,6 +243,10 @@ void FreeSpacePage::replaceList() {
     if (loader_) {
         connect(loader_.get(), &FreeSpaceLoader::arrived, list_->viewport(),
                 qOverload<>(&QWidget::update));
+        // A part's totals may wait for the block where it starts or ends.
+        if (runs_->rom() != nullptr && !runs_->rom()->parts().empty())
+            connect(loader_.get(), &FreeSpaceLoader::arrived, this,
+                    [this] { summary_->setText(summary()); });
         connect(loader_.get(), &FreeSpaceLoader::failed, this, [this](const QString& message) {
             problem_ = message;
             summary_->setText(summary());
@@ -269,6 +273,18 @@ QString FreeSpacePage::summary() const {
     if (!runs_)
         return note_;
     QString text = Text(FreeSpaceText::Summary(runs_->totals(), choice_));
+    // Graphics are counted apart: their free bytes are no room for code.
+    if (const RomCheck* rom = runs_->rom(); rom != nullptr && !rom->parts().empty()) {
+        QStringList parts;
+        for (const LogPart& part : rom->parts()) {
+            const std::optional<FreeSpaceTotals> totals =
+                runs_->totalsIn(part.logBegin(), part.logBegin() + part.banks * BankSize,
+                                [this](std::int64_t block) { return loader_->get(block); });
+            parts.append(totals ? Text(FreeSpaceText::PartSummary(part.name, *totals))
+                                : Text(part.name) + QStringLiteral(": being read"));
+        }
+        text += QLatin1Char('\n') + parts.join(QStringLiteral("; "));
+    }
     if (!problem_.isEmpty())
         text += QLatin1Char('\n') + problem_;
     return text;

@@ -156,6 +156,9 @@ private Q_SLOTS:
                  QStringLiteral("05, 0x005000-0x005FFF, 4096 bytes (4 KiB), in CHR, ROM "
                                 "0x005010-0x00600F, padding 00"));
         QVERIFY(dialog->shownText().endsWith(list->rows().line(5)));
+        // Graphics are counted apart from the program.
+        QTRY_VERIFY(dialog->freeSpace().summary().endsWith(
+            QStringLiteral("\nPRG: 4 runs, 15.8 KiB; CHR: 2 runs, 7.9 KiB")));
 
         const QString csv = QString::fromStdString(folder.str() + "/free.csv");
         QSignalSpy ended(dialog.get(), &ReportDialog::saveEnded);
