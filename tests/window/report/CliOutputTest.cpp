@@ -67,6 +67,11 @@ private Q_SLOTS:
     // Banks: the report's own text with its CR LF, and the lines that Ctrl+C copies; Ranges: the
     // lines Ctrl+C copies, each closed by a line feed.
     void sameAsTheViewsCopy() {
+#if defined(__SANITIZE_THREAD__)
+        // Qt starts a child by a vfork whose child runs in this process's memory until its exec;
+        // ThreadSanitizer's own state is changed there, and it ends the test at its next thread.
+        QSKIP("ThreadSanitizer cannot follow the children that QProcess starts");
+#endif
         QFETCH(QByteArray, log);
         const LogFolder folder;
         const QString path = folder.write(QStringLiteral("game.cdl"), log);
