@@ -33,8 +33,11 @@ std::string Quoted(std::string_view argument) {
 
 // Which options a command takes.
 bool Takes(Command command, std::string_view option) {
-    if (option == "--format" || option == "--rom")
+    if (option == "--format")
         return true;
+    // The ROM adds to the banks' and the runs' lines; checks are the log's alone.
+    if (option == "--rom")
+        return command != Command::Check;
     if (option == "--title")
         return command == Command::Banks;
     if (option == "--min" || option == "--bank-size")
@@ -183,22 +186,49 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(Blank) - first + 1);
 }
 
+bool IsHexOffset(std::string_view field) {
+    return field.starts_with("0x") || field.starts_with("0X");
+}
+
 // The range of a line as `ranges` and `free` print it: its first field that holds two 0x
-// offsets; or the whole line as FIRST-LAST.
+// offsets; in their CSV, the first two fields in a row that are 0x offsets; or the whole line as
+// FIRST-LAST.
 std::optional<ByteRun> RangeOfLine(std::string_view line) {
     if (const std::optional<ByteRun> whole = ParseRange(line))
         return whole;
+    std::int64_t previous = -1; // the field before, when it was a 0x offset
     while (!line.empty()) {
         const std::size_t comma = line.find_first_of(",;");
         const std::string_view field = Trimmed(line.substr(0, comma));
         if (field.starts_with("0x") || field.starts_with("0X"))
             if (const std::optional<ByteRun> range = ParseRange(field))
                 return range;
+        const std::optional<std::int64_t> offset =
+            IsHexOffset(field) ? ParseNumber(field) : std::nullopt;
+        if (offset && previous >= 0)
+            return ByteRun{previous, *offset};
+        previous = offset ? *offset : -1;
         if (comma == std::string_view::npos)
             break;
         line.remove_prefix(comma + 1);
     }
     return std::nullopt;
+}
+
+// The heading of a part in the lines of a log that a ROM splits: "PRG (program), 256 KiB".
+bool IsPartHeading(std::string_view line) {
+    const std::size_t open = line.find(" (");
+    return open != std::string_view::npos && open > 0 &&
+           std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(open),
+                       [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+           line.find("), ", open) != std::string_view::npos;
+}
+
+// The header rows of the CSV that `ranges` and `free` write, and the report saves: the columns'
+// names, the log's path and the ROM's.
+bool IsCsvHead(std::string_view line) {
+    return line.starts_with("first,") || line.starts_with("first_bank,") ||
+           line.starts_with("log,") || line.starts_with("rom,");
 }
 
 } // namespace
@@ -233,8 +263,14 @@ std::variant<std::vector<ByteRun>, UsageError> ParseRangesFile(std::string_view 
         const std::size_t end = text.find('\n');
         const std::string_view line = Trimmed(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.empty() || line.front() == '#')
+        if (line.empty() || line.front() == '#' || IsCsvHead(line))
             continue;
+        // Its lines count offsets from the part's start, not the log's.
+        if (IsPartHeading(line))
+            return UsageError{"line " + std::to_string(number) + " is the heading of a part " +
+                              Quoted(line) +
+                              ", whose lines are the part's own offsets: give the CSV of the "
+                              "ranges instead"};
         const std::optional<ByteRun> range = RangeOfLine(line);
         if (!range)
             return UsageError{"line " + std::to_string(number) +

@@ -64,6 +64,34 @@ BankMap ScanAll(const Logs& logs) {
     return maps.size() == 1 ? std::move(maps.front()) : CombineBanks(maps);
 }
 
+// The parts a ROM splits the log into (a program's PRG, then its CHR); none without a ROM.
+const std::vector<LogPart>& PartsOf(const RomCheck& rom) {
+    static const std::vector<LogPart> None;
+    return rom.hasRom() ? rom.parts() : None;
+}
+
+// The lines the report shows above its map, and the log's parts, as JSON members.
+void AppendJsonNotes(std::string& text, const BankMap& map, const RomCheck& rom) {
+    text += ",\"notes\":[";
+    const std::vector<std::string> notes = LogNotes(map, rom);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        AppendJsonString(text, notes[i]);
+    }
+    text += "],\"parts\":[";
+    const std::vector<LogPart>& parts = PartsOf(rom);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        text += i > 0 ? ",{\"name\":" : "{\"name\":";
+        AppendJsonString(text, parts[i].name);
+        text += ",\"heading\":";
+        AppendJsonString(text, PartHeading(parts[i]));
+        text += ",\"first_bank\":" + std::to_string(parts[i].firstBank) +
+                ",\"banks\":" + std::to_string(parts[i].banks) + '}';
+    }
+    text += ']';
+}
+
 // The logs, the ROM and the length that every JSON document starts with.
 void AppendJsonHead(std::string& text, std::string_view command, const Options& options,
                     std::int64_t length) {
@@ -104,7 +132,20 @@ void WriteBankNumbers(Output& out, const BankMap& banks, bool used) {
     out.write(piece);
 }
 
-void WriteBanks(const Options& options, const BankMap& map, std::int64_t length, Output& out) {
+// The report's own text, a piece of rows at a time: a report of millions of lines is never made
+// whole. A part's text that follows ends in a line break even when it is the statement alone.
+void WriteReportText(const ReportLines& lines, bool followed, Output& out) {
+    constexpr std::int64_t RowsPerPiece = 8192;
+    for (std::int64_t first = 0; first < lines.count(); first += RowsPerPiece) {
+        const std::int64_t last = std::min(lines.count(), first + RowsPerPiece) - 1;
+        out.write(lines.text(first, last, ReportText::LineBreak));
+        if (lines.listsBanks() || followed)
+            out.write(ReportText::LineBreak);
+    }
+}
+
+void WriteBanks(const Options& options, const BankMap& map, const RomCheck& rom, Output& out) {
+    const std::int64_t length = map.length();
     const auto banks = std::make_shared<const BankMap>(map);
     const ReportLines lines(banks);
     if (options.format == Format::Text) {
@@ -112,14 +153,16 @@ void WriteBanks(const Options& options, const BankMap& map, std::int64_t length,
             out.write(lines.title());
             out.write(ReportText::LineBreak);
         }
-        // The report's own text, a piece of rows at a time: a report of millions of lines is never
-        // made whole.
-        constexpr std::int64_t RowsPerPiece = 8192;
-        for (std::int64_t first = 0; first < lines.count(); first += RowsPerPiece) {
-            const std::int64_t last = std::min(lines.count(), first + RowsPerPiece) - 1;
-            out.write(lines.text(first, last, ReportText::LineBreak));
-            if (lines.listsBanks())
-                out.write(ReportText::LineBreak);
+        const std::vector<LogPart>& parts = PartsOf(rom);
+        if (parts.empty())
+            WriteReportText(lines, false, out);
+        // In parts, as the Banks view shows them: each part's heading, then its own report.
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            out.write(PartHeading(parts[p]));
+            out.write(ReportText::LineBreak);
+            const ReportLines part(
+                std::make_shared<const BankMap>(map.slice(parts[p].firstBank, parts[p].banks)));
+            WriteReportText(part, p + 1 < parts.size(), out);
         }
         return;
     }
@@ -151,6 +194,7 @@ void WriteBanks(const Options& options, const BankMap& map, std::int64_t length,
     head += std::to_string(banks->size());
     head += ",\"title\":";
     AppendJsonString(head, lines.title());
+    AppendJsonNotes(head, map, rom);
     head += ",\"unused\":";
     out.write(head);
     WriteBankNumbers(out, *banks, false);
@@ -159,68 +203,135 @@ void WriteBanks(const Options& options, const BankMap& map, std::int64_t length,
     out.write("}\n");
 }
 
-void WriteRanges(const Options& options, const BankMap& map, const RomCheck& rom, Output& out) {
-    const FreeRanges ranges(std::make_shared<const BankMap>(map));
-    const RomPartView view(&rom, 0, map);
-    const int digits = ranges.offsetDigits();
-    std::string piece;
-    if (options.format == Format::Csv)
-        piece = view.hasRom()
-                    ? "first_bank,last_bank,first,last,size,rom_first,rom_last,rom_bytes\n"
-                    : "first_bank,last_bank,first,last,size\n";
-    if (options.format == Format::Json) {
-        AppendJsonHead(piece, "ranges", options, map.length());
-        piece += ",\"ranges\":[";
-    }
-    for (std::int64_t r = 0; r < ranges.count(); ++r) {
-        const FreeRanges::Run run = ranges.run(r);
-        const std::int64_t first = ranges.firstByte(run);
-        const std::int64_t last = ranges.lastByte(run);
-        if (options.format == Format::Text) {
+// The Ranges view's lines of a log in parts: each part's heading, then its runs, their banks and
+// offsets counted from the part's start, or the line that says it has none.
+void WritePartRanges(const BankMap& map, const RomCheck& rom, Output& out) {
+    for (const LogPart& part : rom.parts()) {
+        std::string piece = PartHeading(part);
+        piece += '\n';
+        const FreeRanges ranges(
+            std::make_shared<const BankMap>(map.slice(part.firstBank, part.banks)));
+        const RomPartView view(&rom, part.firstBank, map);
+        if (ranges.count() == 0) {
+            piece += NoRangesLine;
+            piece += '\n';
+        }
+        for (std::int64_t r = 0; r < ranges.count(); ++r) {
             piece += RangeLine(ranges, r, view);
             piece += '\n';
-        } else if (options.format == Format::Csv) {
-            AppendBankLabel(piece, run.first);
-            piece += ',';
-            AppendBankLabel(piece, run.last);
-            piece += ',';
-            AppendOffset(piece, first, digits);
-            piece += ',';
-            AppendOffset(piece, last, digits);
-            piece += ',' + std::to_string(last - first + 1);
-            if (view.hasRom()) {
-                piece += ',';
-                AppendOffset(piece, rom.layout()->romOffset(first), view.digits);
-                piece += ',';
-                AppendOffset(piece, rom.layout()->romOffset(last), view.digits);
-                piece += ',';
-                FreeSpaceText::AppendCsvField(piece, DescribeRomBytes(view.bytesAt(run)));
+            if (piece.size() >= Output::PieceSize) {
+                out.write(piece);
+                piece.clear();
             }
-            piece += '\n';
-        } else {
-            if (r > 0)
-                piece += ',';
-            piece += "{\"first_bank\":" + std::to_string(run.first) +
-                     ",\"last_bank\":" + std::to_string(run.last) +
-                     ",\"first\":" + std::to_string(first) + ",\"last\":" + std::to_string(last) +
-                     ",\"size\":" + std::to_string(last - first + 1);
-            // The read bytes of a tail that ends the run, past its last byte.
-            if (const BankMap::TailRead* read = map.tailRead(run.last)) {
-                const std::int64_t bank = read->bank * BankSize;
-                piece += ",\"tail_read\":{\"first\":" + std::to_string(bank + read->first) +
-                         ",\"last\":" + std::to_string(bank + read->last) + "}";
-            }
-            if (view.hasRom()) {
-                piece += ",\"rom_first\":" + std::to_string(rom.layout()->romOffset(first)) +
-                         ",\"rom_last\":" + std::to_string(rom.layout()->romOffset(last)) +
-                         ",\"rom_bytes\":";
-                AppendJsonString(piece, DescribeRomBytes(view.bytesAt(run)));
-            }
-            piece += '}';
         }
-        if (piece.size() >= Output::PieceSize) {
-            out.write(piece);
-            piece.clear();
+        out.write(piece);
+    }
+}
+
+// A stretch of the log whose runs are found on their own: a part that a ROM names, or the whole
+// log.
+struct Stretch {
+    std::shared_ptr<const BankMap> banks; // numbered from 0
+    std::int64_t firstBank = 0;           // in the whole log
+    std::string part;                     // "PRG", "CHR"; empty for the whole log
+};
+
+// With a ROM in parts no run crosses from one part into the next: their addresses are not one
+// space.
+std::vector<Stretch> StretchesOf(const BankMap& map, const RomCheck& rom) {
+    std::vector<Stretch> stretches;
+    for (const LogPart& part : PartsOf(rom))
+        stretches.push_back({std::make_shared<const BankMap>(map.slice(part.firstBank, part.banks)),
+                             part.firstBank, part.name});
+    if (stretches.empty())
+        stretches.push_back({std::make_shared<const BankMap>(map), 0, {}});
+    return stretches;
+}
+
+void WriteRanges(const Options& options, const BankMap& map, const RomCheck& rom, Output& out) {
+    if (options.format == Format::Text && !PartsOf(rom).empty()) {
+        WritePartRanges(map, rom, out);
+        return;
+    }
+    const std::vector<Stretch> stretches = StretchesOf(map, rom);
+    const bool inParts = !stretches.front().part.empty();
+    const int digits = OffsetDigits(map.length());
+    std::string piece;
+    if (options.format == Format::Csv) {
+        piece = "first_bank,last_bank,first,last,size";
+        if (rom.hasRom())
+            piece += ",rom_first,rom_last,rom_bytes";
+        piece += inParts ? ",part\n" : "\n";
+    }
+    if (options.format == Format::Json) {
+        AppendJsonHead(piece, "ranges", options, map.length());
+        AppendJsonNotes(piece, map, rom);
+        piece += ",\"ranges\":[";
+    }
+    bool firstRun = true;
+    for (const Stretch& stretch : stretches) {
+        const FreeRanges ranges(stretch.banks);
+        const RomPartView view(&rom, stretch.firstBank, map);
+        const std::int64_t base = stretch.firstBank * BankSize;
+        for (std::int64_t r = 0; r < ranges.count(); ++r) {
+            const FreeRanges::Run run = ranges.run(r);
+            const std::int64_t firstBank = stretch.firstBank + run.first;
+            const std::int64_t lastBank = stretch.firstBank + run.last;
+            const std::int64_t first = base + ranges.firstByte(run);
+            const std::int64_t last = base + ranges.lastByte(run);
+            if (options.format == Format::Text) {
+                piece += RangeLine(ranges, r, view);
+                piece += '\n';
+            } else if (options.format == Format::Csv) {
+                AppendBankLabel(piece, firstBank);
+                piece += ',';
+                AppendBankLabel(piece, lastBank);
+                piece += ',';
+                AppendOffset(piece, first, digits);
+                piece += ',';
+                AppendOffset(piece, last, digits);
+                piece += ',' + std::to_string(last - first + 1);
+                if (view.hasRom()) {
+                    piece += ',';
+                    AppendOffset(piece, rom.layout()->romOffset(first), view.digits);
+                    piece += ',';
+                    AppendOffset(piece, rom.layout()->romOffset(last), view.digits);
+                    piece += ',';
+                    FreeSpaceText::AppendCsvField(piece, DescribeRomBytes(view.bytesAt(run)));
+                }
+                if (inParts)
+                    piece += ',' + stretch.part;
+                piece += '\n';
+            } else {
+                piece += firstRun ? "{" : ",{";
+                piece += "\"first_bank\":" + std::to_string(firstBank) +
+                         ",\"last_bank\":" + std::to_string(lastBank) +
+                         ",\"first\":" + std::to_string(first) +
+                         ",\"last\":" + std::to_string(last) +
+                         ",\"size\":" + std::to_string(last - first + 1);
+                // The read bytes of a tail that ends the run, past its last byte.
+                if (const BankMap::TailRead* read = map.tailRead(lastBank)) {
+                    const std::int64_t bank = read->bank * BankSize;
+                    piece += ",\"tail_read\":{\"first\":" + std::to_string(bank + read->first) +
+                             ",\"last\":" + std::to_string(bank + read->last) + "}";
+                }
+                if (view.hasRom()) {
+                    piece += ",\"rom_first\":" + std::to_string(rom.layout()->romOffset(first)) +
+                             ",\"rom_last\":" + std::to_string(rom.layout()->romOffset(last)) +
+                             ",\"rom_bytes\":";
+                    AppendJsonString(piece, DescribeRomBytes(view.bytesAt(run)));
+                }
+                if (inParts) {
+                    piece += ",\"part\":";
+                    AppendJsonString(piece, stretch.part);
+                }
+                piece += '}';
+            }
+            firstRun = false;
+            if (piece.size() >= Output::PieceSize) {
+                out.write(piece);
+                piece.clear();
+            }
         }
     }
     if (options.format == Format::Json)
@@ -243,14 +354,14 @@ FreeSpaceChoice ChoiceFor(const Options& options) {
 
 // Every run is found by the pass before anything is written; the runs are then read again a
 // block at a time, as the view reads them.
-void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags, Output& out) {
+void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags,
+               std::shared_ptr<const RomCheck> rom, Output& out) {
     const auto index = std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(flags));
-    const FreeSpaceRuns runs(index, ChoiceFor(options));
+    const FreeSpaceRuns runs(index, ChoiceFor(options), std::move(rom));
     const std::int64_t bankSize = options.bankSize;
-    const int digits = runs.offsetDigits();
     std::string piece;
     if (options.format == Format::Csv)
-        piece = FreeSpaceText::CsvHead(flags->path(), "\n");
+        piece = runs.csvHead(flags->path(), "\n");
     if (options.format == Format::Json) {
         AppendJsonHead(piece, "free", options, index->length());
         piece += ",\"min\":" + std::to_string(options.minimum) +
@@ -264,17 +375,29 @@ void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags, 
             if (run.size() < options.minimum)
                 continue;
             if (options.format == Format::Text) {
-                FreeSpaceText::AppendLine(piece, run, bankSize, digits);
+                runs.appendLine(piece, run);
                 piece += '\n';
             } else if (options.format == Format::Csv) {
-                FreeSpaceText::AppendCsvRow(piece, run, bankSize, digits);
+                runs.appendCsvRow(piece, run);
                 piece += '\n';
             } else {
                 piece += first ? "{\"bank\":" : ",{\"bank\":";
                 piece += std::to_string(run.first / bankSize) +
                          ",\"first\":" + std::to_string(run.first) +
                          ",\"last\":" + std::to_string(run.last) +
-                         ",\"size\":" + std::to_string(run.size()) + "}";
+                         ",\"size\":" + std::to_string(run.size());
+                if (const RomCheck* check = runs.rom()) {
+                    piece +=
+                        ",\"rom_first\":" + std::to_string(check->layout()->romOffset(run.first)) +
+                        ",\"rom_last\":" + std::to_string(check->layout()->romOffset(run.last)) +
+                        ",\"rom_bytes\":";
+                    AppendJsonString(piece, DescribeRomBytes(run.rom));
+                    if (!check->parts().empty()) {
+                        piece += ",\"part\":";
+                        AppendJsonString(piece, PartsOf(*check, run.first, run.last));
+                    }
+                }
+                piece += '}';
             }
             first = false;
         }
@@ -384,6 +507,15 @@ void WriteFailure(Output& errors, std::string_view message) {
     errors.flush();
 }
 
+// The ROM given with --rom, checked against the logs' banks; a ROM that cannot serve is written
+// as a failure.
+RomCheck CheckGivenRom(const Options& options, const BankMap& banks, Output& errors) {
+    RomCheck rom = CheckRomFile(banks, *options.rom);
+    if (!rom.hasRom())
+        WriteFailure(errors, ShownName(*options.rom) + ": " + rom.problem());
+    return rom;
+}
+
 int RunCommand(const Options& options, Output& out, Output& errors) {
     if (options.command == Command::Help) {
         out.write(UsageText());
@@ -406,20 +538,27 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
     if (options.command == Command::Check)
         return RunCheck(options, OpenFlags(options.logs), std::move(ranges), out, errors);
     if (options.command == Command::Free) {
-        WriteFree(options, OneSource(OpenFlags(options.logs)), out);
+        std::shared_ptr<const RomCheck> rom;
+        if (options.rom) {
+            // The ROM's parts are told from the logs' banks, as the report tells them.
+            rom = std::make_shared<const RomCheck>(
+                CheckGivenRom(options, ScanAll(OpenLogs(options.logs)), errors));
+            if (!rom->hasRom())
+                return Unreadable;
+        }
+        WriteFree(options, OneSource(OpenFlags(options.logs)), std::move(rom), out);
         return Done;
     }
-    const BankMap banks = ScanAll(OpenLogs(options.logs));
+    BankMap banks = ScanAll(OpenLogs(options.logs));
     RomCheck rom;
     if (options.rom) {
-        rom = CheckRomFile(banks, *options.rom);
-        if (!rom.hasRom()) {
-            WriteFailure(errors, ShownName(*options.rom) + ": " + rom.problem());
+        rom = CheckGivenRom(options, banks, errors);
+        if (!rom.hasRom())
             return Unreadable;
-        }
+        banks.setRom(std::make_shared<const RomCheck>(rom));
     }
     if (options.command == Command::Banks)
-        WriteBanks(options, banks, banks.length(), out);
+        WriteBanks(options, banks, rom, out);
     else
         WriteRanges(options, banks, rom, out);
     return Done;

@@ -24,15 +24,19 @@ Commands:
 Options:
   --format text|csv|json  how a list is written (text by default)
   --title                 banks: the report's title first, on a line of its own
-  --rom FILE              ranges: each run's ROM offsets and whether the ROM's
-                          bytes there are padding; JSON names the ROM
+  --rom FILE              banks, ranges, free: the ROM of the logs, as the report's
+                          ROM... takes it: each run's ROM offsets and whether the
+                          ROM's bytes there are padding; an iNES ROM splits the
+                          text into its PRG and CHR parts, and free names each
+                          run's part
   --min N                 free: the shortest run listed, at least 16 bytes (256
                           by default)
   --bank-size K           free: the bank size that runs never cross: 4K (the
                           default), 8K, 16K or 32K
   --range FIRST-LAST      check: bytes to check, both included; may be repeated
-  --ranges-from FILE      check: ranges one a line, as ranges and free print them,
-                          or FIRST-LAST; - reads standard input
+  --ranges-from FILE      check: ranges one a line, as ranges and free print them
+                          (ranges --rom in parts as CSV), or FIRST-LAST; - reads
+                          standard input
   -h, --help              this text
   --version               the version
   --                      every argument after it is a log, even one that starts

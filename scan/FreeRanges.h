@@ -10,6 +10,9 @@
 
 namespace banksift {
 
+// The Ranges view's one line for a log with no run.
+inline constexpr std::string_view NoRangesLine = "No unused banks";
+
 // The unused banks of a map as runs in bank order, each found when it is asked for from a count of
 // run starts kept for every block of words: one eighth of the map's own size.
 class FreeRanges {

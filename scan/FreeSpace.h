@@ -2,6 +2,7 @@
 
 #include "scan/BankScan.h"
 #include "scan/FlagSource.h"
+#include "scan/Rom.h"
 
 #include <array>
 #include <cstdint>
@@ -47,10 +48,11 @@ struct FreeSpaceChoice {
 
 inline constexpr std::size_t FreeSpaceChoices = FreeRunSizes.size() * FreeBankSizes.size();
 
-// A run of free bytes: file offsets of its first and last byte.
+// A run of free bytes: offsets of its first and last flag.
 struct FreeRun {
     std::int64_t first;
     std::int64_t last;
+    RomBytes rom{}; // what the ROM holds there, when the runs are read with one
 
     std::int64_t size() const noexcept { return last - first + 1; }
     friend bool operator==(const FreeRun&, const FreeRun&) = default;
@@ -117,13 +119,18 @@ class FreeSpaceRuns {
 public:
     using BlockRuns = std::shared_ptr<const std::vector<FreeRun>>;
 
-    FreeSpaceRuns(std::shared_ptr<const FreeSpaceIndex> index, FreeSpaceChoice choice);
+    // With a ROM, each run read says what the ROM holds there, and its line and CSV row give its
+    // ROM offsets, and its part when the log is in parts.
+    FreeSpaceRuns(std::shared_ptr<const FreeSpaceIndex> index, FreeSpaceChoice choice,
+                  std::shared_ptr<const RomCheck> rom = nullptr);
 
     const FreeSpaceIndex& index() const noexcept { return *index_; }
     FreeSpaceChoice choice() const noexcept { return choice_; }
     std::int64_t count() const noexcept { return runsBefore_.back(); }
     const FreeSpaceTotals& totals() const noexcept { return index_->totals(choice_); }
     int offsetDigits() const noexcept { return offsetDigits_; }
+    // The ROM used, or none.
+    const RomCheck* rom() const noexcept { return rom_.get(); }
 
     // Runs in the blocks before block; block is at most the number of blocks.
     std::int64_t runsBefore(std::int64_t block) const noexcept {
@@ -149,6 +156,18 @@ public:
     // Free bytes in the runs of blocks fromBlock to toBlock, toBlock excluded; never reads.
     std::int64_t bytesInBlocks(std::int64_t fromBlock, std::int64_t toBlock) const noexcept;
 
+    // The runs that start in the log's bytes from begin to end (end excluded) and the free bytes
+    // that lie there, from the blocks' counts and, for a block that is not wholly inside, its runs
+    // as runsOf gives them; none when runsOf gives none for such a block.
+    std::optional<FreeSpaceTotals>
+    totalsIn(std::int64_t begin, std::int64_t end,
+             const std::function<BlockRuns(std::int64_t block)>& runsOf) const;
+
+    // The run's line; its CSV row, without a line break; the CSV's first lines.
+    void appendLine(std::string& text, const FreeRun& run) const;
+    void appendCsvRow(std::string& text, const FreeRun& run) const;
+    std::string csvHead(std::string_view logPath, std::string_view lineBreak) const;
+
     // The lines of runs first to last, both included, with lineBreak between two; goOn is asked
     // between blocks and stops the text (empty) when it says no. Throws ScanError.
     std::string text(std::int64_t first, std::int64_t last, std::string_view lineBreak,
@@ -168,6 +187,8 @@ private:
     std::shared_ptr<const FreeSpaceIndex> index_;
     FreeSpaceChoice choice_;
     int offsetDigits_;
+    std::shared_ptr<const RomCheck> rom_; // only one that has a ROM
+    int romDigits_ = 0;
     std::vector<std::int64_t> runsBefore_; // at the start of every block, then the total
     mutable std::mutex mutex_;             // guards kept_
     mutable std::vector<std::pair<std::int64_t, BlockRuns>> kept_; // the most recent last

@@ -405,4 +405,30 @@ RomBytes ReadRomBytes(const LogFile& rom, const RomLayout& layout, std::int64_t 
     return bytes;
 }
 
+RomBytes RomBytesIn(std::span<const unsigned char> read, std::int64_t readFrom, std::int64_t first,
+                    std::int64_t last) noexcept {
+    RomBytes bytes;
+    const std::int64_t end = readFrom + static_cast<std::int64_t>(read.size());
+    bytes.reachesPastEnd = last >= end;
+    if (first >= end) {
+        bytes.kind = RomBytes::Kind::PastEnd;
+        return bytes;
+    }
+    const auto run = read.subspan(static_cast<std::size_t>(first - readFrom),
+                                  static_cast<std::size_t>(std::min(last + 1, end) - first));
+    bytes.kind = AllOneValue(run) ? RomBytes::Kind::Padding : RomBytes::Kind::Data;
+    bytes.value = bytes.kind == RomBytes::Kind::Padding ? run.front() : 0;
+    return bytes;
+}
+
+std::string PartsOf(const RomCheck& rom, std::int64_t first, std::int64_t last) {
+    std::string names;
+    for (const LogPart& part : rom.parts()) {
+        const std::int64_t end = part.logBegin() + part.banks * BankSize;
+        if (first < end && last >= part.logBegin())
+            names += (names.empty() ? "" : " and ") + part.name;
+    }
+    return names;
+}
+
 } // namespace banksift

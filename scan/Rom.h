@@ -85,6 +85,8 @@ struct RomBytes {
     Kind kind = Kind::Unchecked;
     unsigned char value = 0;     // of padding
     bool reachesPastEnd = false; // the run goes on past the ROM's last byte
+
+    friend bool operator==(const RomBytes&, const RomBytes&) = default;
 };
 
 // The ROM found for a log and what it holds where the log's banks are unused; no ROM byte is kept.
@@ -158,5 +160,14 @@ std::optional<BankMap> ScanBanksWithRom(std::string_view directory, std::string_
 // Throws ScanError when the ROM cannot be read.
 RomBytes ReadRomBytes(const LogFile& rom, const RomLayout& layout, std::int64_t first,
                       std::int64_t last, std::span<unsigned char> buffer);
+
+// What the ROM holds at its offsets first to last, from its bytes read from readFrom on as far as
+// last or the ROM's end: a run that goes on past what was read reaches past the ROM's end.
+RomBytes RomBytesIn(std::span<const unsigned char> read, std::int64_t readFrom, std::int64_t first,
+                    std::int64_t last) noexcept;
+
+// The parts that the log's bytes first to last lie in: "PRG", "CHR", "PRG and CHR"; empty when
+// the log is not in parts.
+std::string PartsOf(const RomCheck& rom, std::int64_t first, std::int64_t last);
 
 } // namespace banksift

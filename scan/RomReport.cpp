@@ -105,19 +105,36 @@ RomBytes RomPartView::bytesAt(const FreeRanges::Run& run) const noexcept {
     return rom->bytesAt(firstBank + run.first, firstBank + run.last);
 }
 
+void AppendRomSpan(std::string& line, const RomCheck& rom, std::int64_t first, std::int64_t last,
+                   int digits, const RomBytes& bytes) {
+    line += ", ROM ";
+    AppendOffset(line, rom.layout()->romOffset(first), digits);
+    line += '-';
+    AppendOffset(line, rom.layout()->romOffset(last), digits);
+    const std::string described = DescribeRomBytes(bytes);
+    if (!described.empty())
+        line += ", " + described;
+}
+
+void AppendRomCsvFields(std::string& row, const RomCheck& rom, std::int64_t first,
+                        std::int64_t last, int digits, const RomBytes& bytes) {
+    row += ',';
+    AppendOffset(row, rom.layout()->romOffset(first), digits);
+    row += ',';
+    AppendOffset(row, rom.layout()->romOffset(last), digits);
+    row += ',';
+    FreeSpaceText::AppendCsvField(row, DescribeRomBytes(bytes));
+    if (!rom.parts().empty())
+        row += ',' + PartsOf(rom, first, last);
+}
+
 void AppendRomNote(std::string& line, const FreeRanges& ranges, const FreeRanges::Run& run,
                    const RomPartView& view) {
     if (!view.hasRom())
         return;
-    const RomLayout& layout = *view.rom->layout();
     const std::int64_t base = view.firstBank * BankSize;
-    line += ", ROM ";
-    AppendOffset(line, layout.romOffset(base + ranges.firstByte(run)), view.digits);
-    line += '-';
-    AppendOffset(line, layout.romOffset(base + ranges.lastByte(run)), view.digits);
-    const std::string bytes = DescribeRomBytes(view.bytesAt(run));
-    if (!bytes.empty())
-        line += ", " + bytes;
+    AppendRomSpan(line, *view.rom, base + ranges.firstByte(run), base + ranges.lastByte(run),
+                  view.digits, view.bytesAt(run));
 }
 
 std::string RangeLine(const FreeRanges& ranges, std::int64_t r, const RomPartView& view) {
@@ -141,11 +158,13 @@ std::string RangeText(const FreeRanges& ranges, std::int64_t first, std::int64_t
 
 std::string RomCsvHead(std::string_view logPath, const RomPartView& view,
                        std::string_view lineBreak) {
+    const RomCheck& rom = *view.rom;
     std::string head = FreeSpaceText::CsvHead(logPath, lineBreak);
     const std::size_t firstBreak = head.find(lineBreak);
-    head.insert(firstBreak, ",rom_first,rom_last,rom");
+    head.insert(firstBreak,
+                rom.parts().empty() ? ",rom_first,rom_last,rom" : ",rom_first,rom_last,rom,part");
     head += "rom,";
-    FreeSpaceText::AppendCsvField(head, view.rom->path());
+    FreeSpaceText::AppendCsvField(head, rom.path());
     head += lineBreak;
     return head;
 }
@@ -153,17 +172,12 @@ std::string RomCsvHead(std::string_view logPath, const RomPartView& view,
 std::string RangeCsvRows(const FreeRanges& ranges, std::int64_t first, std::int64_t last,
                          std::string_view lineBreak, const RomPartView& view) {
     std::string text;
-    const RomLayout& layout = *view.rom->layout();
     const std::int64_t base = view.firstBank * BankSize;
     for (std::int64_t r = first; r <= last; ++r) {
         text += ranges.csvRows(r, r, {});
         const FreeRanges::Run run = ranges.run(r);
-        text += ',';
-        AppendOffset(text, layout.romOffset(base + ranges.firstByte(run)), view.digits);
-        text += ',';
-        AppendOffset(text, layout.romOffset(base + ranges.lastByte(run)), view.digits);
-        text += ',';
-        FreeSpaceText::AppendCsvField(text, DescribeRomBytes(view.bytesAt(run)));
+        AppendRomCsvFields(text, *view.rom, base + ranges.firstByte(run),
+                           base + ranges.lastByte(run), view.digits, view.bytesAt(run));
         text += lineBreak;
     }
     return text;

@@ -47,7 +47,16 @@ struct RomPartView {
     RomBytes bytesAt(const FreeRanges::Run& run) const noexcept;
 };
 
-// Appends ", ROM 0x054010-0x06000F, padding FF" for the run of ranges; nothing without a ROM.
+// Appends ", ROM 0x054010-0x06000F, padding FF" for the log's bytes first to last: their ROM
+// offsets and what the ROM holds there.
+void AppendRomSpan(std::string& line, const RomCheck& rom, std::int64_t first, std::int64_t last,
+                   int digits, const RomBytes& bytes);
+
+// The same as CSV fields, each after a comma: rom_first, rom_last, rom, and part when in parts.
+void AppendRomCsvFields(std::string& row, const RomCheck& rom, std::int64_t first,
+                        std::int64_t last, int digits, const RomBytes& bytes);
+
+// Appends the ROM's note for the run of ranges; nothing without a ROM.
 void AppendRomNote(std::string& line, const FreeRanges& ranges, const FreeRanges::Run& run,
                    const RomPartView& view);
 
@@ -58,8 +67,8 @@ std::string RangeLine(const FreeRanges& ranges, std::int64_t r, const RomPartVie
 std::string RangeText(const FreeRanges& ranges, std::int64_t first, std::int64_t last,
                       std::string_view lineBreak, const RomPartView& view);
 
-// The CSV's head with the ROM's columns (rom_first, rom_last, rom: padding or data) and a row
-// naming the ROM after the log's.
+// The CSV's head with the ROM's columns (rom_first, rom_last, rom: padding or data; part, when
+// the log is in parts) and a row naming the ROM after the log's.
 std::string RomCsvHead(std::string_view logPath, const RomPartView& view,
                        std::string_view lineBreak);
 

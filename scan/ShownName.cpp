@@ -1,6 +1,7 @@
 #include "scan/ShownName.h"
 
 #include "scan/Hex.h"
+#include "scan/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,24 +47,6 @@ std::size_t EscapeDigits(char32_t letter) {
 bool IsHexDigit(char32_t character) {
     return (character >= U'0' && character <= U'9') || (character >= U'A' && character <= U'F') ||
            (character >= U'a' && character <= U'f');
-}
-
-void AppendUtf8(std::string& text, char32_t character) {
-    if (character < 0x80) {
-        text += static_cast<char>(character);
-    } else if (character < 0x800) {
-        text += static_cast<char>(0xC0 | (character >> 6));
-        text += static_cast<char>(0x80 | (character & 0x3F));
-    } else if (character < 0x10000) {
-        text += static_cast<char>(0xE0 | (character >> 12));
-        text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (character & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (character >> 18));
-        text += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (character & 0x3F));
-    }
 }
 
 struct Decoded {

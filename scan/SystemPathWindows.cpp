@@ -1,4 +1,5 @@
 #include "scan/SystemPath.h"
+#include "scan/Utf8.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <cstdint>
@@ -114,21 +115,7 @@ std::string NarrowWide(std::wstring_view wide) {
                 ++i;
             }
         }
-        if (code < 0x80) {
-            native += static_cast<char>(code);
-        } else if (code < 0x800) {
-            native += static_cast<char>(0xC0 | (code >> 6));
-            native += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            native += static_cast<char>(0xE0 | (code >> 12));
-            native += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            native += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            native += static_cast<char>(0xF0 | (code >> 18));
-            native += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            native += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            native += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        AppendUtf8(native, static_cast<char32_t>(code));
     }
     return native;
 }

@@ -110,6 +110,37 @@ run ranges --rom game.bin --format csv three.cdl
 expect 0 "ranges with a ROM"
 expect_out 'first_bank,last_bank,first,last,size,rom_first,rom_last,rom_bytes\n01,01,0x001000,0x001FFF,4096,0x001000,0x001FFF,padding FF\n' "ranges with a ROM"
 
+# An iNES ROM as long as the log: the text in its PRG and CHR parts, as the window shows them, each
+# part's banks and offsets its own; CSV keeps the log's offsets, which check takes, with no run
+# across the parts; the parts' text is refused there.
+log program.cdl '#....#'
+{ printf 'NES\032\001\001' && head -c 10 /dev/zero && head -c $((24 << 10)) /dev/zero | tr '\0' '\377'; } >program.nes
+run banks --rom program.nes program.cdl
+expect 0 "banks in parts"
+expect_out 'PRG (program), 16 KiB\r\nUnused banks detected:\r\n01\r\n02\r\n03\r\nUsed banks:\r\n00\r\nCHR (graphics), 8 KiB\r\nUnused banks detected:\r\n00\r\nUsed banks:\r\n01\r\n' "banks in parts"
+run ranges --rom program.nes program.cdl
+expect 0 "ranges in parts"
+expect_out 'PRG (program), 16 KiB\n01-03, 0x001000-0x003FFF, 12 KiB, ROM 0x001010-0x00400F, padding FF\nCHR (graphics), 8 KiB\n00, 0x000000-0x000FFF, 4 KiB, ROM 0x004010-0x00500F, padding FF\n' "ranges in parts"
+run ranges --rom program.nes --format csv program.cdl
+expect 0 "ranges in parts as CSV"
+expect_out 'first_bank,last_bank,first,last,size,rom_first,rom_last,rom_bytes,part\n01,03,0x001000,0x003FFF,12288,0x001010,0x00400F,padding FF,PRG\n04,04,0x004000,0x004FFF,4096,0x004010,0x00500F,padding FF,CHR\n' "ranges in parts as CSV"
+cli ranges --rom program.nes program.cdl | cli check program.cdl --ranges-from - >out 2>err
+status=$?
+expect 2 "check of the ranges of parts"
+cli ranges --rom program.nes --format csv program.cdl | cli check program.cdl --ranges-from - >out 2>err
+status=$?
+expect 0 "check of the CSV of ranges with a ROM"
+run free --rom program.nes --min 4K program.cdl
+expect 0 "free with a ROM in parts"
+expect_out '01, 0x001000-0x001FFF, 4096 bytes (4 KiB), in PRG, ROM 0x001010-0x00200F, padding FF\n02, 0x002000-0x002FFF, 4096 bytes (4 KiB), in PRG, ROM 0x002010-0x00300F, padding FF\n03, 0x003000-0x003FFF, 4096 bytes (4 KiB), in PRG, ROM 0x003010-0x00400F, padding FF\n04, 0x004000-0x004FFF, 4096 bytes (4 KiB), in CHR, ROM 0x004010-0x00500F, padding FF\n' "free with a ROM in parts"
+cli free --rom program.nes --format csv program.cdl | cli check program.cdl --ranges-from - >out 2>err
+status=$?
+expect 0 "check of the CSV of free with a ROM"
+run ranges --rom program.nes --format json program.cdl
+expect 0 "ranges in JSON with parts"
+grep -q '"rom":"program.nes".*"parts":\[{"name":"PRG","heading":"PRG (program), 16 KiB","first_bank":0,"banks":4},{"name":"CHR".*"last_bank":3,.*"part":"PRG"},{"first_bank":4,' out ||
+    fail "JSON names no ROM or parts, or a run crosses them"
+
 # check: 0 when nothing in the ranges was accessed, 1 and a line a run when something was.
 run check three.cdl --range 0x1000-0x1FFF --range 0x2001-8200
 expect 0 "check of unread bytes"
@@ -119,6 +150,9 @@ expect_out '0x000000-0x000000, 1 byte, accessed in three.cdl\n0x002000-0x002000,
 cli ranges three.cdl | cli check three.cdl --ranges-from - >out 2>err
 status=$?
 expect 0 "check of the ranges that ranges printed"
+cli free --format csv three.cdl | cli check three.cdl --ranges-from - >out 2>err
+status=$?
+expect 0 "check of the CSV that free wrote"
 cli free other.cdl | cli check three.cdl other.cdl --ranges-from - >out 2>err
 status=$?
 expect 1 "check of one log's free space against two logs"
@@ -138,6 +172,7 @@ no log|banks
 an unknown option|banks --frobnicate three.cdl
 a missing value|check three.cdl --range
 an option of another command|banks --min 16 three.cdl
+a ROM for a check|check --rom game.bin --range 0-1 three.cdl
 --min 0|free --min 0 three.cdl
 --min -1|free --min -1 three.cdl
 --bank-size 3K|free --bank-size 3K three.cdl
@@ -179,6 +214,13 @@ fi
 run banks "$(printf 'gone\n.cdl')"
 expect 3 "a missing log with a newline in its name"
 grep -q '^banksift-cli: gone\\u000A\.cdl: ' err || fail "the name is not escaped on stderr"
+# A name that spells an escape reads back one way: its backslash doubled. On Windows a backslash
+# separates folders.
+if [ -z "$runner" ]; then
+    run banks 'gone\u000A.cdl'
+    expect 3 "a missing log whose name spells an escape"
+    grep -q '^banksift-cli: gone\\\\u000A\.cdl: ' err || fail "the look-alike escape is not told apart"
+fi
 
 # A closed pipe ends the program quietly, as SIGPIPE ends it, also where SIGPIPE is ignored; a
 # full disk is an error.

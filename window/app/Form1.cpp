@@ -10,9 +10,11 @@
 #include "window/navigation/DriveSelector.h"
 #include "window/navigation/FileList.h"
 #include "window/navigation/FolderWatcher.h"
+#include "window/navigation/LogDetails.h"
 #include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
 #include "window/navigation/TimedListing.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <system_error>
 #include <variant>
 
 namespace banksift {
@@ -51,7 +54,18 @@ QIcon AppIcon() {
 template <typename... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
 template <typename... Handlers> Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
+std::function<OpenedPath(std::string_view)>& PathResolver() {
+    static std::function<OpenedPath(std::string_view)> resolver;
+    return resolver;
+}
+
 } // namespace
+
+void Form1::setPathResolver(std::function<OpenedPath(std::string_view)> resolver) {
+    PathResolver() = std::move(resolver);
+}
+
+Form1::~Form1() = default;
 
 Form1::Form1(MessagePresenter* presenter, QWidget* parent)
     : Form1(presenter, ScanBanksWithRom, ProgressDialogDelay, parent) {}
@@ -60,8 +74,13 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
              QWidget* parent)
     : QWidget(parent), presenter_(presenter ? presenter : &dialogs_),
       runner_(this, std::move(scan), dialogDelay), inputFilter_(this),
-      watcher_(new FolderWatcher(this)) {
+      watcher_(new FolderWatcher(this)),
+      resolver_(PathResolver() ? PathResolver()
+                               : [](std::string_view path) { return ResolveOpenedPath(path); }) {
     setObjectName(QStringLiteral("Form1"));
+    openingWait_.setSingleShot(true);
+    openingWait_.setInterval(FolderQuietLimit);
+    connect(&openingWait_, &QTimer::timeout, this, &Form1::giveUpOpening);
     setWindowTitle(QStringLiteral("BankSift"));
     setWindowIcon(AppIcon());
     setFixedSize(320, 346);
@@ -70,7 +89,7 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     cmbCDL = Place(new QComboBox(this), "cmbCDL", 24, 224, 273, 21);
     Label2 = Place(new QLabel(QStringLiteral("NSF File"), this), "Label2", 16, 248, 97, 17);
     cmbNSF = Place(new QComboBox(this), "cmbNSF", 24, 272, 273, 21);
-    const std::string start = StartFolder();
+    const std::string start = StartFolder(FolderQuietLimit);
     Drive1 = Place(new DriveSelector(start, this), "Drive1", 24, 8, 273, 21);
     Dir1 = Place(new DirectoryList(this), "Dir1", 24, 40, 273, 156);
     File1 = Place(new FileList(this), "File1", 280, 304, 17, 19);
@@ -95,8 +114,10 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     connect(Dir1, &DirectoryList::change, this, &Form1::Dir1Change);
     connect(Dir1, &DirectoryList::change, this, [this] { watcher_->watch(Dir1->nativePath()); });
     connect(watcher_, &FolderWatcher::filesChanged, this, &Form1::takeFolderChange);
+    connect(watcher_, &FolderWatcher::listingFailed, this, &Form1::takeFolderFailure);
     connect(Dir1, &DirectoryList::error, this, &Form1::showError);
     connect(cmdGetUnused, &QPushButton::clicked, this, &Form1::cmdGetUnusedClick);
+    connect(cmbCDL, &QComboBox::currentIndexChanged, this, &Form1::showChosenDetails);
     connect(&runner_, &ScanRunner::cancelled, this, [this] { setBusy(false); });
 
     // Dir1 shows the start directory without a Change or an error box: Load lists its logs, once.
@@ -132,7 +153,9 @@ void Form1::cmdGetUnusedClick() {
     const ShownLog log{displayLogPath(), displayLogName(), nativeLogPath()};
     setBusy(true);
     runner_.start({nativeDirectory(), nativeLogName(), log.path, log.name},
-                  [this, log](ScanOutcome outcome) { showOutcome(std::move(outcome), log); });
+                  [this, log, more = std::exchange(moreLogs_, {})](ScanOutcome outcome) {
+                      showOutcome(std::move(outcome), log, more);
+                  });
 }
 
 std::string Form1::nativeDirectory() const {
@@ -164,10 +187,11 @@ QString Form1::displayLogPath() const {
     }
 }
 
-void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log) {
+void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log,
+                        const std::vector<std::string>& more) {
     presenting_ = true;
     std::visit(Overloaded{
-                   [&](BankMap& banks) { showReport(std::move(banks), log); },
+                   [&](BankMap& banks) { showReport(std::move(banks), log, more); },
                    [&](const ScanFailure& failure) { showError(failure.message); },
                    [&](const ScanStopped&) {
                        showError(QStringLiteral("Cannot scan %1: the scan stopped before its end")
@@ -179,7 +203,7 @@ void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log) {
     setBusy(false);
 }
 
-void Form1::showReport(BankMap banks, const ShownLog& log) {
+void Form1::showReport(BankMap banks, const ShownLog& log, const std::vector<std::string>& more) {
     if (ReportLines::CountLines(banks) > std::numeric_limits<int>::max()) {
         showError(QStringLiteral("The report of %1 has %2 lines, more than can be shown")
                       .arg(log.path)
@@ -187,7 +211,10 @@ void Form1::showReport(BankMap banks, const ShownLog& log) {
         return;
     }
     try {
-        presenter_->showReport(this, banks, log);
+        if (more.empty())
+            presenter_->showReport(this, banks, log);
+        else
+            presenter_->showCombinedReport(this, banks, log, more);
     } catch (const std::bad_alloc&) {
         banks = BankMap(); // the message needs the memory more
         showError(QStringLiteral("Not enough memory to show the report of %1").arg(log.path));
@@ -225,6 +252,7 @@ void Form1::fillLogList() {
             continue;
         auto* log = new QStandardItem(File1->entry(i));
         log->setData(QByteArray::fromStdString(name), NativeNameRole);
+        log->setToolTip(File1->details(i));
         logs.append(log);
     }
     appendLogs(logs);
@@ -254,8 +282,10 @@ void Form1::takeFolderChange(const std::string& folder, const std::vector<Listed
         if (!same)
             break;
     }
-    if (same && row == cmbCDL->count())
+    if (same && row == cmbCDL->count()) {
+        updateLogDetails(files); // the same logs, maybe written since
         return;
+    }
     const QByteArray chosen = cmbCDL->currentData(NativeNameRole).toByteArray();
     cmbCDL->clear();
     QList<QStandardItem*> logs;
@@ -264,6 +294,7 @@ void Form1::takeFolderChange(const std::string& folder, const std::vector<Listed
             continue;
         auto* log = new QStandardItem(file.text);
         log->setData(QByteArray::fromStdString(file.native), NativeNameRole);
+        log->setToolTip(LogDetails(file));
         logs.append(log);
     }
     appendLogs(logs);
@@ -271,10 +302,95 @@ void Form1::takeFolderChange(const std::string& folder, const std::vector<Listed
         cmbCDL->setCurrentIndex(std::max(0, cmbCDL->findData(chosen, NativeNameRole)));
 }
 
+// The folder shown can no longer be listed (deleted, say): its logs go, and the watcher lists it
+// again once a folder of that path is back.
+void Form1::takeFolderFailure(const std::string& folder, const QString& message) {
+    if (folder != Dir1->nativePath())
+        return;
+    cmbCDL->clear();
+    showError(message);
+}
+
+// The logs of files are those of cmbCDL, in its order; only their details may differ.
+void Form1::updateLogDetails(const std::vector<ListedName>& files) {
+    int row = 0;
+    for (const ListedName& file : files) {
+        if (!IsLogName(file.native))
+            continue;
+        const QString details = LogDetails(file);
+        if (cmbCDL->itemData(row, Qt::ToolTipRole).toString() != details)
+            cmbCDL->setItemData(row, details, Qt::ToolTipRole);
+        ++row;
+    }
+    showChosenDetails();
+}
+
+// The closed list names the chosen log's size and time too, as its entries do in the open list.
+void Form1::showChosenDetails() {
+    cmbCDL->setToolTip(cmbCDL->currentIndex() < 0
+                           ? QString()
+                           : cmbCDL->itemData(cmbCDL->currentIndex(), Qt::ToolTipRole).toString());
+}
+
 void Form1::openPath(const std::string& path) {
     if (busy())
         return;
-    const OpenedPath opened = ResolveOpenedPath(path);
+    openingWait_.stop(); // the path given last counts
+    openingPath_.clear();
+    pendingLogs_.clear();
+    const auto found = looks_.find(path);
+    if (found != looks_.end() && found->second.unanswered) {
+        showError(QStringLiteral("Cannot open %1: it is not answering").arg(ShownText(path)));
+        return;
+    }
+    if (found == looks_.end()) {
+        try {
+            looks_[path].call = std::make_unique<BlockingCall<OpenedPath>>(
+                [resolve = resolver_, path] { return resolve(path); }, this,
+                [this, path] { takeLook(path); });
+        } catch (const std::system_error& error) {
+            looks_.erase(path);
+            showError(QStringLiteral("Cannot open %1: %2")
+                          .arg(ShownText(path), QString::fromLocal8Bit(error.what())));
+            return;
+        }
+    }
+    openingPath_ = path; // a look at it under way already is waited for again
+    openingWait_.start();
+}
+
+// The path given last has not answered: it is said so, and while its look stays stuck the path
+// is not looked at again.
+void Form1::giveUpOpening() {
+    showError(QStringLiteral("Cannot open %1: it is not answering").arg(ShownText(openingPath_)));
+    if (const auto found = looks_.find(openingPath_); found != looks_.end())
+        found->second.unanswered = true;
+    openingPath_.clear();
+}
+
+// A look has returned: its answer is shown when its path is still the one given last.
+void Form1::takeLook(const std::string& path) {
+    const auto found = looks_.find(path);
+    if (found == looks_.end() || !found->second.call->returned())
+        return;
+    const std::unique_ptr<BlockingCall<OpenedPath>> call = std::move(found->second.call);
+    looks_.erase(found);
+    if (path != openingPath_)
+        return;
+    openingWait_.stop();
+    openingPath_.clear();
+    OpenedPath opened;
+    try {
+        opened = call->take();
+    } catch (const std::bad_alloc&) {
+        opened.error = QStringLiteral("Not enough memory to open %1").arg(ShownText(path));
+    }
+    if (!busy()) // a scan started meanwhile keeps the window as it is
+        showOpenedPath(opened);
+}
+
+void Form1::showOpenedPath(const OpenedPath& opened) {
+    std::vector<std::string> more = std::exchange(pendingLogs_, {});
     if (!opened.error.isEmpty()) {
         showError(opened.error);
         return;
@@ -295,6 +411,18 @@ void Form1::openPath(const std::string& path) {
         return;
     }
     cmbCDL->setCurrentIndex(row);
+    if (!more.empty()) { // the log's report, with the other logs given beside it
+        moreLogs_ = std::move(more);
+        cmdGetUnusedClick();
+    }
+}
+
+void Form1::openPaths(const std::string& path, const std::vector<std::string>& more) {
+    if (busy())
+        return;
+    openPath(path);
+    if (!openingPath_.empty()) // its look is under way: a log it leads to is reported on with these
+        pendingLogs_ = more;
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {
@@ -303,11 +431,11 @@ void Form1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void Form1::dropEvent(QDropEvent* event) {
-    const std::optional<std::string> path = DroppedPath(*event->mimeData());
-    if (!path)
+    const std::vector<std::string> paths = DroppedPaths(*event->mimeData());
+    if (paths.empty())
         return;
     event->acceptProposedAction();
-    openPath(*path);
+    openPaths(paths.front(), {paths.begin() + 1, paths.end()});
 }
 
 void Form1::showError(const QString& message) {

@@ -1,5 +1,6 @@
 #include "window/navigation/FileList.h"
 
+#include "window/navigation/LogDetails.h"
 #include "window/navigation/NativeName.h"
 
 namespace banksift {
@@ -14,6 +15,8 @@ void FileList::setPath(std::string path, const std::vector<ListedName>& files) {
     for (const ListedName& file : files) {
         auto* item = new QListWidgetItem(file.text);
         item->setData(NativeNameRole, QByteArray::fromStdString(file.native));
+        if (file.size >= 0)
+            item->setToolTip(LogDetails(file));
         addItem(item);
     }
     path_ = std::move(path);
@@ -22,6 +25,11 @@ void FileList::setPath(std::string path, const std::vector<ListedName>& files) {
 QString FileList::entry(int index) const {
     const QListWidgetItem* found = item(index);
     return found ? found->text() : QString();
+}
+
+QString FileList::details(int index) const {
+    const QListWidgetItem* found = item(index);
+    return found ? found->toolTip() : QString();
 }
 
 std::string FileList::nativeEntry(int index) const {

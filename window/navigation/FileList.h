@@ -8,7 +8,8 @@
 namespace banksift {
 
 // The names of a folder's regular files, hidden ones left out, in file-manager order; each entry
-// keeps its native name under NativeNameRole.
+// keeps its native name under NativeNameRole, and a log its size and time (LogDetails) as its
+// tooltip.
 class FileList : public QListWidget {
     Q_OBJECT
 
@@ -22,6 +23,8 @@ public:
 
     QString entry(int index) const;
     std::string nativeEntry(int index) const;
+    // The entry's size and last write time, as the listing gave them; empty when it did not.
+    QString details(int index) const;
 
 private:
     std::string path_;

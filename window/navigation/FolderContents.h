@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,10 +9,13 @@
 
 namespace banksift {
 
-// One entry of a folder: the name the file system holds and the text it is shown as.
+// One entry of a folder: the name the file system holds and the text it is shown as. A log's
+// size and last write time come with the listing, so that the window never asks for them.
 struct ListedName {
     std::string native;
     QString text;
+    std::int64_t size = -1;     // bytes; -1 when the listing did not give it
+    std::int64_t writtenMs = 0; // last write, milliseconds since 1970 UTC, when size is known
 };
 
 // The visible subfolders and regular files of one folder, each in file-manager order.

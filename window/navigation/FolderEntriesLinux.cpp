@@ -1,4 +1,5 @@
 #include "window/navigation/FolderEntries.h"
+#include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
 #include "window/threads/BlockingCall.h"
 
@@ -86,18 +87,27 @@ FolderEntries ListFolderEntries(std::string_view path) {
             continue;
         bool isDirectory = entry->d_type == DT_DIR;
         bool isFile = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat target {};
-            // An entry that vanished or cannot be examined is left out.
-            if (::fstatat(::dirfd(stream), entry->d_name, &target, 0) == 0) {
+        const bool isLog = !isDirectory && IsLogName(native);
+        struct stat target {};
+        bool examined = false;
+        // Only logs are examined when the type is known: the log list shows their size and time.
+        if (isLog || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // An entry of unknown type that vanished or cannot be examined is left out.
+            examined = ::fstatat(::dirfd(stream), entry->d_name, &target, 0) == 0;
+            if (examined && (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)) {
                 isDirectory = S_ISDIR(target.st_mode);
                 isFile = S_ISREG(target.st_mode);
             }
         }
         if (isDirectory || isFile) {
             QString text = ShownText(native);
-            (isDirectory ? listing.directories : listing.files)
-                .push_back({std::move(native), std::move(text)});
+            ListedName listed{std::move(native), std::move(text)};
+            if (isFile && isLog && examined && S_ISREG(target.st_mode)) {
+                listed.size = static_cast<std::int64_t>(target.st_size);
+                listed.writtenMs = static_cast<std::int64_t>(target.st_mtim.tv_sec) * 1000 +
+                                   target.st_mtim.tv_nsec / 1000000;
+            }
+            (isDirectory ? listing.directories : listing.files).push_back(std::move(listed));
         }
         errno = 0;
     }

@@ -34,8 +34,18 @@ void Add(FolderEntries& listing, const WIN32_FIND_DATAW& entry) {
         return;
     std::string native = NarrowWide(name);
     QString text = ShownText(native);
-    (isDirectory ? listing.directories : listing.files)
-        .push_back({std::move(native), std::move(text)});
+    ListedName listed{std::move(native), std::move(text)};
+    if (!isDirectory) {
+        // The listing carries them: no file is opened or examined for the log list's details.
+        constexpr std::int64_t FileTimeAt1970 = 116444736000000000; // 100 ns units since 1601
+        listed.size = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow);
+        const std::int64_t written = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(entry.ftLastWriteTime.dwHighDateTime) << 32) |
+            entry.ftLastWriteTime.dwLowDateTime);
+        listed.writtenMs = (written - FileTimeAt1970) / 10000;
+    }
+    (isDirectory ? listing.directories : listing.files).push_back(std::move(listed));
 }
 
 } // namespace

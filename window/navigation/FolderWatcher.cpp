@@ -2,24 +2,81 @@
 
 #include "window/navigation/NativeName.h"
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
+#include <QFileSystemWatcher>
 #ifdef __linux__
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <system_error>
 
 namespace banksift {
 
-FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), listing_(&ReadFolder) {
+namespace {
+
+std::function<void(const std::string&)>& WatchGate() {
+    static std::function<void(const std::string&)> gate; // set and read on the window's thread
+    return gate;
+}
+
+// How long the end of a watch waits for a thread that only has to leave its event loop.
+constexpr std::chrono::milliseconds WatchEndWait{200};
+
+} // namespace
+
+// How a watch's thread is asked to end: the flag, and a wake-up of its event loop.
+struct FolderWatcher::WatchLoop {
+    void end() {
+        const std::lock_guard lock(mutex);
+        ended = true;
+        if (dispatcher)
+            dispatcher->wakeUp(); // safe from any thread
+    }
+
+    std::mutex mutex;
+    bool ended = false;                             // under mutex
+    QAbstractEventDispatcher* dispatcher = nullptr; // under mutex: the thread's, while it waits
+};
+
+namespace {
+
+// Adds the system's watch of the native folder; false when it cannot be watched.
+bool AddWatch(QFileSystemWatcher& watcher, const std::string& folder, int& descriptor) {
+    // The watcher takes text. A folder whose name does not survive the way there is watched, on
+    // Linux, through a descriptor of its own, whose path is plain text.
+    std::optional<QString> path = QtPathOf(folder);
+    if (!path) {
+#ifdef __linux__
+        descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+        path = QStringLiteral("/proc/self/fd/%1").arg(descriptor);
+#else
+        return false;
+#endif
+    }
+    return watcher.addPath(*path);
+}
+
+} // namespace
+
+void FolderWatcher::setWatchGate(std::function<void(const std::string& folder)> gate) {
+    WatchGate() = std::move(gate);
+}
+
+FolderWatcher::FolderWatcher(QObject* parent)
+    : QObject(parent), listing_(&ReadFolder), gate_(WatchGate()) {
     delay_.setSingleShot(true);
     // A coarse timer may fire up to 5% early, which would list more often than the gap allows.
     delay_.setTimerType(Qt::PreciseTimer);
     connect(&delay_, &QTimer::timeout, this, &FolderWatcher::startListing);
-    poll_.setInterval(PollInterval);
-    connect(&poll_, &QTimer::timeout, this, &FolderWatcher::takeListing);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::noteChange);
+    retry_.setSingleShot(true);
+    retry_.setInterval(RetryInterval);
+    connect(&retry_, &QTimer::timeout, this, &FolderWatcher::retry);
 }
 
 FolderWatcher::~FolderWatcher() {
@@ -30,44 +87,101 @@ void FolderWatcher::setListingFunction(FolderReader listing) {
     listing_ = std::move(listing);
 }
 
-bool FolderWatcher::watch(const std::string& folder) {
+void FolderWatcher::watch(const std::string& folder) {
     stop();
-    if (folder.empty())
-        return false;
-    // The watcher takes text. A folder whose name does not survive the way there is watched, on
-    // Linux, through a descriptor of its own, whose path is plain text.
-    std::optional<QString> path = QtPathOf(folder);
-    if (!path) {
-#ifdef __linux__
-        descriptor_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor_ < 0)
-            return false;
-        path = QStringLiteral("/proc/self/fd/%1").arg(descriptor_);
-#else
-        return false;
-#endif
-    }
-    if (!watcher_.addPath(*path)) {
-        stop();
-        return false;
-    }
     folder_ = folder;
-    return true;
+    if (!folder_.empty())
+        startWatch();
 }
 
 void FolderWatcher::stop() {
-    if (!watcher_.directories().isEmpty())
-        watcher_.removePaths(watcher_.directories());
-#ifdef __linux__
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
-    descriptor_ = -1;
-#endif
+    dropWatch();
     delay_.stop();
-    poll_.stop();
+    retry_.stop();
     running_.reset(); // joined when it has returned, else left to end alone
     folder_.clear();
     changedWhileListing_ = false;
+    failed_ = false;
+}
+
+// The watch's thread adds the watch, which looks the folder up and can wait on a stalled mount,
+// says whether it could, then runs an event loop of its own for the system's news until asked
+// to end.
+void FolderWatcher::startWatch() {
+    dropWatch();
+    auto loop = std::make_shared<WatchLoop>();
+    try {
+        watch_ = std::make_unique<BlockingCall<bool>>(
+            [this, loop, folder = folder_, gate = gate_] {
+                const OwnerLink owner = CurrentOwnerLink();
+                if (gate)
+                    gate(folder);
+                QEventLoop events; // first, so that the watcher's notifier finds this thread's loop
+                QFileSystemWatcher watcher;
+                QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, [this, &owner] {
+                    owner.post([this] {
+                        if (folder_.empty())
+                            return;
+                        Q_EMIT changeSeen();
+                        noteChange();
+                    });
+                });
+                int descriptor = -1;
+                const bool added = AddWatch(watcher, folder, descriptor);
+                owner.post([this, added] { takeWatch(added); });
+                for (;;) {
+                    {
+                        const std::lock_guard lock(loop->mutex);
+                        loop->dispatcher =
+                            added && !loop->ended ? QAbstractEventDispatcher::instance() : nullptr;
+                        if (!loop->dispatcher)
+                            break;
+                    }
+                    events.processEvents(QEventLoop::WaitForMoreEvents);
+                }
+                watcher.removePaths(watcher.directories());
+#ifdef __linux__
+                if (descriptor >= 0)
+                    ::close(descriptor);
+#endif
+                return added;
+            },
+            this, [] {});
+    } catch (const std::system_error&) {
+        retry_.start(); // no thread to spare: tried again in a while
+        return;
+    }
+    watchLoop_ = std::move(loop);
+}
+
+// A watch that has answered only has to leave its loop; one still looking is left to end alone.
+void FolderWatcher::dropWatch() {
+    if (!watch_)
+        return;
+    watchLoop_->end();
+    if (watching_)
+        watch_->waitUntil(std::chrono::steady_clock::now() + WatchEndWait);
+    watch_.reset(); // joined when it has returned, else left to end alone
+    watchLoop_.reset();
+    watching_ = false;
+}
+
+void FolderWatcher::takeWatch(bool added) {
+    watching_ = added;
+    if (!watching_)
+        retry_.start();
+    // Listed at once: for what changed before the watch was up, to find a folder that came back,
+    // or to say why it cannot be followed.
+    if (running_)
+        changedWhileListing_ = true;
+    else
+        startListing();
+}
+
+void FolderWatcher::retry() {
+    if (folder_.empty())
+        return;
+    startWatch();
 }
 
 void FolderWatcher::noteChange() {
@@ -88,30 +202,41 @@ void FolderWatcher::noteChange() {
 void FolderWatcher::startListing() {
     if (folder_.empty() || running_)
         return;
+    delay_.stop();
     sinceListing_.start();
     try {
         running_ = std::make_unique<BlockingCall<FolderContents>>(
-            [read = listing_, folder = folder_] { return read(folder); });
+            [read = listing_, folder = folder_] { return read(folder); }, this,
+            [this] { takeListing(); });
     } catch (const std::system_error&) {
-        return; // no thread to spare: the next change tries again
+        retry_.start(); // no thread to spare: tried again in a while
+        return;
     }
     runningFolder_ = folder_;
-    poll_.start();
 }
 
 void FolderWatcher::takeListing() {
-    if (!running_ || !running_->returned())
-        return;
-    poll_.stop();
     FolderContents contents;
     try {
         contents = running_->take();
     } catch (const std::exception&) {
-        contents.error = QStringLiteral("not listed"); // out of memory, say: the next change tries
+        contents.error = QStringLiteral("Cannot list the folder %1: not enough memory")
+                             .arg(ShownText(runningFolder_));
     }
     running_.reset();
-    if (runningFolder_ == folder_ && contents.error.isEmpty())
-        Q_EMIT filesChanged(runningFolder_, contents.files);
+    if (runningFolder_ == folder_) {
+        if (contents.error.isEmpty()) {
+            failed_ = false;
+            Q_EMIT filesChanged(runningFolder_, contents.files);
+        } else {
+            if (!failed_) {
+                failed_ = true;
+                Q_EMIT listingFailed(runningFolder_, contents.error);
+            }
+            if (!retry_.isActive())
+                retry_.start();
+        }
+    }
     if (changedWhileListing_) {
         changedWhileListing_ = false;
         noteChange();

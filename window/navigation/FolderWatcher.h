@@ -4,10 +4,10 @@
 #include "window/threads/BlockingCall.h"
 
 #include <QElapsedTimer>
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,25 +15,29 @@
 namespace banksift {
 
 // Keeps an eye on one folder and lists it again, on a thread of its own, after its entries change:
-// a burst of changes is listed once, and listings start at least MinimumGap apart. A listing that
-// never returns holds no one: the watcher drops it when it stops or goes, and no exit waits on it.
+// a burst of changes is listed once, and listings start at least MinimumGap apart. The system's
+// watch is set up on a thread of its own too, since it looks the folder up, and the folder is
+// listed once it is up, so that no change before goes unseen. A folder that cannot
+// be listed (deleted, say) is said so once, and tried again every RetryInterval until a folder of
+// that path can be listed and watched again. A watch or a listing that never returns holds no one:
+// the watcher drops it when it stops or goes, and no exit waits on it.
 class FolderWatcher : public QObject {
     Q_OBJECT
 
 public:
     static constexpr std::chrono::milliseconds MinimumGap{1000};
     static constexpr std::chrono::milliseconds SettleDelay{100};
-    static constexpr std::chrono::milliseconds PollInterval{20}; // how often a listing is looked at
+    static constexpr std::chrono::milliseconds RetryInterval{400};
 
     explicit FolderWatcher(QObject* parent = nullptr);
     ~FolderWatcher() override;
     FolderWatcher(const FolderWatcher&) = delete;
     FolderWatcher& operator=(const FolderWatcher&) = delete;
 
-    // Watches the native folder from now on, instead of the one watched before; false when it
-    // cannot be watched, and then nothing is.
-    bool watch(const std::string& folder);
-    // Watches nothing; a listing under way is dropped.
+    // Follows the native folder from now on, instead of the one followed before; nothing for an
+    // empty path.
+    void watch(const std::string& folder);
+    // Follows nothing; a watch or listing under way is dropped.
     void stop();
 
     const std::string& folder() const { return folder_; }
@@ -41,26 +45,44 @@ public:
     // Where folders are read from; tests count the listings.
     void setListingFunction(FolderReader listing);
 
+    // Called on the watch's own thread before each folder is watched, by every watcher made from
+    // now on; empty for none. Tests make a watch stall.
+    static void setWatchGate(std::function<void(const std::string& folder)> gate);
+
 Q_SIGNALS:
-    // The files of the watched folder as a listing after a change found them; only for the folder
-    // still watched, and only when it could be read.
+    // The files of the followed folder as a listing after a change found them; only for the folder
+    // still followed, and only when it could be read.
     void filesChanged(const std::string& folder, const std::vector<ListedName>& files);
+    // The followed folder could not be listed: once, until it has been listed again.
+    void listingFailed(const std::string& folder, const QString& message);
+    // Each change the system reports in the followed folder, before it is listed.
+    void changeSeen();
 
 private:
+    struct WatchLoop;
+
+    void startWatch();
+    void dropWatch();
+    void takeWatch(bool added);
     void noteChange();
     void startListing();
     void takeListing();
+    void retry();
 
     FolderReader listing_;
-    QFileSystemWatcher watcher_;
+    std::function<void(const std::string&)> gate_;
     QTimer delay_;
-    QTimer poll_;
+    QTimer retry_;
     QElapsedTimer sinceListing_;
     std::string folder_;
+    // The system's watch of folder_, on a thread of its own that runs until it is asked to end.
+    std::unique_ptr<BlockingCall<bool>> watch_;
+    std::shared_ptr<WatchLoop> watchLoop_;
+    bool watching_ = false;                                 // watch_ holds a live watch
+    bool failed_ = false;                                   // the last listing failed, and said so
     std::unique_ptr<BlockingCall<FolderContents>> running_; // at most one listing at a time
     std::string runningFolder_;
     bool changedWhileListing_ = false;
-    int descriptor_ = -1; // open while it stands for a folder whose name is not text
 };
 
 } // namespace banksift

@@ -112,9 +112,7 @@ QString FreeSpaceModel::line(qint64 row) const {
     if (!runs)
         return Pending;
     std::string text;
-    FreeSpaceText::AppendLine(text,
-                              runs->at(static_cast<std::size_t>(row - runs_->runsBefore(block))),
-                              runs_->choice().bankSize(), runs_->offsetDigits());
+    runs_->appendLine(text, runs->at(static_cast<std::size_t>(row - runs_->runsBefore(block))));
     return Text(text);
 }
 
@@ -127,19 +125,28 @@ QString FreeSpaceModel::joinedLines(qint64 first, qint64 last) const {
 QStringList FreeSpaceModel::widestCandidates() const {
     if (!runs_ || runs_->count() == 0)
         return {note_};
-    return WidestLines(runs_->index().length());
+    return WidestLines(runs_->index().length(), runs_->rom());
 }
 
 // The longest label and offsets in one digit each, since digits differ in width.
-QStringList FreeSpaceModel::WidestLines(std::int64_t length) {
+QStringList FreeSpaceModel::WidestLines(std::int64_t length, const RomCheck* rom) {
     const auto labelDigits = static_cast<qsizetype>(
         BankLabelDigits(std::max<std::int64_t>(0, length - 1) / FreeBankSizes.front()));
     const auto offsetDigits = static_cast<qsizetype>(OffsetDigits(length));
+    const bool withRom = rom != nullptr && rom->hasRom();
+    const auto romDigits =
+        static_cast<qsizetype>(withRom ? OffsetDigits(rom->layout()->romOffset(length)) : 0);
     QStringList lines;
     for (const char digit : {'0', '8', 'D', 'F'}) {
         const QString offset = QStringLiteral("0x") + QString(offsetDigits, QLatin1Char(digit));
-        lines.append(QString(labelDigits, QLatin1Char(digit)) + QStringLiteral(", ") + offset +
-                     QLatin1Char('-') + offset + QStringLiteral(", 32768 bytes (32 KiB)"));
+        QString line = QString(labelDigits, QLatin1Char(digit)) + QStringLiteral(", ") + offset +
+                       QLatin1Char('-') + offset + QStringLiteral(", 32768 bytes (32 KiB)");
+        if (withRom) {
+            const QString romOffset = QStringLiteral("0x") + QString(romDigits, QLatin1Char(digit));
+            line += QStringLiteral(", in PRG and CHR, ROM ") + romOffset + QLatin1Char('-') +
+                    romOffset + QStringLiteral(", padding FF, then past the ROM's end");
+        }
+        lines.append(line);
     }
     return lines;
 }

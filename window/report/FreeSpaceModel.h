@@ -67,8 +67,8 @@ public:
     QString joinedLines(qint64 first, qint64 last) const override;
     QStringList widestCandidates() const override;
 
-    // The widest lines that any choice may show for a log of length bytes.
-    static QStringList WidestLines(std::int64_t length);
+    // The widest lines that any choice may show for a log of length bytes, with the notes of rom.
+    static QStringList WidestLines(std::int64_t length, const RomCheck* rom = nullptr);
 
     // The row of the first run that ends at or after offset, the last run when none does, or -1
     // when there is none or its block has not arrived yet.

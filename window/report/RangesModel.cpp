@@ -6,7 +6,8 @@
 
 namespace banksift {
 
-const QString RangesModel::NoneUnused = QStringLiteral("No unused banks");
+const QString RangesModel::NoneUnused =
+    QString::fromLatin1(NoRangesLine.data(), static_cast<qsizetype>(NoRangesLine.size()));
 
 RangesModel::RangesModel(std::shared_ptr<const BankMap> banks, RomPartView rom)
     : ranges_(std::move(banks)), rom_(rom) {}

@@ -1,17 +1,22 @@
 // The program ends when its window closes, or on SIGTERM, while a scan's read is stuck in the
-// kernel and never returns: with status 0 after the close, 128 + 15 after the signal, as a shell
-// expects. The window runs in a child process whose scan blocks for good; the parent times the way
-// from the close or the signal to the child's end (within a second at rest; an end that waited for
-// the read would never come, so only a wait of many seconds fails).
-//   ExitWhileReadIsStuckTest close | signal
+// kernel and never returns, or while the look at a log given as the argument or dropped never
+// returns, as on a stalled mount: with status 0 after the close, 128 + 15 after the signal, as a
+// shell expects. The window runs in a child process whose read blocks for good; the parent times
+// the way from the close or the signal to the child's end (within a second at rest; an end that
+// waited for the read would never come, so only a wait of many seconds fails).
+//   ExitWhileReadIsStuckTest close | signal | argument | drop
 #include "RecordingPresenter.h"
 #include "window/app/Form1.h"
 #include "window/app/TerminationSignals.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -69,6 +74,45 @@ int RunWindow(int argc, char* argv[], int toParent, bool closeIt) {
     return banksift::ExitStatus(QApplication::exec());
 }
 
+// The window is given a log whose look never returns; once the window has said that the log does
+// not answer, and so goes on, the child tells the parent.
+int RunWindowGivenStuckLog(int argc, char* argv[], int toParent, bool drop) {
+    QApplication app(argc, argv);
+    banksift::CloseWindowsOnTerminationSignals();
+    std::atomic<bool> entered{false};
+    banksift::Form1::setPathResolver([toParent, &entered](std::string_view) {
+        StuckRead(toParent, entered);
+        return banksift::OpenedPath{};
+    });
+    banksift::test::RecordingPresenter presenter;
+    banksift::Form1 form(&presenter);
+    form.show();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (presenter.errors.isEmpty())
+            return;
+        watch.stop();
+        const char byte = 'u';
+        [[maybe_unused]] const ssize_t told = ::write(toParent, &byte, 1);
+    });
+    watch.start(10);
+    QTimer::singleShot(0, [&form, drop] {
+        if (!drop) {
+            form.openPath("stuck.cdl");
+            return;
+        }
+        QMimeData data;
+        data.setUrls(
+            {QUrl::fromLocalFile(QFileInfo(QStringLiteral("stuck.cdl")).absoluteFilePath())});
+        const QPoint at = form.rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &dropped);
+    });
+    return banksift::ExitStatus(QApplication::exec());
+}
+
 // Waits up to limit for a byte from the child; false when none came.
 bool Hear(int fromChild, std::chrono::milliseconds limit) {
     pollfd wait{fromChild, POLLIN, 0};
@@ -81,8 +125,9 @@ bool Hear(int fromChild, std::chrono::milliseconds limit) {
 
 int main(int argc, char* argv[]) {
     const std::string way = argc > 1 ? argv[1] : "";
-    if (way != "close" && way != "signal") {
-        std::fprintf(stderr, "usage: %s close | signal\n", argv[0]);
+    const bool given = way == "argument" || way == "drop";
+    if (way != "close" && way != "signal" && !given) {
+        std::fprintf(stderr, "usage: %s close | signal | argument | drop\n", argv[0]);
         return 2;
     }
     char folder[] = "/tmp/exit-stuck-XXXXXX";
@@ -98,7 +143,8 @@ int main(int argc, char* argv[]) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
-        ::_exit(RunWindow(argc, argv, pipeEnds[1], way == "close"));
+        ::_exit(given ? RunWindowGivenStuckLog(argc, argv, pipeEnds[1], way == "drop")
+                      : RunWindow(argc, argv, pipeEnds[1], way == "close"));
     }
     ::close(pipeEnds[1]);
     const auto cleanUp = [&] {
@@ -106,12 +152,20 @@ int main(int argc, char* argv[]) {
         ::rmdir(folder);
     };
     if (!Hear(pipeEnds[0], 30s)) {
-        std::printf("the scan never reached its read\n");
+        std::printf("the %s never reached its read\n", given ? "look at the log" : "scan");
         ::kill(child, SIGKILL);
         cleanUp();
         return 1;
     }
-    if (way == "signal") {
+    if (given) {
+        if (!Hear(pipeEnds[0], 30s)) {
+            std::printf("the window never said the log does not answer\n");
+            ::kill(child, SIGKILL);
+            cleanUp();
+            return 1;
+        }
+        ::kill(child, SIGTERM);
+    } else if (way == "signal") {
         std::this_thread::sleep_for(100ms); // the read is under way, as a user's would be
         ::kill(child, SIGTERM);
     } else if (!Hear(pipeEnds[0], 30s)) {

@@ -1,14 +1,17 @@
 #include "window/app/Form1.h"
 
 #include "ComboEntries.h"
+#include "Gate.h"
 #include "WindowTest.h"
 #include "window/navigation/DirectoryList.h"
+#include "window/navigation/FolderWatcher.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <limits>
 #include <memory>
@@ -215,6 +218,13 @@ private Q_SLOTS:
 
     void failingScanShowsErrorAndWindowGoesOn() {
         const QString path = folder->write(QStringLiteral("gone.cdl"), LogOfBanks({false}));
+        // The folder is not followed here, so the list keeps the log that goes.
+        const auto gate = std::make_shared<Gate>();
+        FolderWatcher::setWatchGate([gate](const std::string&) { gate->pass(); });
+        const auto opened = qScopeGuard([gate] {
+            FolderWatcher::setWatchGate({});
+            gate->open();
+        });
         openWindow();
         QVERIFY(QFile::remove(path));
         click();

@@ -1,8 +1,10 @@
 #include "window/navigation/FolderContents.h"
 
 #include "LogFolder.h"
+#include "window/navigation/LogDetails.h"
 #include "window/navigation/NativeName.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTest>
 #include <sys/stat.h>
@@ -66,6 +68,36 @@ private Q_SLOTS:
         QCOMPARE(Texts(listing.directories), (QStringList{"sub", "Sub2"}));
         QCOMPARE(Texts(listing.files),
                  (QStringList{"B1.cdl", "b9.cdl", "b10.cdl", "link.cdl", "notes.txt"}));
+    }
+
+    // The log list's details come with the listing: the size and time of each log, and of a link
+    // to one its target's; nothing for other files.
+    void logsCarrySizeAndWriteTime() {
+        const LogFolder folder;
+        const QDateTime written(QDate(2026, 12, 26), QTime(14, 2, 7, 250));
+        for (const auto& [name, size] :
+             {std::pair{"empty.cdl", 0}, std::pair{"big.CDL", 5000}, std::pair{"notes.txt", 9}}) {
+            QFile file(folder.write(QLatin1String(name), QByteArray(size, '\1')));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("big.CDL")),
+                            folder.filePath(QStringLiteral("link.cdl"))));
+
+        const FolderContents listing = ReadFolder(NativeFromText(folder.path()));
+        QCOMPARE(Texts(listing.files),
+                 (QStringList{"big.CDL", "empty.cdl", "link.cdl", "notes.txt"}));
+        const std::int64_t expected[] = {5000, 0, 5000, -1};
+        for (std::size_t i = 0; i < listing.files.size(); ++i) {
+            QCOMPARE(listing.files[i].size, expected[i]);
+            if (expected[i] >= 0)
+                QCOMPARE(listing.files[i].writtenMs, written.toMSecsSinceEpoch());
+        }
+        QCOMPARE(LogDetails(listing.files[0]),
+                 QStringLiteral("4.8 KiB (5,000 bytes), written 2026-12-26 14:02:07"));
+        QCOMPARE(LogDetails(listing.files[1]),
+                 QStringLiteral("0 bytes, written 2026-12-26 14:02:07"));
+        QCOMPARE(LogDetails(listing.files[3]), QString());
     }
 
     void failureSaysWhichAndWhy() {

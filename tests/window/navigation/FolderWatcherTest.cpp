@@ -1,11 +1,14 @@
 #include "window/navigation/FolderWatcher.h"
 
 #include "ComboEntries.h"
+#include "Gate.h"
 #include "WindowTest.h"
 #include "window/navigation/DirectoryList.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -66,6 +69,41 @@ private Q_SLOTS:
         QVERIFY(presenter.errors.isEmpty());
     }
 
+    // Each log's size and time show as its tooltip, in the open list and on the closed one for the
+    // chosen log; a log written again shows its new ones, in place, the list and choice kept.
+    void logDetailsFollowTheLogs() {
+        const QDateTime earlier(QDate(2026, 12, 26), QTime(14, 2, 7));
+        const auto writeLog = [this](const char* name, qsizetype size, const QDateTime& time) {
+            // Written beside and renamed over, as emulators and editors save.
+            QFile file(folder->write(QStringLiteral("new.tmp"), QByteArray(size, '\1')));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+            file.close();
+            QFile::remove(folder->filePath(QLatin1String(name)));
+            QVERIFY(file.rename(folder->filePath(QLatin1String(name))));
+        };
+        writeLog("a.cdl", 10, earlier);
+        writeLog("b.cdl", 8192, earlier.addSecs(60));
+        openWindow();
+        QCOMPARE(ComboEntries(logs), (QStringList{"a.cdl", "b.cdl"}));
+        QCOMPARE(logs->currentIndex(), 0);
+        QCOMPARE(logs->itemData(0, Qt::ToolTipRole).toString(),
+                 QStringLiteral("10 bytes, written 2026-12-26 14:02:07"));
+        QCOMPARE(logs->itemData(1, Qt::ToolTipRole).toString(),
+                 QStringLiteral("8 KiB (8,192 bytes), written 2026-12-26 14:03:07"));
+        QCOMPARE(logs->toolTip(), QStringLiteral("10 bytes, written 2026-12-26 14:02:07"));
+        logs->setCurrentIndex(1);
+        QCOMPARE(logs->toolTip(), logs->itemData(1, Qt::ToolTipRole).toString());
+
+        writeLog("b.cdl", 2 * 1024 * 1024 + 1, earlier.addSecs(3600));
+        QTRY_COMPARE(logs->toolTip(),
+                     QStringLiteral("2 MiB (2,097,153 bytes), written 2026-12-26 15:02:07"));
+        QCOMPARE(ComboEntries(logs), (QStringList{"a.cdl", "b.cdl"}));
+        QCOMPARE(logs->currentIndex(), 1);
+        QCOMPARE(logs->itemData(0, Qt::ToolTipRole).toString(),
+                 QStringLiteral("10 bytes, written 2026-12-26 14:02:07"));
+    }
+
     // A folder left behind is not followed; the one shown now is, and its refresh chose the first.
     void onlyTheFolderShownIsFollowed() {
         folder->write(QStringLiteral("a.cdl"));
@@ -88,6 +126,31 @@ private Q_SLOTS:
         QCOMPARE(logs->currentIndex(), 0);
     }
 
+    // The folder shown is deleted: the window says so once and empties the log list; a folder
+    // made again at its path is listed and followed.
+    void shownFolderThatGoesAndComesBack() {
+        folder->write(QStringLiteral("out/a.cdl"));
+        openWindow();
+        auto* dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
+        const QString out = folder->filePath(QStringLiteral("out"));
+        QVERIFY(dir->setPath(QFile::encodeName(out).toStdString()));
+        QCOMPARE(ComboEntries(logs), QStringList{"a.cdl"});
+
+        QVERIFY(QDir(out).removeRecursively());
+        const QStringList gone{
+            QStringLiteral("Cannot open the folder %1: No such file or directory").arg(out)};
+        QTRY_COMPARE(presenter.errors, gone);
+        QVERIFY(ComboEntries(logs).isEmpty());
+
+        QVERIFY(QDir().mkdir(out));
+        folder->write(QStringLiteral("out/b.cdl"));
+        QTRY_COMPARE(ComboEntries(logs), QStringList{"b.cdl"});
+        folder->write(QStringLiteral("out/c.cdl"));
+        QTRY_COMPARE(ComboEntries(logs), (QStringList{"b.cdl", "c.cdl"}));
+        QCOMPARE(presenter.errors, gone);
+        QCOMPARE(dir->path(), out);
+    }
+
     // Many changes in a row are listed once, and listings start at least the gap apart.
     void burstsAreListedOnceAGap() {
         std::mutex mutex;
@@ -103,7 +166,8 @@ private Q_SLOTS:
             return ReadFolder(path);
         });
         QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
-        QVERIFY(watcher.watch(folder->nativePath()));
+        watcher.watch(folder->nativePath());
+        QTRY_COMPARE(found.size(), 1); // listed once the watch is up
         for (int round = 0; round < 3; ++round) {
             for (int i = 0; i < 200; ++i)
                 folder->write(QStringLiteral("r%1-%2.cdl").arg(round).arg(i));
@@ -115,7 +179,8 @@ private Q_SLOTS:
                 30000);
         }
         const std::lock_guard lock(mutex);
-        QVERIFY2(starts.size() <= 6, qPrintable(QString::number(starts.size())));
+        // Once listed when the watch is up, then at most twice a round.
+        QVERIFY2(starts.size() <= 7, qPrintable(QString::number(starts.size())));
         // Each listing thread starts a little after its timer fires, by a delay that a busy machine
         // makes longer and that varies, so two starts may be measured closer than their timers.
         // Listings that ignored the gap would start the settling delay after the change.
@@ -131,9 +196,10 @@ private Q_SLOTS:
         const std::string inner = folder->makeFolderNative("caf\xE9");
         FolderWatcher watcher;
         QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
-        QVERIFY(watcher.watch(inner));
+        watcher.watch(inner);
+        QTRY_COMPARE(found.size(), 1);
         folder->writeNative("caf\xE9/b\xE9.cdl");
-        QTRY_VERIFY(!found.isEmpty());
+        QTRY_COMPARE(found.size(), 2);
         QCOMPARE(found.last().at(0).value<std::string>(), inner);
         const auto files = found.last().at(1).value<std::vector<ListedName>>();
         QCOMPARE(files.size(), std::size_t{1});
@@ -155,18 +221,86 @@ private Q_SLOTS:
                 released.wait();
                 return ReadFolder(path);
             });
-            QVERIFY(watcher.watch(folder->nativePath()));
+            watcher.watch(folder->nativePath());
             folder->write(QStringLiteral("a.cdl"));
             QTRY_VERIFY(*started);
         }
         release->set_value(); // the thread left behind ends now, alone
     }
 
-    // A folder that cannot be watched leaves the list as a refresh made it.
-    void unwatchableFolderIsNotFollowed() {
+    // A change that comes while the folder is being listed, after the listing read it, is listed
+    // again once that listing returns. Renames into the folder make one change each.
+    void changeDuringListingIsListedAfterIt() {
+        const QString watched = folder->makeFolder(QStringLiteral("watched"));
+        auto gate = std::make_shared<Gate>(); // shared with a listing that may outlive the test
+        auto gated = std::make_shared<std::atomic<bool>>(false);
         FolderWatcher watcher;
-        QVERIFY(!watcher.watch(folder->nativePath() + "/missing"));
-        QVERIFY(watcher.folder().empty());
+        watcher.setListingFunction([gate, gated](std::string_view path) {
+            FolderContents contents = ReadFolder(path);
+            if (*gated)
+                gate->pass();
+            return contents;
+        });
+        QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
+        QSignalSpy seen(&watcher, &FolderWatcher::changeSeen);
+        watcher.watch(QFile::encodeName(watched).toStdString());
+        QTRY_COMPARE(found.size(), 1);
+        *gated = true;
+        const auto moveIn = [&](const QString& name) {
+            folder->write(name);
+            QVERIFY(QFile::rename(folder->filePath(name), watched + QLatin1Char('/') + name));
+        };
+        moveIn(QStringLiteral("a.cdl"));
+        QTRY_COMPARE(gate->waiting(), 1); // the listing has read the folder with a.cdl alone
+        QCOMPARE(seen.size(), 1);
+        moveIn(QStringLiteral("b.cdl"));
+        QTRY_COMPARE(seen.size(), 2);
+        *gated = false;
+        gate->open();
+        const auto last = [&] {
+            QStringList names;
+            for (const ListedName& file : found.last().at(1).value<std::vector<ListedName>>())
+                names.append(file.text);
+            return names;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(found.size() >= 3 && last() == QStringList({"a.cdl", "b.cdl"}),
+                                 10000);
+    }
+
+    // A folder that is missing, or deleted while followed, is said so once, and followed again
+    // once a folder of that path is back; each loss is said anew.
+    void folderThatGoesIsFollowedWhenItComesBack() {
+        const QString path = folder->filePath(QStringLiteral("out"));
+        auto listings = std::make_shared<std::atomic<int>>(0);
+        FolderWatcher watcher;
+        watcher.setListingFunction([listings](std::string_view folder) {
+            ++*listings;
+            return ReadFolder(folder);
+        });
+        QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
+        QSignalSpy failed(&watcher, &FolderWatcher::listingFailed);
+        watcher.watch(QFile::encodeName(path).toStdString());
+        const QString gone =
+            QStringLiteral("Cannot open the folder %1: No such file or directory").arg(path);
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.last().at(1).toString(), gone);
+        QTRY_VERIFY(*listings >= 3); // tried again and again, said once
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(found.isEmpty());
+
+        for (int round = 0; round < 2; ++round) {
+            const qsizetype before = found.size();
+            QVERIFY(QDir().mkdir(path));
+            folder->write(QStringLiteral("out/back%1.cdl").arg(round));
+            QTRY_VERIFY(found.size() > before &&
+                        found.last().at(1).value<std::vector<ListedName>>().size() == 1);
+            folder->write(QStringLiteral("out/new.cdl")); // followed again, not only listed
+            QTRY_VERIFY(found.last().at(1).value<std::vector<ListedName>>().size() == 2);
+
+            QVERIFY(QDir(path).removeRecursively()); // as rm -rf out && mkdir out does
+            QTRY_COMPARE(failed.size(), round + 2);
+            QCOMPARE(failed.last().at(1).toString(), gone);
+        }
     }
 };
 

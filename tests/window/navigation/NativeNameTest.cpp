@@ -1,5 +1,6 @@
 #include "window/navigation/NativeName.h"
 
+#include "ShownNameReader.h"
 #include "scan/ShownName.h"
 
 #include <QFile>
@@ -283,10 +284,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, native);
         QFETCH(QString, shown);
         QCOMPARE(ShownText(native.toStdString()), shown);
+        QCOMPARE(QByteArray::fromStdString(NativeOfShown(shown.toStdString())), native);
     }
 
     // No two names of up to six pieces show alike, whatever the pieces: backslashes, escape
-    // letters, hex digits and the characters and bytes whose escapes those spell.
+    // letters, hex digits and the characters and bytes whose escapes those spell. Each shown text
+    // reads back to its own name.
     void noTwoNamesShowAlike() {
         const std::vector<QByteArray> pieces = {
             "\\",           "u", "0", "A", "\n", Utf8(0x00A0),
@@ -308,6 +311,13 @@ private Q_SLOTS:
                 QFAIL(qPrintable(QStringLiteral("%1 and %2 both show as %3")
                                      .arg(QString::fromLatin1(existing->toPercentEncoding()),
                                           QString::fromLatin1(native.toPercentEncoding()), shown)));
+            if (const std::string back = NativeOfShown(shown.toStdString());
+                back != native.toStdString())
+                QFAIL(
+                    qPrintable(QStringLiteral("%1 shows as %2, which reads back as %3")
+                                   .arg(QString::fromLatin1(native.toPercentEncoding()), shown,
+                                        QString::fromLatin1(
+                                            QByteArray::fromStdString(back).toPercentEncoding()))));
             names.insert(shown, native);
             std::size_t at = 0;
             while (at < digits.size() && ++digits[at] == pieces.size())

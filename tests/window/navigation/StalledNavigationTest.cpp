@@ -1,13 +1,20 @@
 #include "ComboEntries.h"
 #include "Gate.h"
 #include "WindowTest.h"
+#include "window/app/OpenedPath.h"
+#include "window/app/StartFolder.h"
 #include "window/navigation/DirectoryList.h"
 #include "window/navigation/DriveSelector.h"
+#include "window/navigation/FolderWatcher.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 
 namespace banksift::test {
@@ -61,6 +68,21 @@ private:
         DriveSelector::setVolumeQuestion({});
         DriveSelector::setLabelQuestion({});
         DirectoryList::setListingSource({});
+        SetStartFolderCheck({});
+        Form1::setPathResolver({});
+        FolderWatcher::setWatchGate({});
+    }
+
+    // Drops the local path onto the window, as a file manager does.
+    void dropOnWindow(const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = form->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
     }
 
     QString alpha;
@@ -160,6 +182,74 @@ private Q_SLOTS:
         QCOMPARE(dir->path(), alpha);
         QCOMPARE(dir->currentItem()->text(), QStringLiteral("alpha"));
         QCOMPARE(logs->count(), 0);
+    }
+
+    // The look at the start folder does not answer: the window opens in it all the same, without
+    // waiting for the look, and lists it when its listing answers.
+    void startFolderWhoseLookDoesNotAnswerStillOpensTheWindow() {
+        SetStartFolderCheck([gate = gate, alpha = alpha](std::string_view path) {
+            if (QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))) ==
+                alpha)
+                gate->pass();
+            return true;
+        });
+        openWindow();
+        QCOMPARE(dir->path(), alpha);
+        QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
+        QTRY_COMPARE(gate->waiting(), 1);
+        QVERIFY(presenter.errors.isEmpty());
+    }
+
+    // A log given or dropped on a mount that does not answer: the window says so once and stays as
+    // it was. Given again before it answers, the path is not looked at twice; given again after,
+    // it is said at once not to answer, with no second look stuck beside the first.
+    void pathThatDoesNotAnswerLeavesWindowAsItWas() {
+        Form1::setPathResolver([gate = gate](std::string_view path) {
+            gate->pass();
+            return ResolveOpenedPath(path);
+        });
+        openWindow();
+        const QString log = beta + QStringLiteral("/beta.cdl");
+        const QString stuck = QStringLiteral("Cannot open %1: it is not answering").arg(log);
+        form->openPath(QFile::encodeName(log).toStdString());
+        dropOnWindow(log); // before the look can answer
+        QTRY_COMPARE(presenter.errors, QStringList{stuck});
+        QTRY_COMPARE(gate->waiting(), 1);
+        QCOMPARE(gate->calls(), 1);
+        QCOMPARE(dir->path(), alpha);
+        QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
+
+        dropOnWindow(log);
+        QCOMPARE(presenter.errors, (QStringList{stuck, stuck}));
+        QCOMPARE(gate->calls(), 1);
+
+        gate->open();
+        QTRY_COMPARE(gate->waiting(), 0);
+        QTRY_VERIFY((dropOnWindow(log), dir->path() == beta));
+        QTRY_COMPARE(logs->currentText(), QStringLiteral("beta.cdl"));
+        QCOMPARE(presenter.errors.count(stuck), presenter.errors.size());
+    }
+
+    // A folder whose watch does not answer is shown all the same, and the window goes on to
+    // follow the next folder shown.
+    void folderWhoseWatchDoesNotAnswerLeavesWindowUsable() {
+        FolderWatcher::setWatchGate([gate = gate, beta = beta](const std::string& folder) {
+            if (QFile::decodeName(QByteArray::fromStdString(folder)) == beta)
+                gate->pass();
+        });
+        openWindow();
+        chooseBeta();
+        QCOMPARE(dir->path(), beta);
+        QCOMPARE(ComboEntries(logs), QStringList{"beta.cdl"});
+        QTRY_COMPARE(gate->waiting(), 1);
+
+        drive->setFocus();
+        QTest::keyClick(drive, Qt::Key_Up);
+        QCOMPARE(dir->path(), alpha);
+        folder->write(QStringLiteral("alpha/new.cdl"));
+        QTRY_COMPARE(ComboEntries(logs), (QStringList{"new.cdl", "other.cdl", "top.cdl"}));
+        QCOMPARE(gate->waiting(), 1);
+        QVERIFY(presenter.errors.isEmpty());
     }
 };
 

@@ -1,7 +1,9 @@
 #include "LogFolder.h"
+#include "ProgramFixture.h"
 #include "RecordingPresenter.h"
 #include "scan/BankScan.h"
 #include "scan/PathJoin.h"
+#include "scan/Rom.h"
 #include "window/report/FreeSpacePage.h"
 #include "window/report/ReportDialog.h"
 
@@ -41,6 +43,54 @@ private:
 
     static QByteArray Lines(QByteArray text) { return text.replace("\r\n", "\n"); }
 
+    // Banks: the report's own text with its CR LF, and the lines that Ctrl+C copies; Ranges: the
+    // lines Ctrl+C copies, each closed by a line feed; Free space: its lines in the view's first
+    // sizes, 256 bytes in 4 KiB banks. rom is the --rom that gives the dialog's ROM, or empty; the
+    // log is game.cdl in folder.
+    void compareViews(const std::string& folder, const QString& log, const QStringList& rom) {
+        std::optional<BankMap> banks =
+            ScanBanks(folder, "game.cdl", [](std::int64_t, std::int64_t) { return true; });
+        QVERIFY(banks);
+        if (!rom.isEmpty())
+            banks->setRom(
+                std::make_shared<const RomCheck>(CheckRomFile(*banks, rom.back().toStdString())));
+        ReportDialog dialog(std::move(*banks));
+        dialog.setPresenter(&presenter);
+        dialog.setLog({log, QStringLiteral("game.cdl"), JoinPath(folder, "game.cdl")});
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+        const QByteArray banksText = cliOutput(QStringList{QStringLiteral("banks"), log} + rom);
+        if (rom.isEmpty())
+            QCOMPARE(banksText, dialog.reportText().toLatin1());
+        QCOMPARE(Lines(banksText).trimmed(),
+                 Lines(copied(dialog, ReportDialog::BanksView).toLatin1()));
+        QCOMPARE(
+            cliOutput(QStringList{QStringLiteral("banks"), QStringLiteral("--title"), log} + rom),
+            dialog.windowTitle().toLatin1() + "\r\n" + banksText);
+
+        const QByteArray rangesText = cliOutput(QStringList{QStringLiteral("ranges"), log} + rom);
+        const QString rangesCopy = copied(dialog, ReportDialog::RangesView);
+        // A view with no run says so in a line of its own; the command line prints no line.
+        if (rangesText.isEmpty())
+            QCOMPARE(rangesCopy, QStringLiteral("No unused banks"));
+        else
+            QCOMPARE(QString::fromUtf8(rangesText), rangesCopy + QLatin1Char('\n'));
+
+        // Counted when first shown and copied off the window's thread.
+        dialog.showView(ReportDialog::FreeSpaceView);
+        QTRY_VERIFY(dialog.freeSpace().counted());
+        const QByteArray freeText = cliOutput(QStringList{QStringLiteral("free"), log} + rom);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
+        if (freeText.isEmpty())
+            QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
+        else
+            QTRY_COMPARE(QApplication::clipboard()->text() + QLatin1Char('\n'),
+                         QString::fromLatin1(freeText));
+    }
+
     RecordingPresenter presenter;
 
 private Q_SLOTS:
@@ -64,8 +114,6 @@ private Q_SLOTS:
             << bank({{0, 1}, {300, 2}, {301, 2}}) + bank({{1000, 1}}) + QByteArray(700, '\0');
     }
 
-    // Banks: the report's own text with its CR LF, and the lines that Ctrl+C copies; Ranges: the
-    // lines Ctrl+C copies, each closed by a line feed.
     void sameAsTheViewsCopy() {
 #if defined(__SANITIZE_THREAD__)
         // Qt starts a child by a vfork whose child runs in this process's memory until its exec;
@@ -74,45 +122,17 @@ private Q_SLOTS:
 #endif
         QFETCH(QByteArray, log);
         const LogFolder folder;
-        const QString path = folder.write(QStringLiteral("game.cdl"), log);
-        std::optional<BankMap> banks = ScanBanks(folder.nativePath(), "game.cdl",
-                                                 [](std::int64_t, std::int64_t) { return true; });
-        QVERIFY(banks);
-        ReportDialog dialog(std::move(*banks));
-        dialog.setPresenter(&presenter);
-        dialog.setLog(
-            {path, QStringLiteral("game.cdl"), JoinPath(folder.nativePath(), "game.cdl")});
-        dialog.show();
-        QApplication::setActiveWindow(&dialog);
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        compareViews(folder.nativePath(), folder.write(QStringLiteral("game.cdl"), log), {});
+    }
 
-        const QByteArray banksText = cliOutput({QStringLiteral("banks"), path});
-        QCOMPARE(banksText, dialog.reportText().toLatin1());
-        QCOMPARE(Lines(banksText).trimmed(),
-                 Lines(copied(dialog, ReportDialog::BanksView).toLatin1()));
-        QCOMPARE(cliOutput({QStringLiteral("banks"), QStringLiteral("--title"), path}),
-                 dialog.windowTitle().toLatin1() + "\r\n" + banksText);
-
-        const QByteArray rangesText = cliOutput({QStringLiteral("ranges"), path});
-        const QString rangesCopy = copied(dialog, ReportDialog::RangesView);
-        // A view with no run says so in a line of its own; the command line prints no line.
-        if (rangesText.isEmpty())
-            QCOMPARE(rangesCopy, QStringLiteral("No unused banks"));
-        else
-            QCOMPARE(QString::fromUtf8(rangesText), rangesCopy + QLatin1Char('\n'));
-
-        // Free space in the view's first sizes, 256 bytes in 4 KiB banks, counted when first shown
-        // and copied off the window's thread.
-        dialog.showView(ReportDialog::FreeSpaceView);
-        QTRY_VERIFY(dialog.freeSpace().counted());
-        const QByteArray freeText = cliOutput({QStringLiteral("free"), path});
-        QApplication::clipboard()->clear();
-        QTest::keyClick(&dialog, Qt::Key_C, Qt::ControlModifier);
-        if (freeText.isEmpty())
-            QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
-        else
-            QTRY_COMPARE(QApplication::clipboard()->text() + QLatin1Char('\n'),
-                         QString::fromLatin1(freeText));
+    // A headered log and its iNES ROM: both views in the ROM's parts, with the ROM's offsets and
+    // bytes on every run.
+    void sameAsTheViewsCopyWithRom() {
+        const TempFolder folder;
+        WriteProgram(folder);
+        compareViews(folder.str(), QString::fromStdString((folder.path() / "game.cdl").string()),
+                     {QStringLiteral("--rom"),
+                      QString::fromStdString((folder.path() / "Game.nes").string())});
     }
 };
 

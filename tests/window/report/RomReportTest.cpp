@@ -1,16 +1,21 @@
+#include "ProgramFixture.h"
 #include "RecordingPresenter.h"
 #include "TempFolder.h"
 #include "scan/BankScan.h"
+#include "scan/PathJoin.h"
 #include "scan/Rom.h"
 #include "window/map/BankMapView.h"
+#include "window/report/FreeSpacePage.h"
 #include "window/report/ReportDialog.h"
 #include "window/report/ReportRows.h"
 #include "window/report/ReportView.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -19,24 +24,6 @@
 #endif
 
 namespace banksift::test {
-
-constexpr std::int64_t KiB = 1024;
-
-// A headered log of a program of 4 PRG banks and 2 CHR banks, and its iNES ROM: PRG banks 1 and 2
-// unused, bank 1 0xFF padding, bank 2 data; CHR bank 1 unused, zero padding.
-void WriteProgram(const TempFolder& folder, const std::string& romName = "Game.nes") {
-    std::vector<unsigned char> log = {'C', 'D', 'L', 'v', '2', 1, 2, 3, 4};
-    log.resize(9 + 6 * BankSize, 0);
-    for (const int bank : {0, 3, 4})
-        log[9 + bank * BankSize + 100] = 1;
-    folder.write("game.cdl", log);
-    std::vector<unsigned char> rom = {'N', 'E', 'S', 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    rom.resize(16 + 24 * KiB, 0x42);
-    std::fill_n(rom.begin() + 16 + BankSize, BankSize, 0xFF);
-    rom[16 + 2 * BankSize + 5] = 0x07;
-    std::fill_n(rom.begin() + 16 + 5 * BankSize, BankSize, 0x00);
-    folder.write(romName, rom);
-}
 
 class RomReportTest : public QObject {
     Q_OBJECT
@@ -116,20 +103,88 @@ private Q_SLOTS:
         QVERIFY(rom->isVisible());
     }
 
-    // A log alone keeps the report of one button and no added line.
+    // A log with no ROM beside it keeps its report's lines, with no added line but the header's;
+    // ROM… takes a ROM of another name by hand.
     void aLogWithoutARomIsReportedAsBefore() {
         const TempFolder folder;
         WriteProgram(folder, "other.nes");
         std::optional<BankMap> banks = ScanBanksWithRom(folder.str(), "game.cdl");
         QVERIFY(banks && banks->rom() && !banks->rom()->hasRom());
         const auto dialog = show(*banks);
-        QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("romButton")), nullptr);
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("logNotes"))->text(),
                  QStringLiteral("This log starts with a 9-byte header; its banks are counted "
                                 "after it\nHeader checksum: 0x04030201 (not checked)"));
         const auto plain = show(*ScanBanks(folder.str(), "game.cdl"));
         QCOMPARE(dialog->text(), plain->text());
         QCOMPARE(dialog->reportText(), plain->reportText());
+        QCOMPARE(plain->findChild<QPushButton*>(QStringLiteral("romButton")), nullptr);
+        // Its map too: no padding is named in its legend, as there is no ROM to hold any.
+        auto* map = dialog->findChild<BankMapView*>(QStringLiteral("bankMap"));
+        auto* plainMap = plain->findChild<BankMapView*>(QStringLiteral("bankMap"));
+        QCOMPARE(map->sizeHint(), plainMap->sizeHint());
+        QCOMPARE(map->grab().toImage(), plainMap->grab().toImage());
+
+        QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("romButton"))->isVisible());
+        bool ended = false;
+        connect(dialog.get(), &QDialog::finished, this, [&] { ended = true; });
+        dialog->useRom(JoinPath(folder.str(), "other.nes"));
+        QTRY_VERIFY(ended);
+        QCOMPARE(dialog->result(), ReportDialog::RomChosen);
+        QVERIFY(dialog->chosenRom()->hasRom());
+        QCOMPARE(QString::fromStdString(dialog->chosenRom()->name()), QStringLiteral("other.nes"));
+    }
+
+    // Free space names each run's part and gives its ROM offsets and bytes, in the list, its copy
+    // and its CSV: graphics are never offered as room for code unsaid.
+    void freeSpaceGivesPartsRomOffsetsAndPadding() {
+        const TempFolder folder;
+        WriteProgram(folder);
+        const auto dialog = show(*ScanBanksWithRom(folder.str(), "game.cdl"));
+        const std::string log = JoinPath(folder.str(), "game.cdl");
+        dialog->setLog({QString::fromStdString(log), QStringLiteral("game.cdl"), log});
+        dialog->showView(ReportDialog::FreeSpaceView);
+        QTRY_VERIFY(dialog->freeSpace().counted());
+        const auto* list = dialog->findChild<ReportView*>(QStringLiteral("freeLines"));
+        QCOMPARE(list->rowCount(), 6);
+        QTRY_COMPARE(list->rows().line(1),
+                     QStringLiteral("01, 0x001000-0x001FFF, 4096 bytes (4 KiB), in PRG, ROM "
+                                    "0x001010-0x00200F, padding FF"));
+        QCOMPARE(list->rows().line(2),
+                 QStringLiteral("02, 0x002000-0x002FFF, 4096 bytes (4 KiB), in PRG, ROM "
+                                "0x002010-0x00300F, holds data"));
+        QCOMPARE(list->rows().line(5),
+                 QStringLiteral("05, 0x005000-0x005FFF, 4096 bytes (4 KiB), in CHR, ROM "
+                                "0x005010-0x00600F, padding 00"));
+        QVERIFY(dialog->shownText().endsWith(list->rows().line(5)));
+        // Graphics are counted apart from the program.
+        QTRY_VERIFY(dialog->freeSpace().summary().endsWith(
+            QStringLiteral("\nPRG: 4 runs, 15.8 KiB; CHR: 2 runs, 7.9 KiB")));
+
+        const QString csv = QString::fromStdString(folder.str() + "/free.csv");
+        QSignalSpy ended(dialog.get(), &ReportDialog::saveEnded);
+        dialog->saveTo(csv, ReportDialog::SaveFormat::Csv);
+        QTRY_COMPARE(ended.size(), 1);
+        QFile saved(csv);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(saved.readAll());
+        QVERIFY(text.startsWith(
+            QStringLiteral("first,last,size,bank,bank_size,rom_first,rom_last,rom,part\r\n")));
+        QVERIFY(text.endsWith(
+            QStringLiteral("0x005000,0x005FFF,4096,05,4096,0x005010,0x00600F,padding 00,CHR\r\n")));
+    }
+
+    // A ROM written to while its report is shown: the report says so, off the window's thread.
+    void aRomThatChangesIsSaidToHaveChanged() {
+        const TempFolder folder;
+        WriteProgram(folder);
+        const auto dialog = show(*ScanBanksWithRom(folder.str(), "game.cdl"));
+        const auto* notes = dialog->findChild<QLabel*>(QStringLiteral("logNotes"));
+        QVERIFY(!notes->text().contains(QStringLiteral("changed")));
+        folder.write("Game.nes", std::vector<unsigned char>(100, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(notes->text().endsWith(QStringLiteral(
+                                     "The ROM has changed since it was read: its padding is as it "
+                                     "was then (ROM\u2026 reads it again)")),
+                                 60000);
     }
 
     // "ROM…": none, or a file that is refused off the window's thread; the dialog ends with the
