@@ -81,35 +81,37 @@ void LogFollower::tick() {
     }
     auto at = std::make_shared<std::atomic<int>>(0);
     try {
-        call_ = std::make_unique<Call>([asked, scan = scan_, at] {
-            std::vector<Look> looks;
-            for (const auto& [path, readIf] : asked) {
-                Look look{path, {}, {}, {}};
-                try {
-                    const LogFile::Stamp before = LogFile(path).stamp();
-                    look.stamp = before;
-                    if (readIf && before == *readIf) {
-                        const std::filesystem::path whole = FileSystemPath(path);
-                        std::optional<BankMap> banks =
-                            scan(NativeString(whole.parent_path()), NativeString(whole.filename()),
-                                 KeepScanning);
-                        // A log written during its read is read again once it holds still.
-                        const LogFile::Stamp after = LogFile(path).stamp();
-                        look.stamp = after;
-                        if (after == before)
-                            look.banks = std::move(banks);
+        call_ = std::make_unique<Call>(
+            [asked, scan = scan_, at] {
+                std::vector<Look> looks;
+                for (const auto& [path, readIf] : asked) {
+                    Look look{path, {}, {}, {}};
+                    try {
+                        const LogFile::Stamp before = LogFile(path).stamp();
+                        look.stamp = before;
+                        if (readIf && before == *readIf) {
+                            const std::filesystem::path whole = FileSystemPath(path);
+                            std::optional<BankMap> banks =
+                                scan(NativeString(whole.parent_path()),
+                                     NativeString(whole.filename()), KeepScanning);
+                            // A log written during its read is read again once it holds still.
+                            const LogFile::Stamp after = LogFile(path).stamp();
+                            look.stamp = after;
+                            if (after == before)
+                                look.banks = std::move(banks);
+                        }
+                    } catch (const ScanError& error) {
+                        look.problem = DescribeScanError(error);
+                    } catch (const std::bad_alloc&) {
+                        look.problem = QStringLiteral("Cannot read %1 again: not enough memory")
+                                           .arg(ShownText(path));
                     }
-                } catch (const ScanError& error) {
-                    look.problem = DescribeScanError(error);
-                } catch (const std::bad_alloc&) {
-                    look.problem = QStringLiteral("Cannot read %1 again: not enough memory")
-                                       .arg(ShownText(path));
+                    looks.push_back(std::move(look));
+                    ++*at;
                 }
-                looks.push_back(std::move(look));
-                ++*at;
-            }
-            return looks;
-        });
+                return looks;
+            },
+            this, [this] { take(); }); // what it saw counts at once, not at the next look
     } catch (const std::system_error&) {
         return; // no thread to spare now: the next tick tries again
     }
@@ -119,6 +121,8 @@ void LogFollower::tick() {
 }
 
 void LogFollower::take() {
+    if (!call_ || !call_->returned())
+        return; // taken at a look already
     std::vector<Look> looks;
     try {
         looks = call_->take();

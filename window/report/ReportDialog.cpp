@@ -421,8 +421,9 @@ void ReportDialog::chooseLogs() {
         this, QStringLiteral("Add logs"), QString(),
         QStringLiteral("Code/data logs (*.cdl *.CDL);;All files (*)"));
     std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(chosen.size()));
     for (const QString& path : chosen)
-        paths.push_back(QFile::encodeName(path).toStdString());
+        paths.push_back(NativeFromText(path));
     addLogs(paths);
 }
 

@@ -2,6 +2,7 @@
 #include "GatedScan.h"
 #include "WindowTest.h"
 #include "scan/BankScan.h"
+#include "scan/PathJoin.h"
 #include "window/map/BankMapView.h"
 #include "window/navigation/NativeName.h"
 #include "window/report/FreeSpacePage.h"
@@ -45,7 +46,7 @@ private:
     }
 
     std::string nativeOf(const QString& name) const {
-        return folder->nativePath() + "/" + name.toStdString();
+        return JoinPath(folder->nativePath(), name.toStdString());
     }
 
     // Writes the logs, adds them and waits until they are read.
