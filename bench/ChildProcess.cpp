@@ -79,8 +79,11 @@ ChildOutcome RunChild(const std::vector<std::string>& arguments) {
     while (::waitpid(child, &status, 0) < 0)
         if (errno != EINTR)
             throw SystemError("waitpid", errno);
-    outcome.wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    outcome.wallSeconds = std::chrono::duration<double>(end - start).count();
+    // On Linux the steady clock is CLOCK_MONOTONIC.
+    outcome.spawnedAt = std::chrono::duration<double>(start.time_since_epoch()).count();
+    outcome.reapedAt = std::chrono::duration<double>(end.time_since_epoch()).count();
     outcome.exitedZero = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     outcome.howItEnded = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
                                            : "signal " + std::to_string(WTERMSIG(status));

@@ -10,6 +10,9 @@ struct ChildOutcome {
     bool exitedZero = false;
     std::string howItEnded; // "exit code 1", "signal 9" ...
     double wallSeconds = 0; // from spawning to reaping
+    // The system's monotonic clock (CLOCK_MONOTONIC, as a child can read it) in seconds.
+    double spawnedAt = 0;
+    double reapedAt = 0;
 };
 
 // Runs the program (looked up in PATH) with the C locale and stdin from /dev/null, and waits for

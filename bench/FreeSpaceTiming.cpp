@@ -3,13 +3,17 @@
 //   real         88% of the banks used, each with 1 to 256 random flags (as scan_benchmark's)
 //   alternating  300 zero bytes, then one non-zero byte, over and over: a run every 301 bytes
 //   sparse       a hole but for a flag in its first, a middle and its last bank
+// free_space_timing shot LOG PNG [banks|ranges|free]: a picture of the report of LOG with the view
+// named shown, Free space when none is.
 // free_space_timing window LOG: in this fresh process, the report of LOG as the window shows it,
 // its Free space view counted with runs of at least 16 bytes, then scrolled to its last run.
 // Prints the seconds from the view's first showing to its first screen of runs, the longest
-// scroll to a run, the runs, and the process's peak resident memory in KiB.
+// scroll to a run, the runs, the process's peak resident memory in KiB, and the longest of three
+// reads of the last run's block again on this thread, as a scroll's reader does.
 #include "BenchLogs.h"
 #include "scan/BankScan.h"
 #include "scan/FreeSpace.h"
+#include "scan/Rom.h"
 #include "window/report/FreeSpacePage.h"
 #include "window/report/ReportDialog.h"
 #include "window/report/ReportRows.h"
@@ -62,18 +66,23 @@ template <typename Done> void Await(Done done) {
         QTest::qWait(1);
 }
 
-int Window(int argc, char** argv) {
+// The report of LOG as the window shows it (its ROM looked for beside it), on screen, handed to
+// then; returns what then does.
+template <typename Then> int WithReport(int argc, char** argv, Then then) {
     QApplication application(argc, argv);
     const std::filesystem::path log(argv[2]);
     std::optional<banksift::BankMap> banks =
-        banksift::ScanBanks(log.parent_path().string(), log.filename().string());
+        banksift::ScanBanksWithRom(log.parent_path().string(), log.filename().string());
     banksift::ReportDialog dialog(std::move(*banks));
     dialog.setLog({QString::fromStdString(log.string()), QString::fromStdString(log.filename()),
                    log.string()});
-    auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("freeRunSize"));
-    sizes->setCurrentIndex(0);
     dialog.show();
     Await([&] { return QTest::qWaitForWindowExposed(&dialog); });
+    return then(dialog);
+}
+
+int Window(banksift::ReportDialog& dialog) {
+    dialog.findChild<QComboBox*>(QStringLiteral("freeRunSize"))->setCurrentIndex(0);
     banksift::FreeSpacePage& page = dialog.freeSpace();
     dialog.showView(banksift::ReportDialog::FreeSpaceView);
     Await([&] { return page.counted() || !page.counting(); });
@@ -97,9 +106,27 @@ int Window(int argc, char** argv) {
         Await(shown);
         longestScroll = std::max(longestScroll, scroll.nsecsElapsed() / 1e9);
     }
-    std::printf("%.6f %.6f %lld %ld\n", first, longestScroll, static_cast<long long>(rows),
-                PeakResidentKiB());
+    const std::shared_ptr<const banksift::FreeSpaceRuns> runs = page.runs();
+    const std::int64_t lastBlock = runs->blockOf(runs->count() - 1);
+    double longestRead = 0;
+    for (int read = 0; read < 3; ++read) {
+        QElapsedTimer again;
+        again.start();
+        banksift::ReadBlockRuns(runs->index(), lastBlock, runs->choice());
+        longestRead = std::max(longestRead, again.nsecsElapsed() / 1e9);
+    }
+    std::printf("%.6f %.6f %lld %ld %.6f\n", first, longestScroll, static_cast<long long>(rows),
+                PeakResidentKiB(), longestRead);
     return 0;
+}
+
+// The dialog with view shown, and counted when it is the free space, as a picture in PNG.
+int Shot(banksift::ReportDialog& dialog, banksift::ReportDialog::View view, const char* picture) {
+    dialog.showView(view);
+    if (view == banksift::ReportDialog::FreeSpaceView)
+        Await([&] { return dialog.freeSpace().counted(); });
+    QTest::qWait(200);
+    return dialog.grab().save(QString::fromLocal8Bit(picture)) ? 0 : 1;
 }
 
 } // namespace
@@ -118,8 +145,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "window") == 0)
-        return Window(argc, argv);
+        return WithReport(argc, argv, Window);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "shot") == 0) {
+        const std::string named = argc == 5 ? argv[4] : "free";
+        const auto view = named == "banks"    ? banksift::ReportDialog::BanksView
+                          : named == "ranges" ? banksift::ReportDialog::RangesView
+                                              : banksift::ReportDialog::FreeSpaceView;
+        return WithReport(argc, argv, [&](banksift::ReportDialog& dialog) {
+            return Shot(dialog, view, argv[3]);
+        });
+    }
     std::fprintf(stderr, "usage: free_space_timing write real|alternating|sparse SIZE LOG | "
-                         "free_space_timing window LOG\n");
+                         "free_space_timing window LOG | free_space_timing shot LOG PNG [VIEW]\n");
     return 2;
 }

@@ -3,7 +3,11 @@
 //   pread4  the plain parallel read: four threads, each a page-aligned 1 MiB buffer and pread
 //   free    the free-space pass: every flag counted into runs per 1 MiB block
 // Prints the seconds it took (from before the open to the result), the bytes the result covers
-// and this process's peak resident memory in KiB.
+// and this process's peak resident memory in KiB; then, for where a fresh process's time goes, the
+// system's monotonic clock in seconds at: this program's first constructor, main, the open, the
+// end of the last worker's last read, the return of the scan (its workers joined) and the print,
+// the longest first read of any worker (its buffer faulted in), and when the last helper thread
+// began to run and when the last one's work returned (0 without helpers).
 #include "scan/BankScan.h"
 #include "scan/FlagSource.h"
 #include "scan/FreeSpace.h"
@@ -11,6 +15,7 @@
 #include "scan/ScanError.h"
 #include "scan/ScanWorkers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -18,9 +23,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,6 +36,35 @@ namespace {
 constexpr std::size_t BufferSize = std::size_t{1} << 20;
 constexpr std::size_t PageSize = 4096;
 constexpr int Readers = 4;
+
+double Now() noexcept {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The first code of this program's own that runs: what comes before is exec and loading; from
+// here to main, the C and C++ runtimes' start.
+double constructed = 0;
+[[gnu::constructor(101)]] void StampConstruction() {
+    constructed = Now();
+}
+
+// Stamps taken inside the scan, by every worker; the latest end wins.
+struct ScanStamps {
+    std::atomic<double> lastReadEnd{0};
+    std::atomic<double> longestFirstRead{0};
+    std::atomic<double> lastHelperStart{0}; // when the last helper thread began to run
+    std::atomic<double> lastHelperEnd{0};   // when the last helper thread's work returned
+};
+
+void RaiseTo(std::atomic<double>& value, double candidate) noexcept {
+    double seen = value.load();
+    while (seen < candidate && !value.compare_exchange_weak(seen, candidate)) {
+    }
+}
+
+ScanStamps stamps;
 
 struct FreeDeleter {
     void operator()(void* memory) const noexcept { std::free(memory); }
@@ -75,6 +111,25 @@ long long Scan(const char* path, int workers) {
     const banksift::LogFile file(path);
     banksift::ScanSeams seams;
     seams.workers = workers;
+    seams.startWorker = [](std::function<void()> work) {
+        return std::thread([work = std::move(work)] {
+            RaiseTo(stamps.lastHelperStart, Now());
+            work();
+            RaiseTo(stamps.lastHelperEnd, Now());
+        });
+    };
+    // The real read, timed: each thread's first read faults its fresh buffer in.
+    seams.read = [](const banksift::LogFile& log, std::int64_t offset,
+                    std::span<unsigned char> buffer) {
+        thread_local bool first = true;
+        const double before = Now();
+        log.read(offset, buffer);
+        const double after = Now();
+        if (first)
+            RaiseTo(stamps.longestFirstRead, after - before);
+        first = false;
+        RaiseTo(stamps.lastReadEnd, after);
+    };
     const std::optional<banksift::BankMap> map = banksift::ScanLog(file, {}, seams);
     return map ? static_cast<long long>(map->length()) : -1;
 }
@@ -102,6 +157,7 @@ long PeakResidentKiB() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const double entered = Now();
     const bool scan = argc >= 3 && std::strcmp(argv[1], "scan") == 0;
     const bool free = argc >= 3 && std::strcmp(argv[1], "free") == 0;
     const bool read = argc == 3 && std::strcmp(argv[1], "pread4") == 0;
@@ -111,12 +167,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        const double opened = Now();
         const auto start = std::chrono::steady_clock::now();
         const long long bytes = scan   ? Scan(argv[2], workers)
                                 : free ? CountFreeSpace(argv[2], workers)
                                        : ParallelRead(argv[2]);
+        const double returned = Now();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::printf("%.9f %lld %ld\n", took.count(), bytes, PeakResidentKiB());
+        const long peak = PeakResidentKiB();
+        const double printing = Now();
+        std::printf("%.9f %lld %ld %.9f %.9f %.9f %.9f %.9f %.9f %.9f %.9f %.9f\n", took.count(),
+                    bytes, peak, constructed, entered, opened,
+                    std::max(stamps.lastReadEnd.load(), opened), returned, printing,
+                    stamps.longestFirstRead.load(), stamps.lastHelperStart.load(),
+                    stamps.lastHelperEnd.load());
     } catch (const banksift::ScanError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

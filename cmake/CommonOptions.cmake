@@ -33,3 +33,12 @@ endif()
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
 endif()
+
+# A program that scripts start again and again links the C++ runtime in: each start is spared the
+# loading and relocation of libstdc++ (and, on Windows, the DLLs beside it). The sanitizers want
+# their own.
+function(banksift_link_runtime_statically target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT BANKSIFT_SANITIZE AND NOT BANKSIFT_TSAN)
+        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
+endfunction()

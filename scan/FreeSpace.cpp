@@ -19,6 +19,10 @@
 #include <emmintrin.h>
 #define BANKSIFT_FREE_SSE2 1
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define BANKSIFT_FREE_AVX2 1
+#endif
 
 namespace banksift {
 
@@ -53,6 +57,49 @@ std::uint64_t ZeroMask(const unsigned char* bytes, std::size_t count) noexcept {
     return mask;
 }
 
+#ifdef BANKSIFT_FREE_AVX2
+// The masks of blocks whole 64-byte blocks, two loads a block, where the processor has AVX2.
+__attribute__((target("avx2"))) void ZeroMasksWide(const unsigned char* bytes, std::size_t blocks,
+                                                   std::uint64_t* masks) noexcept {
+    const __m256i zero = _mm256_setzero_si256();
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const auto* from = reinterpret_cast<const __m256i*>(bytes + block * 64);
+        const auto low = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(from), zero)));
+        const auto high = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(from + 1), zero)));
+        masks[block] = (std::uint64_t{high} << 32) | low;
+    }
+}
+
+const bool FreeHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// The masks of every 64 bytes of bytes, the last one cut to the bytes there are.
+void ZeroMasks(std::span<const unsigned char> bytes, std::uint64_t* masks) noexcept {
+    const std::size_t whole = bytes.size() / 64;
+    std::size_t block = 0;
+#ifdef BANKSIFT_FREE_AVX2
+    if (FreeHasAvx2) {
+        ZeroMasksWide(bytes.data(), whole, masks);
+        block = whole;
+    }
+#endif
+    for (; block < whole; ++block)
+        masks[block] = ZeroMask(bytes.data() + block * 64, 64);
+    if (const std::size_t rest = bytes.size() % 64; rest != 0)
+        masks[whole] = ZeroMask(bytes.data() + whole * 64, rest);
+}
+
+// Bit i set where bits i to i + SmallestRun - 1 of mask all are: where a long enough run starts.
+std::uint64_t LongRunStarts(std::uint64_t mask) noexcept {
+    static_assert(SmallestRun == 16);
+    mask &= mask >> 1;
+    mask &= mask >> 2;
+    mask &= mask >> 4;
+    return mask & (mask >> 8);
+}
+
 // A run of zero flags within a piece: from begin up to, not including, end.
 struct ZeroRun {
     std::uint32_t begin;
@@ -62,69 +109,95 @@ struct ZeroRun {
 // The zero runs of a piece long enough to count, and which of its 4 KiB banks the rule counts as
 // used; the piece starts on a bank's first byte.
 struct PieceRuns {
-    std::vector<ZeroRun> runs;
     std::array<bool, BanksPerPiece> used{};
 
-    explicit PieceRuns() { runs.reserve(PassPiece / (SmallestRun + 1) + 1); }
+    // The runs the last find found, in order.
+    std::span<const ZeroRun> runs() const noexcept { return {room_.data(), count_}; }
 
     void find(std::span<const unsigned char> piece) {
-        runs.clear();
-        const unsigned char* bytes = piece.data();
+        count_ = 0;
         const std::size_t size = piece.size();
-        const std::size_t banks = (size + BankSize - 1) / BankSize;
-        constexpr std::size_t None = BankSize;
-        std::array<std::size_t, BanksPerPiece> firstRead{};
-        std::fill_n(firstRead.begin(), banks, None);
-        // 64 bytes at a time as a mask of their zero bytes; runs start and end where it turns.
+        ZeroMasks(piece, masks_.data());
+        // A run open at a block's end goes on into the next; within a block only runs long enough
+        // are walked, found from where their first SmallestRun bytes start.
         std::size_t runStart = 0;
         bool inRun = false;
-        const auto endRun = [&](std::size_t end) {
-            if (end - runStart >= static_cast<std::size_t>(SmallestRun))
-                runs.push_back(
-                    {static_cast<std::uint32_t>(runStart), static_cast<std::uint32_t>(end)});
-            inRun = false;
+        // The next slot is always written, and taken when found says so.
+        const auto write = [this](std::size_t begin, std::size_t end, bool found) {
+            room_[count_] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)};
+            count_ += found ? 1 : 0;
         };
         for (std::size_t block = 0; block < size; block += 64) {
-            const std::size_t count = std::min<std::size_t>(64, size - block);
-            const std::uint64_t zeros = ZeroMask(bytes + block, count);
-            // Past the piece's end counts as read, so that a run ends there, but is no flag.
-            const std::uint64_t read = ~zeros;
-            const std::uint64_t flags =
-                count == 64 ? read : read & ((std::uint64_t{1} << count) - 1);
-            if (read == 0) {
-                if (!inRun) {
+            const std::uint64_t zeros = masks_[block / 64];
+            if (zeros == ~std::uint64_t{0}) {
+                if (!inRun)
                     runStart = block;
-                    inRun = true;
-                }
+                inRun = true;
                 continue;
             }
-            if (std::size_t& first = firstRead[block / BankSize]; first == None && flags != 0)
-                first = block % BankSize + static_cast<std::size_t>(std::countr_zero(flags));
-            for (int bit = 0; bit < 64;) {
-                const std::uint64_t ahead = (inRun ? read : zeros) >> bit;
-                if (ahead == 0)
-                    break;
-                bit += std::countr_zero(ahead);
-                if (inRun) {
-                    endRun(block + static_cast<std::size_t>(bit));
-                } else {
-                    runStart = block + static_cast<std::size_t>(bit);
-                    inRun = true;
-                }
-            }
+            // The zeros the block starts with end the open run, or are one of their own.
+            const auto lead = static_cast<std::size_t>(std::countr_one(zeros));
+            if (!inRun)
+                runStart = block;
+            write(runStart, block + lead,
+                  block + lead - runStart >= static_cast<std::size_t>(SmallestRun));
+            // Past the last block's bytes counts as read: no run is left open there.
+            const auto trail = static_cast<std::size_t>(std::countl_one(zeros));
+            const std::uint64_t inside =
+                zeros & (~std::uint64_t{0} << lead) & (~std::uint64_t{0} >> trail);
+            // Between a bit that is not set and another, 62 bits hold at most three runs of 16:
+            // each is written, and counted only when it is there, so that no branch guesses. A
+            // run starts at the first of a group of starts, and ends 16 bytes after its last.
+            const std::uint64_t starts = LongRunStarts(inside);
+            std::uint64_t firsts = starts & ~(starts << 1);
+            std::uint64_t lasts = (starts & ~(starts >> 1)) << (SmallestRun - 1);
+            // The top bit, never a run's start, keeps the count of zeros from asking about none.
+            constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+            const auto take = [&] {
+                write(block + static_cast<std::size_t>(std::countr_zero(firsts | Top)),
+                      block + static_cast<std::size_t>(std::countr_zero(lasts | Top)) + 1,
+                      firsts != 0);
+                firsts &= firsts - 1;
+                lasts &= lasts - 1;
+            };
+            take();
+            take();
+            take();
+            inRun = trail != 0;
+            runStart = block + 64 - trail;
         }
-        if (inRun)
-            endRun(size);
-        // The groups decide a bank read before its tail; the rule itself decides the rest.
+        write(runStart, size, inRun && size - runStart >= static_cast<std::size_t>(SmallestRun));
+        judgeBanks(piece);
+    }
+
+private:
+    // A bank whose first read byte comes before its tail is used; the rule itself decides the rest.
+    void judgeBanks(std::span<const unsigned char> piece) {
+        constexpr std::size_t BlocksPerBank = BankSize / 64;
         constexpr std::size_t Tail = BankSize - 8;
-        for (std::size_t bank = 0; bank < banks; ++bank) {
+        const std::size_t size = piece.size();
+        const std::size_t blocks = (size + 63) / 64;
+        for (std::size_t bank = 0; bank * BankSize < size; ++bank) {
             const std::size_t from = bank * BankSize;
-            used.at(bank) =
-                firstRead[bank] != None &&
-                (firstRead[bank] < Tail ||
-                 IsBankUsed(piece.subspan(from, std::min<std::size_t>(BankSize, size - from))));
+            const std::size_t bytes = std::min<std::size_t>(BankSize, size - from);
+            const std::size_t first = bank * BlocksPerBank;
+            const std::size_t last = std::min(first + BlocksPerBank, blocks);
+            std::size_t block = first;
+            while (block < last && masks_[block] == ~std::uint64_t{0})
+                ++block;
+            const std::size_t read =
+                block == last ? bytes
+                              : (block - first) * 64 +
+                                    static_cast<std::size_t>(std::countr_one(masks_[block]));
+            used.at(bank) = read < bytes && (read < Tail || IsBankUsed(piece.subspan(from, bytes)));
         }
     }
+
+    // A piece holds at most one run in every SmallestRun + 1 bytes, and one more; then the slots
+    // that a block may write past the last run.
+    std::array<ZeroRun, PassPiece / (SmallestRun + 1) + 1 + 3> room_{};
+    std::size_t count_ = 0;
+    std::array<std::uint64_t, PassPiece / 64> masks_{};
 };
 
 // Calls take(begin, end) for each part of run that lies within one bank of bankSize bytes.
@@ -164,17 +237,23 @@ struct BlockTally {
     // run within one 4 KiB bank, as most are, lies within one bank of every size: it is judged
     // once and counted for all of them.
     void add(const PieceRuns& piece) {
+        // Runs within one bank, counted under every size they reach, so that each count stays
+        // in a register rather than in a slot that the next run may add to again.
         std::array<std::int64_t, FreeRunSizes.size()> withinRuns{};
         std::array<std::int64_t, FreeRunSizes.size()> withinBytes{};
         std::array<std::int64_t, FreeRunSizes.size()> withinUsed{};
-        for (const ZeroRun& run : piece.runs) {
+        for (const ZeroRun& run : piece.runs()) {
             const std::size_t size = run.end - run.begin;
             if (run.begin / BankSize == (run.end - 1) / BankSize) {
-                const auto at = static_cast<std::size_t>(SizesReached(size) - 1);
-                withinRuns[at] += 1;
-                withinBytes[at] += static_cast<std::int64_t>(size);
-                withinUsed[at] +=
-                    piece.used[run.begin / BankSize] ? static_cast<std::int64_t>(size) : 0;
+                const auto length = static_cast<std::int64_t>(size);
+                const std::int64_t inUsed = piece.used[run.begin / BankSize] ? length : 0;
+#pragma GCC unroll 5
+                for (std::size_t at = 0; at < FreeRunSizes.size(); ++at) {
+                    const std::int64_t reaches = length >= FreeRunSizes[at] ? 1 : 0;
+                    withinRuns[at] += reaches;
+                    withinBytes[at] += reaches * length;
+                    withinUsed[at] += reaches * inUsed;
+                }
                 continue;
             }
             for (std::size_t bank = 0; bank < FreeBankSizes.size(); ++bank) {
@@ -195,9 +274,12 @@ struct BlockTally {
         for (std::size_t bank = 0; bank < FreeBankSizes.size(); ++bank)
             for (std::size_t size = 0; size < FreeRunSizes.size(); ++size) {
                 const std::size_t at = bank * FreeRunSizes.size() + size;
-                runs.at(at) += withinRuns.at(size);
-                bytes.at(at) += withinBytes.at(size);
-                bytesInUsedBanks.at(at) += withinUsed.at(size);
+                // Under the largest size reached alone, as sumDownwards expects.
+                const bool largest = size + 1 == FreeRunSizes.size();
+                runs.at(at) += withinRuns.at(size) - (largest ? 0 : withinRuns.at(size + 1));
+                bytes.at(at) += withinBytes.at(size) - (largest ? 0 : withinBytes.at(size + 1));
+                bytesInUsedBanks.at(at) +=
+                    withinUsed.at(size) - (largest ? 0 : withinUsed.at(size + 1));
             }
     }
 
@@ -303,7 +385,7 @@ private:
         const std::int64_t begin = block * FreeBlockSize;
         const std::int64_t end = std::min(begin + FreeBlockSize, index_.length());
         // A block wholly in a hole is all zero, and so is every other such block of its size.
-        if (sparse_ && index_.source().findData(begin).begin >= end) {
+        if (sparse_ && inHole(begin, end)) {
             const std::lock_guard lock(mutex_);
             auto& known = end - begin == FreeBlockSize ? emptyBlock_ : emptyLastBlock_;
             if (!known) {
@@ -325,6 +407,23 @@ private:
                   [&tally](const PieceRuns& runs, std::int64_t) { tally.add(runs); });
         tally.sumDownwards();
         return tally;
+    }
+
+    // Whether begin to end lies wholly in a hole. The last hole found is kept, so that the blocks
+    // inside it are not asked about one by one.
+    bool inHole(std::int64_t begin, std::int64_t end) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (begin >= holeBegin_ && end <= holeEnd_)
+                return true;
+        }
+        const std::int64_t data = index_.source().findData(begin).begin;
+        if (data < end)
+            return false;
+        const std::lock_guard lock(mutex_);
+        holeBegin_ = begin;
+        holeEnd_ = data;
+        return true;
     }
 
     bool finishBlock(std::int64_t block) {
@@ -359,6 +458,8 @@ private:
     std::int64_t done_ = 0;
     bool cancelled_ = false;
     std::exception_ptr error_;
+    std::int64_t holeBegin_ = 0;
+    std::int64_t holeEnd_ = 0;
     std::optional<BlockTally> emptyBlock_;
     std::optional<BlockTally> emptyLastBlock_;
 };
@@ -433,7 +534,7 @@ std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t blo
     const auto bankSize = static_cast<std::size_t>(choice.bankSize());
     const auto minSize = static_cast<std::size_t>(choice.minSize());
     WalkBlock(source, block, buffer, piece, true, [&](const PieceRuns& runs, std::int64_t at) {
-        for (const ZeroRun& run : runs.runs)
+        for (const ZeroRun& run : runs.runs())
             SplitAtBanks(run, bankSize, [&](std::size_t begin, std::size_t end) {
                 if (end - begin >= minSize)
                     found.push_back({at + static_cast<std::int64_t>(begin),
@@ -512,6 +613,34 @@ std::int64_t FreeSpaceRuns::bytesInBlocks(std::int64_t fromBlock,
     for (std::int64_t block = fromBlock; block < toBlock; ++block)
         bytes += index_->bytesIn(block, choice_);
     return bytes;
+}
+
+std::optional<FreeSpaceTotals>
+FreeSpaceRuns::totalsIn(std::int64_t begin, std::int64_t end,
+                        const std::function<BlockRuns(std::int64_t)>& runsOf) const {
+    FreeSpaceTotals totals;
+    end = std::min(end, index_->length());
+    for (std::int64_t block = BlockAt(begin); begin < end && block <= BlockAt(end - 1); ++block) {
+        const std::int64_t from = block * FreeBlockSize;
+        const std::int64_t to = std::min(from + FreeBlockSize, index_->length());
+        if (index_->runsIn(block, choice_) == 0)
+            continue;
+        if (begin <= from && to <= end) {
+            totals.runs += index_->runsIn(block, choice_);
+            totals.bytes += index_->bytesIn(block, choice_);
+            continue;
+        }
+        const BlockRuns runs = runsOf(block);
+        if (!runs)
+            return std::nullopt;
+        for (const FreeRun& run : *runs) {
+            if (run.first >= begin && run.first < end)
+                ++totals.runs;
+            totals.bytes +=
+                std::max<std::int64_t>(0, std::min(run.last + 1, end) - std::max(run.first, begin));
+        }
+    }
+    return totals;
 }
 
 template <typename Write>

@@ -156,6 +156,13 @@ public:
     // Free bytes in the runs of blocks fromBlock to toBlock, toBlock excluded; never reads.
     std::int64_t bytesInBlocks(std::int64_t fromBlock, std::int64_t toBlock) const noexcept;
 
+    // The runs that start in the log's bytes from begin to end (end excluded) and the free bytes
+    // that lie there, from the blocks' counts and, for a block that is not wholly inside, its runs
+    // as runsOf gives them; none when runsOf gives none for such a block.
+    std::optional<FreeSpaceTotals>
+    totalsIn(std::int64_t begin, std::int64_t end,
+             const std::function<BlockRuns(std::int64_t block)>& runsOf) const;
+
     // The run's line; its CSV row, without a line break; the CSV's first lines.
     void appendLine(std::string& text, const FreeRun& run) const;
     void appendCsvRow(std::string& text, const FreeRun& run) const;

@@ -81,6 +81,15 @@ std::string CsvHead(std::string_view logPath, std::string_view lineBreak) {
     return text;
 }
 
+std::string PartSummary(std::string_view part, const FreeSpaceTotals& totals) {
+    std::string text(part);
+    text += ": ";
+    AppendNumber(text, totals.runs);
+    text += totals.runs == 1 ? " run, " : " runs, ";
+    AppendByteSize(text, totals.bytes);
+    return text;
+}
+
 std::string RunSizeName(int size) {
     std::string text;
     const std::int64_t bytes = FreeRunSizes.at(static_cast<std::size_t>(size));

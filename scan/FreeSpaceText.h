@@ -24,6 +24,9 @@ std::string CsvHead(std::string_view logPath, std::string_view lineBreak);
 // "Runs of at least 256 bytes in 4 KiB banks: 12 runs, 40 KiB, of which 8 KiB in used banks".
 std::string Summary(const FreeSpaceTotals& totals, FreeSpaceChoice choice);
 
+// "PRG: 14 runs, 50 KiB", the runs and free bytes of one part of the log.
+std::string PartSummary(std::string_view part, const FreeSpaceTotals& totals);
+
 // The text of the choice's menu: "16 bytes", "1 KiB"; "4 KiB banks".
 std::string RunSizeName(int size);
 std::string BankSizeName(int bank);

@@ -93,9 +93,13 @@ public:
           bufferSize_(static_cast<std::size_t>(std::min(pieceSize, BankCeil(length_)) + lead_)) {}
 
     // Takes stretches until none is left or the scan stops; never throws. False when it got no
-    // buffer, and then it took no stretch.
-    bool work() noexcept {
-        std::unique_ptr<AlignedBuffer> buffer;
+    // buffer, and then it took no stretch. The buffer is left in the slot for the calling thread
+    // to free once the workers are joined: freeing it here would unmap it while the others run,
+    // and the system would stop each of their cores to flush its view of the memory.
+    bool work(std::unique_ptr<AlignedBuffer>& buffer) noexcept {
+        // A worker that starts late, with nothing left to take, costs no buffer.
+        if (!hasWorkLeft())
+            return true;
         try {
             buffer = getBuffer();
         } catch (...) {
@@ -263,21 +267,25 @@ public:
     void start(int count, SharedScan& scan) noexcept {
         try {
             threads_.reserve(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i)
-                threads_.push_back(seams_.startWorker([&scan] { scan.work(); }));
+            buffers_.resize(static_cast<std::size_t>(count));
+            for (std::unique_ptr<AlignedBuffer>& buffer : buffers_)
+                threads_.push_back(seams_.startWorker([&scan, &buffer] { scan.work(buffer); }));
         } catch (const std::system_error&) {
         } catch (const std::bad_alloc&) {
         }
     }
 
+    // Joins every thread, then frees the buffers they left.
     void joinAll() noexcept {
         for (std::thread& thread : threads_)
             thread.join();
         threads_.clear();
+        buffers_.clear();
     }
 
 private:
     const ScanSeams& seams_;
+    std::vector<std::unique_ptr<AlignedBuffer>> buffers_; // one a thread, each its own
     std::vector<std::thread> threads_;
 };
 
@@ -330,14 +338,15 @@ std::optional<BankMap> ScanLog(const LogFile& file, const LogLayout& layout,
     const ScanPlan plan =
         seams.workers > 0 ? ScanPlan{seams.workers} : PlanFor(file, firstRun.begin, sparse);
     SharedScan scan(file, start, seams, banks, progress, sparse, plan.pieceSize);
+    std::unique_ptr<AlignedBuffer> buffer;
     {
         WorkerThreads helpers(seams);
         helpers.start(plan.workers - 1, scan);
         // Without a buffer of its own, the calling thread leaves the stretches to the others.
-        scan.work();
+        scan.work(buffer);
     }
     // Every other worker is gone: what they left is the calling thread's alone.
-    if (scan.hasWorkLeft() && !scan.work())
+    if (scan.hasWorkLeft() && !scan.work(buffer))
         throw std::bad_alloc();
     if (!scan.completed())
         return std::nullopt;

@@ -8,7 +8,7 @@ Jobs=${BANKSIFT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 BuildPackages=(g++ cmake ninja-build qt6-base-dev fonts-dejavu-core scdoc python3 unicode-data)
 # What the tests, the benchmark and the package check need besides; the Windows build of the scan
 # tests needs the cross compiler and wine to run them.
-TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file desktop-file-utils appstream shared-mime-info strace git clang-tidy
+TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file desktop-file-utils appstream shared-mime-info git clang-tidy
               lintian man-db bash-completion
               clang-format python3 g++-mingw-w64-x86-64-posix wine64)
 # The Windows build and its tests under wine: GoogleTest's sources, the cross compiler, wine, and

@@ -36,6 +36,9 @@ for file in usr/bin/banksift usr/bin/banksift-cli "usr/share/applications/$id.de
     [ -f "$root/$file" ] || { echo "missing /$file"; exit 1; }
 done
 
+# The installed programs load no library from the folder they are started in.
+"$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/check_runpath.sh" "$root/usr/bin"
+
 # The manual pages read as man shows them, with no warning from the formatter.
 for page in banksift banksift-cli; do
     warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >"$work/$page.txt")

@@ -75,11 +75,32 @@ TEST(FreeSpaceRomTest, EachRunGivesItsPartRomOffsetsAndBytes) {
     EXPECT_EQ(runs.csvRows(2, 2, "\n"),
               "0x004100,0x0041FF,256,04,4096,0x004110,0x00420F,padding 00,CHR\n");
 
+    // Each part's totals, from the counts and the runs of the block they share.
+    const auto read = [&](std::int64_t block) { return runs.blockRuns(block); };
+    EXPECT_EQ(runs.totalsIn(0, 16 * KiB, read), (FreeSpaceTotals{2, 512, 0}));
+    EXPECT_EQ(runs.totalsIn(16 * KiB, 24 * KiB, read), (FreeSpaceTotals{1, 256, 0}));
+    EXPECT_EQ(runs.totalsIn(0, 16 * KiB, [](std::int64_t) { return nullptr; }), std::nullopt);
+
     // Without a ROM the lines are as ever.
     const FreeSpaceRuns plain(fixture.index, {});
     EXPECT_EQ(plain.text(0, 0, "\n"), "00, 0x000100-0x0001FF, 256 bytes");
     EXPECT_EQ(plain.csvHead("/logs/game.cdl", "\n"),
               "first,last,size,bank,bank_size\nlog,/logs/game.cdl\n");
+}
+
+// In banks of 32 KiB a run may cross from PRG into CHR: its line says both, and each part counts
+// its own bytes, the run where it starts.
+TEST(FreeSpaceRomTest, ARunAcrossTheParts) {
+    FreeSpaceRomFixture fixture;
+    fixture.write({}, 24 * KiB, {{0x3F00, 0x200}}, "game.nes", Program());
+    ASSERT_TRUE(fixture.rom->hasRom()) << fixture.rom->problem();
+    const FreeSpaceRuns runs(fixture.index, {DefaultFreeRunSize, 3}, fixture.rom);
+    EXPECT_EQ(
+        runs.text(0, runs.count() - 1, "\n"),
+        "00, 0x003F00-0x0040FF, 512 bytes, in PRG and CHR, ROM 0x003F10-0x00410F, padding 42");
+    const auto read = [&](std::int64_t block) { return runs.blockRuns(block); };
+    EXPECT_EQ(runs.totalsIn(0, 16 * KiB, read), (FreeSpaceTotals{1, 256, 0}));
+    EXPECT_EQ(runs.totalsIn(16 * KiB, 24 * KiB, read), (FreeSpaceTotals{0, 256, 0}));
 }
 
 TEST(FreeSpaceRomTest, RunsPastTheRomsEndAndAChangedRom) {

@@ -20,8 +20,10 @@ namespace banksift {
 namespace {
 
 constexpr const char* Usage =
-    "Usage: banksift [LOG | FOLDER]\n"
+    "Usage: banksift [LOG | FOLDER] [LOG...]\n"
     "Opens the BankSift window in the folder of LOG, with LOG chosen, or in FOLDER.\n"
+    "With more logs, shows one report of all of them: a bank is unused only when\n"
+    "every log calls it unused.\n"
     "\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
@@ -45,17 +47,21 @@ WindowCommand ParseWindowArguments(std::span<const std::string> arguments) {
             optionsEnded = true;
         } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
             if (argument == "-h" || argument == "--help")
-                return {WindowCommand::Action::Help, {}, {}};
+                return {WindowCommand::Action::Help, {}, {}, {}};
             if (argument == "--version")
-                return {WindowCommand::Action::Version, {}, {}};
+                return {WindowCommand::Action::Version, {}, {}, {}};
             if (command.action != WindowCommand::Action::Refuse)
-                command = {WindowCommand::Action::Refuse, {}, argument};
+                command = {WindowCommand::Action::Refuse, {}, argument, {}};
         } else if (!command.path) {
             command.path = argument;
+        } else {
+            command.more.push_back(argument);
         }
     }
-    if (command.action == WindowCommand::Action::Refuse)
+    if (command.action == WindowCommand::Action::Refuse) {
         command.path.reset();
+        command.more.clear();
+    }
     return command;
 }
 

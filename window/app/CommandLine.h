@@ -13,10 +13,12 @@ struct WindowCommand {
     Action action = Action::Open;
     std::optional<std::string> path; // Open: the log or folder given, native; none for none
     std::string refused;             // Refuse: the option that was not understood, native
+    std::vector<std::string> more;   // Open: the logs given after the first, for its report
 };
 
-// The arguments after the program's name: -h or --help, --version, and the first path, which
-// "--" lets start with "-"; any other option is refused. With more than one path the first counts.
+// The arguments after the program's name: -h or --help, --version, and the paths, which "--" lets
+// start with "-"; any other option is refused. The first path is opened; logs after it join its
+// report.
 WindowCommand ParseWindowArguments(std::span<const std::string> arguments);
 
 // The arguments after the program's name, native: bytes on Linux, from the wide command line on

@@ -153,7 +153,9 @@ void Form1::cmdGetUnusedClick() {
     const ShownLog log{displayLogPath(), displayLogName(), nativeLogPath()};
     setBusy(true);
     runner_.start({nativeDirectory(), nativeLogName(), log.path, log.name},
-                  [this, log](ScanOutcome outcome) { showOutcome(std::move(outcome), log); });
+                  [this, log, more = std::exchange(moreLogs_, {})](ScanOutcome outcome) {
+                      showOutcome(std::move(outcome), log, more);
+                  });
 }
 
 std::string Form1::nativeDirectory() const {
@@ -185,10 +187,11 @@ QString Form1::displayLogPath() const {
     }
 }
 
-void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log) {
+void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log,
+                        const std::vector<std::string>& more) {
     presenting_ = true;
     std::visit(Overloaded{
-                   [&](BankMap& banks) { showReport(std::move(banks), log); },
+                   [&](BankMap& banks) { showReport(std::move(banks), log, more); },
                    [&](const ScanFailure& failure) { showError(failure.message); },
                    [&](const ScanStopped&) {
                        showError(QStringLiteral("Cannot scan %1: the scan stopped before its end")
@@ -200,7 +203,7 @@ void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log) {
     setBusy(false);
 }
 
-void Form1::showReport(BankMap banks, const ShownLog& log) {
+void Form1::showReport(BankMap banks, const ShownLog& log, const std::vector<std::string>& more) {
     if (ReportLines::CountLines(banks) > std::numeric_limits<int>::max()) {
         showError(QStringLiteral("The report of %1 has %2 lines, more than can be shown")
                       .arg(log.path)
@@ -208,7 +211,10 @@ void Form1::showReport(BankMap banks, const ShownLog& log) {
         return;
     }
     try {
-        presenter_->showReport(this, banks, log);
+        if (more.empty())
+            presenter_->showReport(this, banks, log);
+        else
+            presenter_->showCombinedReport(this, banks, log, more);
     } catch (const std::bad_alloc&) {
         banks = BankMap(); // the message needs the memory more
         showError(QStringLiteral("Not enough memory to show the report of %1").arg(log.path));
@@ -331,6 +337,7 @@ void Form1::openPath(const std::string& path) {
         return;
     openingWait_.stop(); // the path given last counts
     openingPath_.clear();
+    pendingLogs_.clear();
     const auto found = looks_.find(path);
     if (found != looks_.end() && found->second.unanswered) {
         showError(QStringLiteral("Cannot open %1: it is not answering").arg(ShownText(path)));
@@ -383,6 +390,7 @@ void Form1::takeLook(const std::string& path) {
 }
 
 void Form1::showOpenedPath(const OpenedPath& opened) {
+    std::vector<std::string> more = std::exchange(pendingLogs_, {});
     if (!opened.error.isEmpty()) {
         showError(opened.error);
         return;
@@ -403,6 +411,18 @@ void Form1::showOpenedPath(const OpenedPath& opened) {
         return;
     }
     cmbCDL->setCurrentIndex(row);
+    if (!more.empty()) { // the log's report, with the other logs given beside it
+        moreLogs_ = std::move(more);
+        cmdGetUnusedClick();
+    }
+}
+
+void Form1::openPaths(const std::string& path, const std::vector<std::string>& more) {
+    if (busy())
+        return;
+    openPath(path);
+    if (!openingPath_.empty()) // its look is under way: a log it leads to is reported on with these
+        pendingLogs_ = more;
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {
@@ -411,11 +431,11 @@ void Form1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void Form1::dropEvent(QDropEvent* event) {
-    const std::optional<std::string> path = DroppedPath(*event->mimeData());
-    if (!path)
+    const std::vector<std::string> paths = DroppedPaths(*event->mimeData());
+    if (paths.empty())
         return;
     event->acceptProposedAction();
-    openPath(*path);
+    openPaths(paths.front(), {paths.begin() + 1, paths.end()});
 }
 
 void Form1::showError(const QString& message) {

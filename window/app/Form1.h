@@ -49,6 +49,9 @@ public:
     // path is looked at off the window's thread: one that has not answered within a half second
     // is said not to answer, and while that look stays stuck the path is not looked at again.
     void openPath(const std::string& path);
+    // As openPath; when path leads to a log, its report is shown at once, with the logs at the
+    // native paths more read into it.
+    void openPaths(const std::string& path, const std::vector<std::string>& more);
 
     // Where every window made from now on resolves the paths it is given; empty restores
     // ResolveOpenedPath. Tests make a path stall.
@@ -83,8 +86,9 @@ private:
     QString displayLogPath() const;
     // The log's whole path as the system names it; empty when it cannot be made.
     std::string nativeLogPath() const;
-    void showOutcome(ScanOutcome outcome, const ShownLog& log);
-    void showReport(BankMap banks, const ShownLog& log);
+    void showOutcome(ScanOutcome outcome, const ShownLog& log,
+                     const std::vector<std::string>& more = {});
+    void showReport(BankMap banks, const ShownLog& log, const std::vector<std::string>& more);
     // From the click until its report or error is dismissed, or the scan cancelled.
     bool busy() const { return runner_.busy() || presenting_; }
     void setBusy(bool busy);
@@ -93,6 +97,8 @@ private:
     MessagePresenter* presenter_;
     ScanRunner runner_;
     bool presenting_ = false;
+    std::vector<std::string> moreLogs_;    // for the next report, from arguments or a drop
+    std::vector<std::string> pendingLogs_; // likewise, once the path being opened has answered
     BusyInputFilter inputFilter_;
     QTimer startMessage_;    // says, once the window is up, why the start folder shows no logs
     FolderWatcher* watcher_; // follows the folder shown, so its logs come and go in cmbCDL

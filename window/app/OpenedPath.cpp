@@ -42,20 +42,28 @@ OpenedPath ResolveOpenedPath(std::string_view native) {
     return {NativeString(path.parent_path()), name, {}};
 }
 
-std::optional<std::string> DroppedPath(const QMimeData& data) {
+std::vector<std::string> DroppedPaths(const QMimeData& data) {
+    std::vector<std::string> paths;
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile())
             continue;
 #ifdef _WIN32
-        return url.toLocalFile().toStdString();
+        paths.push_back(url.toLocalFile().toStdString());
 #else
         // The URL's own bytes, so that a name that is not UTF-8 arrives as the file system holds
         // it.
-        return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
-            .toStdString();
+        paths.push_back(
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
 #endif
     }
-    return std::nullopt;
+    return paths;
+}
+
+std::optional<std::string> DroppedPath(const QMimeData& data) {
+    std::vector<std::string> paths = DroppedPaths(data);
+    if (paths.empty())
+        return std::nullopt;
+    return std::move(paths.front());
 }
 
 } // namespace banksift

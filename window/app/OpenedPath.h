@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QMimeData;
 
@@ -21,5 +22,8 @@ OpenedPath ResolveOpenedPath(std::string_view native);
 
 // The native path of the first local file among dropped data; none when it holds none.
 std::optional<std::string> DroppedPath(const QMimeData& data);
+
+// The native paths of every local file among dropped data, in order.
+std::vector<std::string> DroppedPaths(const QMimeData& data);
 
 } // namespace banksift

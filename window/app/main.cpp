@@ -23,8 +23,8 @@ int main(int argc, char* argv[]) {
     banksift::CloseWindowsOnTerminationSignals();
     banksift::Form1 form;
     form.show();
-    // A log or folder given, as a file manager does: the first counts.
+    // A log or folder given, as a file manager does; more logs join the first one's report.
     if (command.path)
-        form.openPath(*command.path);
+        form.openPaths(*command.path, command.more);
     return banksift::ExitStatus(QApplication::exec());
 }

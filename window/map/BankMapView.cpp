@@ -127,6 +127,11 @@ BankMapView::BankMapView(const BankMap& banks, QWidget* parent)
     placeParts();
 }
 
+void BankMapView::setNewlyUsed(std::function<bool(qint64 first, qint64 last)> isNewlyUsed) {
+    newlyUsed_ = std::move(isNewlyUsed);
+    update();
+}
+
 void BankMapView::setPadding(PaddingTest isPadding) {
     padding_ = std::move(isPadding);
     placeParts();
@@ -227,9 +232,10 @@ QString BankMapView::cellText(qint64 cell) const {
     const qint64 unused = count - banks_.countUsed(first, count);
     QString text;
     if (count == 1) {
-        text = QStringLiteral("Bank %1: %2")
-                   .arg(FormatBankLabel(first),
-                        unused ? QStringLiteral("unused") : QStringLiteral("used"));
+        QString used = unused || !usedText_ ? QString() : usedText_(first);
+        if (used.isEmpty())
+            used = unused ? QStringLiteral("unused") : QStringLiteral("used");
+        text = QStringLiteral("Bank %1: %2").arg(FormatBankLabel(first), used);
         if (const BankMap::TailRead* read = banks_.tailRead(first)) {
             // The read bytes by their offsets, as the Ranges view names them.
             std::string bytes = ", tail read at ";
@@ -533,6 +539,11 @@ void BankMapView::paintCells(QPainter& painter, const QRect& exposed) const {
                 PaintMark(painter, place, tailRead, used);
             if (padding_ && unusedBanks == count && padding_(first, first + count - 1))
                 painter.fillRect(PaddingDot(place), dot);
+            if (newlyUsed_ && unusedBanks < count && newlyUsed_(first, first + count - 1) &&
+                place.width() >= 4) {
+                painter.setPen(dot);
+                painter.drawRect(place.adjusted(0, 0, -1, -1));
+            }
         }
     }
     painter.restore();

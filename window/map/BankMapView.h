@@ -23,6 +23,9 @@ public:
     // dot, and the legend says so.
     using PaddingTest = std::function<bool(qint64 first, qint64 last)>;
     void setPadding(PaddingTest isPadding);
+    // Whether any of the banks first to last became used while the map was shown: such cells
+    // carry a frame.
+    void setNewlyUsed(std::function<bool(qint64 first, qint64 last)> isNewlyUsed);
 
     // The most room the cells may take; a smaller limit makes them smaller or stand for more banks.
     void setGridLimit(QSize limit);
@@ -39,6 +42,12 @@ public:
     // "Bank 0A: unused", or "Banks 100–1FF: 37 unused of 256" for a cell of several banks; a bank
     // read in its tail names its read bytes. The note, when set, follows.
     QString cellText(qint64 cell) const;
+
+    // Says more of a used bank than "used" ("used in saga-2.cdl"), in its cell's text and
+    // announcement; unset, or empty for a bank, says "used".
+    void setUsedText(std::function<QString(qint64 bank)> usedText) {
+        usedText_ = std::move(usedText);
+    }
 
     // What the view shown says of a cell's banks beside their verdicts; none when empty.
     void setCellNote(std::function<QString(qint64 firstBank, qint64 banks)> note);
@@ -77,8 +86,10 @@ private:
     void paintFocus(QPainter& painter) const;
 
     const BankMap& banks_;
+    std::function<QString(qint64)> usedText_;
     QString summary_;
     PaddingTest padding_;
+    std::function<bool(qint64, qint64)> newlyUsed_;
     QSize limit_ = DefaultGridLimit;
     BankGrid grid_;
     QPoint gridOrigin_;

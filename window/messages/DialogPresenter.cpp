@@ -20,6 +20,15 @@ void DialogPresenter::showReport(QWidget* parent, const BankMap& banks, const Sh
     }
 }
 
+void DialogPresenter::showCombinedReport(QWidget* parent, const BankMap& banks, const ShownLog& log,
+                                         const std::vector<std::string>& more) {
+    ReportDialog dialog(banks, parent);
+    dialog.setLog(log);
+    dialog.setPresenter(this);
+    dialog.addLogs(more);
+    dialog.exec();
+}
+
 void DialogPresenter::showError(QWidget* parent, const QString& message) {
     ErrorBox box(message, parent);
     box.exec();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -23,6 +24,14 @@ public:
 
     // The report of a scan's verdicts: title and text, one OK button, no icon.
     virtual void showReport(QWidget* parent, const BankMap& banks, const ShownLog& log) = 0;
+
+    // As showReport, with the logs at the native paths more read into the same report; a
+    // presenter without boxes shows the first log's report alone.
+    virtual void showCombinedReport(QWidget* parent, const BankMap& banks, const ShownLog& log,
+                                    const std::vector<std::string>& more) {
+        (void)more;
+        showReport(parent, banks, log);
+    }
 
     // Something that failed, under the application's name.
     virtual void showError(QWidget* parent, const QString& message) = 0;

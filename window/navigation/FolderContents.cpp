@@ -49,8 +49,14 @@ void SortNames(std::vector<ListedName>& names) {
             return a.name.text < b.name.text;
         return a.name.native < b.name.native;
     });
-    for (std::size_t i = 0; i < names.size(); ++i)
+    // Back from the end, each key freed as its name goes: for a huge folder this takes long
+    // enough on a busy machine to need its own signs of progress.
+    for (std::size_t i = keyed.size(); i-- > 0;) {
         names[i] = std::move(keyed[i].name);
+        keyed.pop_back();
+        if (i % KeysBetweenNotes == 0)
+            NoteBlockingCallProgress();
+    }
 }
 
 FolderContents ReadFolder(std::string_view path) {

@@ -45,7 +45,8 @@ struct FolderWatcher::WatchLoop {
 namespace {
 
 // Adds the system's watch of the native folder; false when it cannot be watched.
-bool AddWatch(QFileSystemWatcher& watcher, const std::string& folder, int& descriptor) {
+bool AddWatch(QFileSystemWatcher& watcher, const std::string& folder,
+              [[maybe_unused]] int& descriptor) {
     // The watcher takes text. A folder whose name does not survive the way there is watched, on
     // Linux, through a descriptor of its own, whose path is plain text.
     std::optional<QString> path = QtPathOf(folder);

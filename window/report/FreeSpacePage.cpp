@@ -107,9 +107,21 @@ FreeSpacePage::~FreeSpacePage() {
 }
 
 void FreeSpacePage::setLog(std::string nativePath, std::int64_t flagsOffset, std::int64_t length) {
-    path_ = std::move(nativePath);
-    flagsOffset_ = flagsOffset;
-    length_ = length;
+    if (nativePath.empty()) {
+        open_ = nullptr;
+        return;
+    }
+    open_ = [path = std::move(nativePath), flagsOffset, length] {
+        auto source = std::make_shared<const LogFlags>(path, flagsOffset);
+        if (source->length() != length)
+            throw ScanError(ScanError::Operation::Read, path,
+                            "The log has changed since its banks were scanned");
+        return std::shared_ptr<const FlagSource>(std::move(source));
+    };
+}
+
+void FreeSpacePage::setSource(SourceOpener open) {
+    open_ = std::move(open);
 }
 
 void FreeSpacePage::setRom(std::shared_ptr<const RomCheck> rom) {
@@ -119,19 +131,14 @@ void FreeSpacePage::setRom(std::shared_ptr<const RomCheck> rom) {
 void FreeSpacePage::start() {
     if (pass_ || index_)
         return;
-    if (path_.empty()) {
+    if (!open_) {
         showNote(QStringLiteral("Free space cannot be counted: the log is not known"));
         return;
     }
     progress_ = std::make_shared<Progress>();
     try {
-        pass_ = std::make_unique<Pass>([path = path_, offset = flagsOffset_, length = length_,
-                                        progress = progress_] {
-            auto source = std::make_shared<const LogFlags>(path, offset);
-            if (source->length() != length)
-                throw ScanError(ScanError::Operation::Read, path,
-                                "The log has changed since its banks were scanned");
-            return FreeSpaceIndex::Build(source, [progress](std::int64_t done, std::int64_t total) {
+        pass_ = std::make_unique<Pass>([open = open_, progress = progress_] {
+            return FreeSpaceIndex::Build(open(), [progress](std::int64_t done, std::int64_t total) {
                 progress->done = done;
                 progress->total = total;
                 return !progress->cancelled;
@@ -236,6 +243,10 @@ void FreeSpacePage::replaceList() {
     if (loader_) {
         connect(loader_.get(), &FreeSpaceLoader::arrived, list_->viewport(),
                 qOverload<>(&QWidget::update));
+        // A part's totals may wait for the block where it starts or ends.
+        if (runs_->rom() != nullptr && !runs_->rom()->parts().empty())
+            connect(loader_.get(), &FreeSpaceLoader::arrived, this,
+                    [this] { summary_->setText(summary()); });
         connect(loader_.get(), &FreeSpaceLoader::failed, this, [this](const QString& message) {
             problem_ = message;
             summary_->setText(summary());
@@ -262,6 +273,18 @@ QString FreeSpacePage::summary() const {
     if (!runs_)
         return note_;
     QString text = Text(FreeSpaceText::Summary(runs_->totals(), choice_));
+    // Graphics are counted apart: their free bytes are no room for code.
+    if (const RomCheck* rom = runs_->rom(); rom != nullptr && !rom->parts().empty()) {
+        QStringList parts;
+        for (const LogPart& part : rom->parts()) {
+            const std::optional<FreeSpaceTotals> totals =
+                runs_->totalsIn(part.logBegin(), part.logBegin() + part.banks * BankSize,
+                                [this](std::int64_t block) { return loader_->get(block); });
+            parts.append(totals ? Text(FreeSpaceText::PartSummary(part.name, *totals))
+                                : Text(part.name) + QStringLiteral(": being read"));
+        }
+        text += QLatin1Char('\n') + parts.join(QStringLiteral("; "));
+    }
     if (!problem_.isEmpty())
         text += QLatin1Char('\n') + problem_;
     return text;

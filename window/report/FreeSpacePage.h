@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ public:
     void setLog(std::string nativePath, std::int64_t flagsOffset, std::int64_t length);
     // The ROM whose offsets and bytes each line gives; none unless set.
     void setRom(std::shared_ptr<const RomCheck> rom);
+
+    // Opens the flags to count, off the window's thread; it throws ScanError when they cannot
+    // be read. For several logs read as one; shown names the logs in notes.
+    using SourceOpener = std::function<std::shared_ptr<const FlagSource>()>;
+    void setSource(SourceOpener open);
 
     // Starts the count unless it runs or has ended well; nothing without a log.
     void start();
@@ -89,9 +95,7 @@ private:
     void showNote(const QString& note);
     void replaceList();
 
-    std::string path_;
-    std::int64_t flagsOffset_ = 0;
-    std::int64_t length_ = 0;
+    SourceOpener open_;
     std::shared_ptr<const RomCheck> rom_;
     FreeSpaceChoice choice_;
     std::shared_ptr<Progress> progress_;

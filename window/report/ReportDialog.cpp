@@ -1,9 +1,13 @@
 #include "window/report/ReportDialog.h"
 
+#include "scan/CombinedLogs.h"
 #include "scan/FreeRanges.h"
 #include "scan/FreeSpaceText.h"
+#include "scan/PathJoin.h"
 #include "scan/ReportText.h"
 #include "scan/RomReport.h"
+#include "scan/ScanError.h"
+#include "window/app/OpenedPath.h"
 #include "window/map/BankMapLayout.h"
 #include "window/map/BankMapView.h"
 #include "window/messages/DialogPresenter.h"
@@ -11,6 +15,7 @@
 #include "window/navigation/NativeName.h"
 #include "window/report/FreeSpaceModel.h"
 #include "window/report/FreeSpacePage.h"
+#include "window/report/LogFollower.h"
 #include "window/report/RangesModel.h"
 #include "window/report/ReportCopy.h"
 #include "window/report/ReportModel.h"
@@ -18,20 +23,27 @@
 #include "window/report/ReportSave.h"
 #include "window/report/ReportView.h"
 #include "window/report/ViewTabs.h"
+#include "window/scanning/ScanErrorMessage.h"
+#include "window/threads/BlockingCall.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -61,6 +73,11 @@ void FitMap(BankMapView& map, QSize room) {
     }
 }
 
+// A log added to the report is read to its end: the report stays open and usable meanwhile.
+bool KeepScanning(std::int64_t /*done*/, std::int64_t /*total*/) {
+    return true;
+}
+
 } // namespace
 
 ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
@@ -72,27 +89,7 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
       rangesView_(new ReportView(rangeRows(), this)), freeSpace_(new FreeSpacePage(this)),
       ownPresenter_(std::make_unique<DialogPresenter>()), presenter_(ownPresenter_.get()),
       copy_(std::make_unique<ReportCopy>(this, *presenter_)) {
-    // Each list is named for its view, so a screen reader says which one it reads.
-    view_->setAccessibleName(QStringLiteral("Banks"));
-    rangesView_->setAccessibleName(QStringLiteral("Ranges"));
-    view_->setObjectName(QStringLiteral("bankLines"));
-    rangesView_->setObjectName(QStringLiteral("rangeLines"));
-    freeSpace_->setRom(banks_->rom());
     setWindowTitle(model_->title());
-    connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
-    if (parts_->rom() != nullptr)
-        map_->setPadding(
-            [this](qint64 first, qint64 last) { return parts_->isPadding(first, last); });
-    // Each part's map numbers its banks from 0: a click shows the bank of the whole log.
-    for (std::size_t p = 0; p < parts_->partMaps().size(); ++p) {
-        BankMapView* part = parts_->partMaps()[p];
-        const qint64 first = parts_->bankRows()->parts()[p].firstBank;
-        connect(part, &BankMapView::bankClicked, this,
-                [this, first](qint64 bank) { showBank(first + bank); });
-        part->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(part, &QWidget::customContextMenuRequested, this,
-                [this, part](QPoint position) { openMenu(part, position); });
-    }
 
     logName_ = MakePlainLabel(QString(), this);
     logName_->setObjectName(QStringLiteral("logName"));
@@ -142,16 +139,7 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
               &ReportDialog::copyWithLogName);
     addAction(QStringLiteral("Select all"), "selectAllAction", &ReportDialog::selectAll,
               QKeySequence::SelectAll);
-    map_->setContextMenuPolicy(Qt::CustomContextMenu);
-    // A list gives the place in its viewport's coordinates.
-    connect(map_, &QWidget::customContextMenuRequested, this,
-            [this](QPoint position) { openMenu(map_, position); });
-    for (ReportView* list : {view_, rangesView_, freeSpace_->list()})
-        connectList(list);
-    connect(freeSpace_, &FreeSpacePage::listReplaced, this, [this](ReportView* list) {
-        connectList(list);
-        noteFreeSpaceOnMap();
-    });
+    setUpViews();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
@@ -199,8 +187,41 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     connect(&savePoll_, &QTimer::timeout, this, &ReportDialog::collectSave);
     buttons_ = buttons;
 
+    // Bringing in more logs: each session's log alone overstates what is free. Beside the
+    // dialog's buttons, not among them: the report keeps its own.
+    addLogs_ = new QPushButton(QStringLiteral("Add logs\u2026"), this);
+    addLogs_->setObjectName(QStringLiteral("addLogsButton"));
+    addLogs_->setAutoDefault(false);
+    connect(addLogs_, &QPushButton::clicked, this, &ReportDialog::chooseLogs);
+    removeLog_ = new QToolButton(this);
+    removeLog_->setObjectName(QStringLiteral("removeLogButton"));
+    removeLog_->setText(QStringLiteral("Remove log"));
+    removeLog_->setPopupMode(QToolButton::InstantPopup);
+    removeLog_->setMenu(new QMenu(removeLog_));
+    removeLog_->hide();
+    logsLine_ = MakePlainLabel(QString(), this);
+    logsLine_->setObjectName(QStringLiteral("reportLogs"));
+    logsLine_->setWordWrap(true);
+    logsLine_->hide();
+    changes_ = MakePlainLabel(QString(), this);
+    changes_->setObjectName(QStringLiteral("reportChanges"));
+    changes_->hide();
+    follower_ = new LogFollower(this);
+    connect(follower_, &LogFollower::logChanged, this, &ReportDialog::takeChangedLog);
+    connect(follower_, &LogFollower::logTrouble, this, &ReportDialog::takeLogTrouble);
+    notes_ = MakePlainLabel(QString(), this);
+    notes_->setObjectName(QStringLiteral("reportLogNotes"));
+    notes_->setWordWrap(true);
+    notes_->hide();
+    setAcceptDrops(true);
+    setTabOrder(save, addLogs_);
+    setTabOrder(addLogs_, removeLog_);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(logName_);
+    layout->addWidget(logsLine_);
+    layout->addWidget(changes_);
+    layout->addWidget(notes_);
     layout->addWidget(parts_->notes());
     if (parts_->split()) {
         // The whole log's map stays for the window's reach, but each part shows its own.
@@ -213,7 +234,11 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     layout->addWidget(view_);
     layout->addWidget(rangesView_);
     layout->addWidget(freeSpace_);
-    layout->addWidget(buttons);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(addLogs_);
+    bottom->addWidget(removeLog_);
+    bottom->addWidget(buttons, 1);
+    layout->addLayout(bottom);
 
     auto* copy = new QShortcut(QKeySequence::Copy, this);
     connect(copy, &QShortcut::activated, this, &ReportDialog::copyToClipboard);
@@ -227,6 +252,47 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
 
     fitToScreen();
     ok->setFocus();
+}
+
+// What the map and each list need of the dialog, for the first views and those that replace them.
+void ReportDialog::setUpViews() {
+    // Each list is named for its view, so a screen reader says which one it reads.
+    view_->setAccessibleName(QStringLiteral("Banks"));
+    rangesView_->setAccessibleName(QStringLiteral("Ranges"));
+    view_->setObjectName(QStringLiteral("bankLines"));
+    rangesView_->setObjectName(QStringLiteral("rangeLines"));
+    connect(map_, &BankMapView::bankClicked, this, &ReportDialog::showBank);
+    map_->setUsedText([this](qint64 bank) { return usedIn(bank); });
+    freeSpace_->setRom(banks_->rom());
+    map_->setNewlyUsed([this](qint64 first, qint64 last) {
+        // None until the report first follows its logs.
+        last = std::min<qint64>(last, newly_.size() - 1);
+        return first <= last && newly_.countUsed(first, last - first + 1) > 0;
+    });
+    // Padding is marked only in a ROM that was read: a log alone keeps its map as before.
+    if (const RomCheck* rom = parts_->rom(); rom != nullptr && rom->hasRom())
+        map_->setPadding(
+            [this](qint64 first, qint64 last) { return parts_->isPadding(first, last); });
+    // Each part's map numbers its banks from 0: a click shows the bank of the whole log.
+    for (std::size_t p = 0; p < parts_->partMaps().size(); ++p) {
+        BankMapView* part = parts_->partMaps()[p];
+        const qint64 first = parts_->bankRows()->parts()[p].firstBank;
+        connect(part, &BankMapView::bankClicked, this,
+                [this, first](qint64 bank) { showBank(first + bank); });
+        part->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(part, &QWidget::customContextMenuRequested, this,
+                [this, part](QPoint position) { openMenu(part, position); });
+    }
+    map_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A list gives the place in its viewport's coordinates.
+    connect(map_, &QWidget::customContextMenuRequested, this,
+            [this](QPoint position) { openMenu(map_, position); });
+    for (ReportView* list : {view_, rangesView_, freeSpace_->list()})
+        connectList(list);
+    connect(freeSpace_, &FreeSpacePage::listReplaced, this, [this](ReportView* list) {
+        connectList(list);
+        noteFreeSpaceOnMap();
+    });
 }
 
 // In the Free space view, the map says how many bytes of a cell's banks are free.
@@ -319,12 +385,427 @@ void ReportDialog::takeCheckedRom() {
 }
 
 void ReportDialog::setLog(const ShownLog& log) {
+    if (logs_.empty())
+        logs_.push_back({log, *banks_});
+    else
+        logs_.front().log = log;
+    openedBanks_.try_emplace(log.nativePath, logs_.front().banks);
+    if (logs_.size() > 1) {
+        combine();
+        return;
+    }
     log_ = log;
     logName_->setText(log.name);
     logName_->setToolTip(log.path);
     logName_->setVisible(!log.name.isEmpty());
     freeSpace_->setLog(log.nativePath, banks_->layout().flagsOffset, banks_->length());
     fitToScreen(); // with the name's line, or without it
+}
+
+void ReportDialog::setLogChooser(LogChooser chooser) {
+    chooser_ = std::move(chooser);
+}
+
+void ReportDialog::setLogScan(LogScan scan) {
+    scan_ = std::move(scan);
+    follower_->setScan(scan_ ? scan_ : LogScan(&ScanBanks));
+}
+
+void ReportDialog::chooseLogs() {
+    if (chooser_) {
+        addLogs(chooser_(this));
+        return;
+    }
+    // Only names are asked for here: the files are examined and read on the reading's thread.
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Add logs"), QString(),
+        QStringLiteral("Code/data logs (*.cdl *.CDL);;All files (*)"));
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(chosen.size()));
+    for (const QString& path : chosen)
+        paths.push_back(NativeFromText(path));
+    addLogs(paths);
+}
+
+// What the reading's thread gives back for one path.
+struct ReportDialog::Reading {
+    std::string path;
+    std::optional<BankMap> banks;
+    QString problem;
+};
+
+void ReportDialog::addLogs(const std::vector<std::string>& paths) {
+    if (paths.empty())
+        return;
+    if (reading_) {
+        problems_.append(
+            QStringLiteral("Logs not added: the logs added before are still being read"));
+        showLogs();
+        return;
+    }
+    std::vector<std::string> fresh;
+    for (const std::string& path : paths) {
+        const bool known =
+            std::any_of(logs_.begin(), logs_.end(),
+                        [&](const ReportLog& log) { return log.log.nativePath == path; }) ||
+            std::find(fresh.begin(), fresh.end(), path) != fresh.end();
+        if (known)
+            problems_.append(QStringLiteral("%1 is in the report already").arg(ShownText(path)));
+        else
+            fresh.push_back(path);
+    }
+    if (fresh.empty()) {
+        showLogs();
+        return;
+    }
+    LogScan scan = scan_ ? scan_ : LogScan(&ScanBanks);
+    try {
+        reading_ = std::make_unique<BlockingCall<std::vector<std::shared_ptr<Reading>>>>(
+            [scan, fresh] {
+                std::vector<std::shared_ptr<Reading>> readings;
+                for (const std::string& path : fresh) {
+                    auto reading = std::make_shared<Reading>();
+                    reading->path = path;
+                    try {
+                        const OpenedPath opened = ResolveOpenedPath(path);
+                        if (!opened.error.isEmpty())
+                            reading->problem = opened.error;
+                        else if (opened.log.empty())
+                            reading->problem =
+                                QStringLiteral("Cannot add %1: it is a folder, not a log")
+                                    .arg(ShownText(path));
+                        else if (reading->path = JoinPath(opened.folder, opened.log);
+                                 !(reading->banks = scan(opened.folder, opened.log, KeepScanning)))
+                            reading->problem = QStringLiteral("Cannot add %1: its scan stopped")
+                                                   .arg(ShownText(path));
+                    } catch (const ScanError& error) {
+                        reading->problem = DescribeScanError(error);
+                    } catch (const std::bad_alloc&) {
+                        reading->problem =
+                            QStringLiteral("Cannot add %1: not enough memory").arg(ShownText(path));
+                    }
+                    readings.push_back(std::move(reading));
+                }
+                return readings;
+            },
+            this, [this] { takeReading(); });
+    } catch (const std::system_error& error) {
+        problems_.append(
+            QStringLiteral("Logs not added: %1").arg(QString::fromLocal8Bit(error.what())));
+        showLogs();
+        return;
+    }
+    addLogs_->setEnabled(false);
+    notes_->setText(fresh.size() == 1
+                        ? QStringLiteral("Reading %1\u2026").arg(ShownText(fresh.front()))
+                        : QStringLiteral("Reading %1 logs\u2026").arg(fresh.size()));
+    notes_->show();
+}
+
+void ReportDialog::takeReading() {
+    if (!reading_ || !reading_->returned())
+        return;
+    std::vector<std::shared_ptr<Reading>> readings;
+    try {
+        readings = reading_->take();
+    } catch (const std::exception& error) {
+        problems_.append(
+            QStringLiteral("Logs not added: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
+    reading_.reset();
+    addLogs_->setEnabled(true);
+    bool added = false;
+    for (const std::shared_ptr<Reading>& reading : readings) {
+        if (!reading->banks) {
+            problems_.append(reading->problem);
+            continue;
+        }
+        if (std::any_of(logs_.begin(), logs_.end(), [&](const ReportLog& log) {
+                return log.log.nativePath == reading->path;
+            })) {
+            problems_.append(
+                QStringLiteral("%1 is in the report already").arg(ShownText(reading->path)));
+            continue;
+        }
+        const QString shown = ShownText(reading->path);
+        const QString name = ShownText(NativeString(FileSystemPath(reading->path).filename()));
+        openedBanks_.try_emplace(reading->path, *reading->banks);
+        logs_.push_back({{shown, name, reading->path}, std::move(*reading->banks)});
+        added = true;
+    }
+    if (added)
+        combine();
+    else
+        showLogs();
+}
+
+void ReportDialog::addLog(const ShownLog& log, BankMap banks) {
+    if (logs_.empty())
+        logs_.push_back({log_, *banks_});
+    openedBanks_.try_emplace(log.nativePath, banks);
+    logs_.push_back({log, std::move(banks)});
+    combine();
+}
+
+void ReportDialog::removeLog(int index) {
+    if (logs_.size() < 2 || index < 0 || index >= static_cast<int>(logs_.size()))
+        return;
+    troubles_.erase(logs_[static_cast<std::size_t>(index)].log.nativePath);
+    logs_.erase(logs_.begin() + index);
+    combine();
+}
+
+// The report of its logs: one log's own map, as it was scanned; several logs' combined.
+void ReportDialog::combine() {
+    if (logs_.size() == 1) {
+        log_ = logs_.front().log;
+        replaceBanks(logs_.front().banks);
+    } else {
+        std::vector<BankMap> maps;
+        maps.reserve(logs_.size());
+        QStringList paths;
+        QStringList names;
+        for (const ReportLog& log : logs_) {
+            maps.push_back(log.banks);
+            paths.append(log.log.path);
+            names.append(log.log.name);
+        }
+        log_ = {paths.join(QLatin1Char('\n')), names.join(QStringLiteral(", ")), {}};
+        replaceBanks(CombineBanks(maps));
+    }
+    showLogs();
+}
+
+// The names line, the notes, and the menu to take a log out.
+void ReportDialog::showLogs() {
+    const bool several = logs_.size() > 1;
+    logName_->setText(log_.name);
+    logName_->setToolTip(log_.path);
+    logName_->setVisible(!several && !log_.name.isEmpty());
+    QStringList names;
+    for (const ReportLog& log : logs_)
+        names.append(log.log.name);
+    logsLine_->setText(
+        QStringLiteral("%1 logs: %2").arg(logs_.size()).arg(names.join(QStringLiteral(", "))));
+    logsLine_->setToolTip(log_.path);
+    logsLine_->setVisible(several);
+    const QString notes = logNotes();
+    notes_->setText(notes);
+    notes_->setVisible(!notes.isEmpty());
+    QMenu* menu = removeLog_->menu();
+    menu->clear();
+    for (std::size_t i = 0; i < logs_.size(); ++i) {
+        QAction* action = menu->addAction(logs_[i].log.name);
+        connect(action, &QAction::triggered, this, [this, i] { removeLog(static_cast<int>(i)); });
+    }
+    removeLog_->setVisible(several);
+    findNewlyUsed();
+    map_->update();
+    const QString changes = changesLine();
+    changes_->setText(changes);
+    changes_->setVisible(!changes.isEmpty());
+    follow();
+}
+
+QString ReportDialog::logNotes() const {
+    QStringList notes;
+    for (const auto& [path, trouble] : troubles_)
+        notes.append(trouble);
+    notes += problems_;
+    if (logs_.size() > 1) {
+        std::int64_t longest = 0;
+        for (const ReportLog& log : logs_)
+            longest = std::max(longest, log.banks.length());
+        for (const ReportLog& log : logs_)
+            if (log.banks.length() < longest)
+                notes.append(QStringLiteral("%1 is shorter than the longest log (%2 of %3 banks): "
+                                            "its missing bytes count as never accessed")
+                                 .arg(log.log.name)
+                                 .arg(log.banks.size())
+                                 .arg((longest + BankSize - 1) / BankSize));
+    }
+    return notes.join(QLatin1Char('\n'));
+}
+
+// "used in saga-2.cdl, saga-3.cdl" for a bank of a report of several logs.
+QString ReportDialog::usedIn(qint64 bank) const {
+    const QString newly = isNewlyUsed(bank) ? QStringLiteral(", newly used") : QString();
+    if (logs_.size() < 2)
+        return newly.isEmpty() ? QString() : QStringLiteral("used") + newly;
+    QStringList names;
+    for (const ReportLog& log : logs_)
+        if (bank < log.banks.size() && log.banks.isUsed(bank))
+            names.append(log.log.name);
+    return QStringLiteral("used in %1").arg(names.join(QStringLiteral(", "))) + newly;
+}
+
+bool ReportDialog::isNewlyUsed(qint64 bank) const {
+    return bank >= 0 && bank < newly_.size() && newly_.isUsed(bank);
+}
+
+qint64 ReportDialog::newlyUsedCount() const {
+    return newly_.countUsed();
+}
+
+// Banks used now that no log had used when it joined the report.
+void ReportDialog::findNewlyUsed() {
+    newly_ = BankMap::ForLog(banks_->length());
+    for (qint64 bank = 0; bank < banks_->size(); ++bank) {
+        if (!banks_->isUsed(bank))
+            continue;
+        const bool before = std::any_of(logs_.begin(), logs_.end(), [&](const ReportLog& log) {
+            const auto opened = openedBanks_.find(log.log.nativePath);
+            return opened == openedBanks_.end() ||
+                   (bank < opened->second.size() && opened->second.isUsed(bank));
+        });
+        if (!before)
+            newly_.markUsed(bank);
+    }
+}
+
+QString ReportDialog::changesLine() const {
+    const qint64 newly = newlyUsedCount();
+    if (newly == 0)
+        return {};
+    return QStringLiteral("%1 newly used since %2")
+        .arg(newly == 1 ? QStringLiteral("1 bank") : QStringLiteral("%1 banks").arg(newly),
+             opened_.toString(QStringLiteral("HH:mm")));
+}
+
+void ReportDialog::takeChangedLog(const std::string& path, const BankMap& banks) {
+    for (ReportLog& log : logs_)
+        if (log.log.nativePath == path) {
+            log.banks = banks;
+            combine();
+            return;
+        }
+}
+
+void ReportDialog::takeLogTrouble(const std::string& path, const QString& problem) {
+    if (problem.isEmpty())
+        troubles_.erase(path);
+    else
+        troubles_[path] = problem;
+    showLogs();
+}
+
+// Only while the report is shown, and only its logs now.
+void ReportDialog::follow() {
+    std::vector<std::string> paths;
+    if (isVisible())
+        for (const ReportLog& log : logs_)
+            if (!log.log.nativePath.empty())
+                paths.push_back(log.log.nativePath);
+    follower_->follow(paths);
+}
+
+void ReportDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    follow();
+}
+
+void ReportDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    follower_->stop();
+}
+
+// New views of new verdicts, in the places of the old ones: the view shown, the places the lists
+// were scrolled to and their current lines stay where the lines still exist.
+void ReportDialog::replaceBanks(BankMap banks) {
+    copy_->cancel(); // its worker reads the models that go
+    QWidget* focused = focusWidget();
+    const bool listFocused =
+        focused == view_ || focused == rangesView_ || focused == freeSpace_->list();
+    const View view = shownView();
+    const int scrolled[] = {view_->verticalScrollBar()->value(),
+                            rangesView_->verticalScrollBar()->value()};
+    const qint64 current[] = {view_->currentRow(), rangesView_->currentRow()};
+    const RowSelection selected[] = {view_->selection(), rangesView_->selection()};
+    const std::int64_t oldBanks = banks_->size();
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    const int notesAt = box->indexOf(parts_->notes());
+    const FreeSpaceChoice choice = freeSpace_->choice();
+    delete freeSpace_;
+    delete view_;
+    delete rangesView_;
+    delete map_;
+    delete parts_->notes();
+    parts_.reset(); // its part maps first, then the lines they read
+    ranges_.reset();
+    model_.reset();
+
+    banks_ = std::make_shared<const BankMap>(std::move(banks));
+    parts_ = std::make_unique<ReportParts>(banks_, this);
+    model_ = std::make_unique<const ReportModel>(banks_);
+    ranges_ = std::make_unique<const RangesModel>(banks_, parts_->wholeRom());
+    map_ = new BankMapView(*banks_, this);
+    view_ = new ReportView(bankRows(), this);
+    rangesView_ = new ReportView(rangeRows(), this);
+    freeSpace_ = new FreeSpacePage(this);
+    freeSpace_->setChoice(choice);
+    setUpViews();
+    box->insertWidget(notesAt, parts_->notes());
+    if (parts_->split()) {
+        map_->hide();
+        box->insertWidget(notesAt + 1, parts_->maps());
+    } else {
+        box->insertWidget(notesAt + 1, map_);
+    }
+    box->insertWidget(notesAt + 3, view_);
+    box->insertWidget(notesAt + 4, rangesView_);
+    box->insertWidget(notesAt + 5, freeSpace_);
+    setTabOrder(map_, views_);
+    setTabOrder(views_, view_);
+    setTabOrder(view_, rangesView_);
+    setTabOrder(rangesView_, freeSpace_);
+    setTabOrder(freeSpace_, static_cast<QDialogButtonBox*>(buttons_)->button(QDialogButtonBox::Ok));
+    setWindowTitle(model_->title());
+    if (logs_.size() > 1) {
+        std::vector<std::string> paths;
+        paths.reserve(logs_.size());
+        for (const ReportLog& log : logs_)
+            paths.push_back(log.log.nativePath);
+        freeSpace_->setSource([paths] {
+            std::vector<std::shared_ptr<const FlagSource>> sources;
+            sources.reserve(paths.size());
+            for (const std::string& path : paths)
+                sources.push_back(OpenLogFlags(path));
+            return std::shared_ptr<const FlagSource>(
+                std::make_shared<const CombinedFlags>(std::move(sources)));
+        });
+    } else {
+        freeSpace_->setLog(log_.nativePath, banks_->layout().flagsOffset, banks_->length());
+    }
+    view_->setVisible(view == BanksView);
+    rangesView_->setVisible(view == RangesView);
+    freeSpace_->setVisible(view == FreeSpaceView);
+    ReportView* lists[] = {view_, rangesView_};
+    for (int i = 0; i < 2; ++i) {
+        if (current[i] >= 0 && current[i] < lists[i]->rowCount())
+            lists[i]->setCurrentRow(current[i], false);
+        lists[i]->keepSelection(selected[i]);
+        lists[i]->verticalScrollBar()->setValue(scrolled[i]);
+    }
+    if (view == FreeSpaceView)
+        freeSpace_->start();
+    noteFreeSpaceOnMap();
+    if (oldBanks != banks_->size())
+        fitToScreen();
+    if (listFocused)
+        shownList()->setFocus();
+}
+
+void ReportDialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedPaths(*event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void ReportDialog::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = DroppedPaths(*event->mimeData());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    addLogs(paths);
 }
 
 void ReportDialog::setPresenter(MessagePresenter* presenter) {
@@ -376,9 +857,12 @@ void ReportDialog::fitToScreen() {
     const int maxHeight = available.height() * 4 / 5;
     const int maxWidth = available.width() * 4 / 5;
     const int chrome =
-        buttons_->sizeHint().height() + spacing + margins.top() + margins.bottom() +
-        views_->sizeHint().height() + spacing +
+        std::max(buttons_->sizeHint().height(), addLogs_->sizeHint().height()) + spacing +
+        margins.top() + margins.bottom() + views_->sizeHint().height() + spacing +
         (logName_->isVisibleTo(this) ? logName_->sizeHint().height() + spacing : 0) +
+        (logsLine_->isVisibleTo(this) ? logsLine_->sizeHint().height() + spacing : 0) +
+        (notes_->isVisibleTo(this) ? notes_->sizeHint().height() + spacing : 0) +
+        (changes_->isVisibleTo(this) ? changes_->sizeHint().height() + spacing : 0) +
         (parts_->notes()->isVisibleTo(this) ? parts_->notes()->sizeHint().height() + spacing : 0);
 
     // The map may take the height that the chrome and a few lines leave, and the width inside the
@@ -504,7 +988,9 @@ void WriteInParts(std::int64_t count, const std::function<void(const std::string
 
 // What a save of the view shown writes, made on the save's own thread from what it holds.
 SaveContent ReportDialog::saveContent(SaveFormat format) const {
-    const std::string logPath = log_.path.toStdString();
+    // Several logs' paths go on the one line of the head.
+    const std::string logPath =
+        QString(log_.path).replace(QLatin1Char('\n'), QStringLiteral("; ")).toStdString();
     constexpr std::string_view CsvBreak = "\r\n";
     if (shownView() == FreeSpaceView) {
         std::shared_ptr<const FreeSpaceRuns> runs = freeSpace_->runs();
@@ -556,19 +1042,14 @@ void ReportDialog::saveTo(const QString& path, SaveFormat format) {
     if (save_)
         return;
     if (shownView() == FreeSpaceView && !freeSpace_->runs()) {
-        presenter_->showError(
-            this, QStringLiteral("Cannot save %1: %2").arg(path, freeSpace_->summary()));
-        Q_EMIT saveEnded(false);
+        failSave(path, freeSpace_->summary());
         return;
     }
     try {
         save_ = std::make_unique<BlockingCall<QString>>(
             [path, content = saveContent(format)] { return SaveFileWhole(path, content); });
     } catch (const std::system_error& error) {
-        presenter_->showError(
-            this,
-            QStringLiteral("Cannot save %1: %2").arg(path, QString::fromLocal8Bit(error.what())));
-        Q_EMIT saveEnded(false);
+        failSave(path, QString::fromLocal8Bit(error.what()));
         return;
     }
     savePath_ = path;
@@ -583,9 +1064,17 @@ void ReportDialog::collectSave() {
     savePoll_.stop();
     const QString failure = save_->take();
     save_.reset();
-    if (!failure.isEmpty())
-        presenter_->showError(this, QStringLiteral("Cannot save %1: %2").arg(savePath_, failure));
-    Q_EMIT saveEnded(failure.isEmpty());
+    if (failure.isEmpty())
+        Q_EMIT saveEnded(true);
+    else
+        failSave(savePath_, failure);
+}
+
+// The target as typed, with what would hide or fake part of its name escaped, as every name shows.
+void ReportDialog::failSave(const QString& path, const QString& reason) {
+    presenter_->showError(this,
+                          QStringLiteral("Cannot save %1: %2").arg(EscapeMisleading(path), reason));
+    Q_EMIT saveEnded(false);
 }
 
 void ReportDialog::selectAll() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/BankMap.h"
+#include "scan/BankScan.h"
 #include "scan/Rom.h"
 #include "window/messages/MessagePresenter.h"
 #include "window/report/ReportCopy.h"
@@ -8,18 +9,27 @@
 #include "window/threads/BlockingCall.h"
 
 #include <QDialog>
+#include <QStringList>
+#include <QTime>
 #include <QTimer>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class QLabel;
-class QPushButton;
-class QTimer;
 class QMenu;
+class QPushButton;
 class QTabBar;
+class QToolButton;
 
 namespace banksift {
 
 class BankMapView;
+class LogFollower;
 class FreeSpacePage;
 class RangesModel;
 class ReportParts;
@@ -84,6 +94,43 @@ public:
     // is; does nothing when a view lists no bank.
     void showBank(qint64 bank);
 
+    // One log of the report, with its own verdicts.
+    struct ReportLog {
+        ShownLog log;
+        BankMap banks;
+    };
+    // The logs of the report, the one it was opened with first; with several, a bank is unused
+    // only when every log calls it unused, and a byte free only when zero in every log.
+    const std::vector<ReportLog>& logs() const { return logs_; }
+
+    // Where "Add logs…" asks for logs: the native paths chosen, none when the user cancels. The
+    // platform's own file dialog unless set.
+    using LogChooser = std::function<std::vector<std::string>(QWidget* parent)>;
+    void setLogChooser(LogChooser chooser);
+    // How logs that are added are read; ScanBanks unless set.
+    using LogScan = std::function<std::optional<BankMap>(
+        std::string_view directory, std::string_view name, const ScanProgress& progress)>;
+    void setLogScan(LogScan scan);
+
+    // Reads the logs at the native paths off the window's thread and adds them to the report;
+    // a log that cannot be added is said so in the report, which keeps what it shows.
+    void addLogs(const std::vector<std::string>& paths);
+    // Adds a log already read.
+    void addLog(const ShownLog& log, BankMap banks);
+    // Takes the log at index out of the report; the last one stays.
+    void removeLog(int index);
+    // True from addLogs until its logs are read.
+    bool readingLogs() const noexcept { return reading_ != nullptr; }
+    // What the report says of its logs: those it could not add, and those shorter than others.
+    QString logNotes() const;
+
+    // While the report is shown it follows its logs: one written again is read again, off the
+    // window's thread, and the views show its new verdicts in place. Banks used now that no log
+    // had used when it joined the report count as newly used.
+    qint64 newlyUsedCount() const;
+    bool isNewlyUsed(qint64 bank) const;
+    // "3 banks newly used since 14:02"; empty while none is.
+    QString changesLine() const;
     // The ROM that "ROM…" chose and checked, none for "No ROM"; empty until then.
     std::shared_ptr<const RomCheck> chosenRom() const { return chosenRom_; }
 
@@ -96,11 +143,29 @@ public:
 
     FreeSpacePage& freeSpace() const { return *freeSpace_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 Q_SIGNALS:
     // Once for each save that was begun.
     void saveEnded(bool saved);
 
 private:
+    struct Reading;
+    void chooseLogs();
+    void takeReading();
+    void combine();
+    void replaceBanks(BankMap banks);
+    void setUpViews();
+    void showLogs();
+    void follow();
+    void findNewlyUsed();
+    void takeChangedLog(const std::string& path, const BankMap& banks);
+    void takeLogTrouble(const std::string& path, const QString& problem);
+    QString usedIn(qint64 bank) const;
     // The lines each view shows: the parts' when the log is in parts.
     const ReportRows& bankRows() const;
     const ReportRows& rangeRows() const;
@@ -110,6 +175,7 @@ private:
     void watchRom();
     SaveContent saveContent(SaveFormat format) const;
     void collectSave();
+    void failSave(const QString& path, const QString& reason);
     void openMenu(QWidget* widget, QPoint position);
     void connectList(ReportView* list);
     bool readsLog() const;
@@ -135,6 +201,22 @@ private:
     std::unique_ptr<MessagePresenter> ownPresenter_;
     MessagePresenter* presenter_;
     std::unique_ptr<ReportCopy> copy_; // ends its worker before the models go
+
+    std::vector<ReportLog> logs_;
+    QStringList problems_; // logs that could not be added, newest last
+    LogChooser chooser_;
+    LogScan scan_;
+    std::unique_ptr<BlockingCall<std::vector<std::shared_ptr<Reading>>>> reading_;
+    QLabel* logsLine_ = nullptr;
+    QLabel* notes_ = nullptr;
+    QPushButton* addLogs_ = nullptr;
+    QToolButton* removeLog_ = nullptr;
+    QLabel* changes_ = nullptr;
+    LogFollower* follower_ = nullptr;
+    std::map<std::string, BankMap> openedBanks_; // each log's verdicts when it joined the report
+    std::map<std::string, QString> troubles_;    // what is wrong with a followed log now
+    QTime opened_ = QTime::currentTime();
+    BankMap newly_; // the banks newly used, as used ones
     QPushButton* romButton_ = nullptr;
     QMenu* romMenu_ = nullptr;
     std::unique_ptr<BlockingCall<RomCheck>> romCheck_; // left to end alone if the dialog goes

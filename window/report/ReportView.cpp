@@ -133,6 +133,19 @@ void ReportView::selectAll() {
     announceSelection();
 }
 
+void ReportView::keepSelection(const RowSelection& selection) {
+    selection_.clear();
+    for (const auto& [first, last] : selection.runs()) {
+        if (first >= rowCount())
+            break;
+        selection_.setAnchor(first);
+        selection_.stretchTo(std::min(last, rowCount() - 1));
+    }
+    if (current_ >= 0)
+        selection_.setAnchor(current_);
+    viewport()->update();
+}
+
 void ReportView::clearSelection() {
     selection_.clear();
     if (current_ >= 0)

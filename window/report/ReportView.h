@@ -47,6 +47,9 @@ public:
     bool isSelected(qint64 row) const noexcept { return selection_.contains(row); }
     void selectAll();
     void clearSelection();
+    // The rows of selection that this view has, selected as they were there; said to no one, as
+    // the view's lines were made anew under the user.
+    void keepSelection(const RowSelection& selection);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -123,6 +123,51 @@ private Q_SLOTS:
         QCOMPARE(presenter.errors, QStringList());
     }
 
+    // Several logs, as arguments or in one drop: the first is chosen and its report shown at
+    // once, with the others to be read into it; a folder first shows no report.
+    void severalLogsOpenOneReport() {
+        const std::string a =
+            QFile::encodeName(folder->filePath(QStringLiteral("games/a.cdl"))).toStdString();
+        const std::string b =
+            QFile::encodeName(folder->filePath(QStringLiteral("games/b.cdl"))).toStdString();
+        const std::string start =
+            QFile::encodeName(folder->filePath(QStringLiteral("start.cdl"))).toStdString();
+        for (const char* way : {"argument", "drop"}) {
+            openForm();
+            if (QLatin1String(way) == QLatin1String("argument")) {
+                const WindowCommand command = ParseWindowArguments(std::vector{b, a, start});
+                QVERIFY(command.path);
+                form->openPaths(*command.path, command.more);
+            } else {
+                QMimeData data;
+                data.setUrls(
+                    {QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(b))),
+                     QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(a))),
+                     QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(start)))});
+                auto* target = form->findChild<QWidget*>("Dir1");
+                const QPoint at = target->rect().center();
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &enter);
+                QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(target, &drop);
+                QVERIFY2(drop.isAccepted(), way);
+            }
+            QTRY_COMPARE(presenter.moreLogs.size(), 1);
+            QCOMPARE(chosenLog(), QStringLiteral("b.cdl"));
+            QCOMPARE(presenter.logs.front().name, QStringLiteral("b.cdl"));
+            QCOMPARE(presenter.moreLogs.front(), (QList<std::string>{a, start}));
+            QCOMPARE(presenter.errors, QStringList());
+            form.reset();
+            presenter = {};
+        }
+        openForm();
+        form->openPaths(QFile::encodeName(folder->filePath(QStringLiteral("games"))).toStdString(),
+                        {a});
+        QTRY_COMPARE(chosenLog(), QStringLiteral("a.cdl"));
+        QTest::qWait(50);
+        QVERIFY(presenter.reports.isEmpty());
+    }
+
     // The program's options, and the path it opens: the first, even one that starts with "-"
     // after "--"; any other option is refused.
     void argumentsAskForPathHelpOrVersion_data() {
@@ -134,7 +179,7 @@ private Q_SLOTS:
         const QString none = QStringLiteral("none");
         QTest::newRow("none") << QStringList{} << open << none;
         QTest::newRow("one") << QStringList{"game.cdl"} << open << "game.cdl";
-        QTest::newRow("two: the first counts")
+        QTest::newRow("two: the first opens, the second joins its report")
             << QStringList{"game.cdl", "other"} << open << "game.cdl";
         QTest::newRow("after --") << QStringList{"--", "-odd.cdl"} << open << "-odd.cdl";
         QTest::newRow("-- after a path") << QStringList{"a.cdl", "--", "--help"} << open << "a.cdl";
@@ -162,6 +207,14 @@ private Q_SLOTS:
                  path);
         if (command.action == WindowCommand::Action::Refuse)
             QCOMPARE(QString::fromStdString(command.refused), arguments.first());
+        // The paths after the first, which join its report.
+        QStringList more;
+        for (const std::string& argument : command.more)
+            more.append(QString::fromStdString(argument));
+        const QByteArray tag = QTest::currentDataTag();
+        QCOMPARE(more, tag.startsWith("two")                  ? QStringList{"other"}
+                       : tag == QByteArray("-- after a path") ? QStringList{"--help"}
+                                                              : QStringList());
     }
 
     // A log whose name is not UTF-8 is chosen by its own bytes, from an argument or a drop.

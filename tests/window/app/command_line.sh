@@ -27,10 +27,10 @@ check() {
     done
 }
 
-check "--help" 0 'Usage: banksift \[LOG | FOLDER\]' '' --help
-check "-h after a path" 0 'Usage: banksift \[LOG | FOLDER\]' '' game.cdl -h
+check "--help" 0 'Usage: banksift \[LOG | FOLDER\] \[LOG...\]' '' --help
+check "-h after a path" 0 'Usage: banksift \[LOG | FOLDER\] \[LOG...\]' '' game.cdl -h
 check "--version" 0 'banksift 1.00' '' --version
 check "an unknown option" 2 '' "banksift: unknown option '-odd.cdl'" -odd.cdl
-check "a toolkit's option" 2 '' 'Usage: banksift \[LOG | FOLDER\]' -style fusion
+check "a toolkit's option" 2 '' 'Usage: banksift \[LOG | FOLDER\] \[LOG...\]' -style fusion
 echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -5,8 +5,9 @@
 # expects. With "scan", the folder holds one log whose reads never return: a scan is started
 # from the keyboard, and the signal comes once the read is under way and the progress dialog is
 # up. With "argument", the program is given a log on the stalled mount, whose every look never
-# returns: the window must still say that the log does not answer before the signal comes.
-# Usage: terminate_during_scan.sh BANKSIFT STALLED_READS XVFB XDOTOOL TERM|INT|HUP [scan|argument]
+# returns: the window must still say that the log does not answer before the signal comes. With
+# "rom", a scan as with "scan", but the log reads well and the ROM beside it never returns.
+# Usage: terminate_during_scan.sh BANKSIFT STALLED_READS XVFB XDOTOOL TERM|INT|HUP [scan|argument|rom]
 set -euo pipefail
 banksift=$1 stalledReads=$2 xvfb=${3:-} xdotool=${4:-} signal=${5:-TERM} mode=${6:-scan}
 if [ ! -x "$xvfb" ] || [ ! -x "$xdotool" ] || ! command -v xauth >/dev/null ||
@@ -40,8 +41,13 @@ if [ "$mode" = argument ]; then
 else
     log="$folder/home/stalled.cdl"
     head -c 1M /dev/zero >"$log"
-    export BANKSIFT_STALLED_LOG="$log"
-    reached="$log.reached"
+    stalled=$log
+    if [ "$mode" = rom ]; then
+        stalled="$folder/home/stalled.bin"
+        head -c 1M /dev/zero >"$stalled"
+    fi
+    export BANKSIFT_STALLED_LOG="$stalled"
+    reached="$stalled.reached"
     arguments=()
 fi
 # A shell's wait gives 128 + n for an exit with that status and for a death by signal n alike; the

@@ -80,14 +80,21 @@ private Q_SLOTS:
         QPalette light;
         light.setColor(QPalette::Base, Qt::white);
         light.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
-        QPalette darker; // used and unused only 1.6:1 apart in the palette itself
-        darker.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-        darker.setColor(QPalette::WindowText, QColor(0xD0, 0xD0, 0xD0));
-        darker.setColor(QPalette::Base, QColor(0x2B, 0x2B, 0x2B));
-        darker.setColor(QPalette::Highlight, QColor(0x4A, 0x55, 0x6A));
-        darker.setColor(QPalette::Mid, QColor(0x40, 0x40, 0x40));
+        QPalette darker; // qt6ct's "darker": base and highlight only 1.59:1 apart
+        darker.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
+        darker.setColor(QPalette::WindowText, Qt::white);
+        darker.setColor(QPalette::Base, QColor(0x3D, 0x3D, 0x3D));
+        darker.setColor(QPalette::Highlight, QColor(0x12, 0x60, 0x8A));
+        darker.setColor(QPalette::Mid, QColor(0x4A, 0x49, 0x47));
+        QPalette muddy = darker; // a dark palette whose highlight is nearly its base
+        muddy.setColor(QPalette::Base, QColor(0x2B, 0x2B, 0x2B));
+        muddy.setColor(QPalette::Highlight, QColor(0x4A, 0x55, 0x6A));
+        QPalette pale = light; // a light palette whose highlight is nearly its base
+        pale.setColor(QPalette::Highlight, QColor(0xA0, 0xC8, 0xF0));
         QTest::newRow("light") << light;
+        QTest::newRow("light, highlight near base") << pale;
         QTest::newRow("qt6ct darker") << darker;
+        QTest::newRow("dark, highlight near base") << muddy;
     }
 
     void cellsKeepApartInAnyPalette() {

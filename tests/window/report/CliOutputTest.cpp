@@ -115,6 +115,11 @@ private Q_SLOTS:
     }
 
     void sameAsTheViewsCopy() {
+#if defined(__SANITIZE_THREAD__)
+        // Qt starts a child by a vfork whose child runs in this process's memory until its exec;
+        // ThreadSanitizer's own state is changed there, and it ends the test at its next thread.
+        QSKIP("ThreadSanitizer cannot follow the children that QProcess starts");
+#endif
         QFETCH(QByteArray, log);
         const LogFolder folder;
         compareViews(folder.nativePath(), folder.write(QStringLiteral("game.cdl"), log), {});

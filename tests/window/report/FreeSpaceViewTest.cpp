@@ -94,15 +94,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("view");
         QTest::addColumn<QStringList>("stops");
         QTest::newRow("Banks") << int(ReportDialog::BanksView)
-                               << QStringList{"bankMap", "reportViews", "bankLines", "okButton",
-                                              "saveAsButton"};
+                               << QStringList{"bankMap",  "reportViews",  "bankLines",
+                                              "okButton", "saveAsButton", "addLogsButton"};
         QTest::newRow("Ranges") << int(ReportDialog::RangesView)
-                                << QStringList{"bankMap", "reportViews", "rangeLines", "okButton",
-                                               "saveAsButton"};
+                                << QStringList{"bankMap",  "reportViews",  "rangeLines",
+                                               "okButton", "saveAsButton", "addLogsButton"};
         QTest::newRow("Free space")
             << int(ReportDialog::FreeSpaceView)
-            << QStringList{"bankMap",   "reportViews", "freeRunSize", "freeBankSize",
-                           "freeLines", "okButton",    "saveAsButton"};
+            << QStringList{"bankMap",   "reportViews", "freeRunSize",  "freeBankSize",
+                           "freeLines", "okButton",    "saveAsButton", "addLogsButton"};
     }
 
     void tabGoesTopToBottom() {
@@ -282,23 +282,31 @@ private Q_SLOTS:
     void failedSaveSaysWhereAndWhy() {
         const Shown shown = show(ThreeBanks());
         folder.write(QStringLiteral("plain"), "not a folder");
-        QStringList targets{folder.filePath(QStringLiteral("plain/saved.csv"))};
+        // Each target beside the text its message shows it as.
+        QList<std::pair<QString, QString>> targets{
+            {folder.filePath(QStringLiteral("plain/saved.csv")),
+             folder.filePath(QStringLiteral("plain/saved.csv"))},
+            // A folder that is not there, whose override would show the name backwards.
+            {folder.filePath(QStringLiteral("gone\u202E/vsc.txt")),
+             folder.filePath(QStringLiteral("gone\\u202E/vsc.txt"))},
+        };
 #ifndef _WIN32
         // Root writes into any folder; others meet a folder without write permission.
         if (::geteuid() != 0) {
             const QString readOnly = folder.makeFolder(QStringLiteral("read-only"));
             QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            targets.append(folder.filePath(QStringLiteral("read-only/saved.csv")));
+            targets.append({folder.filePath(QStringLiteral("read-only/saved.csv")),
+                            folder.filePath(QStringLiteral("read-only/saved.csv"))});
         }
 #endif
-        for (const QString& target : targets) {
+        for (const auto& [target, shownTarget] : targets) {
             presenter.errors.clear();
             QSignalSpy ended(shown.dialog.get(), &ReportDialog::saveEnded);
             shown.dialog->saveTo(target, ReportDialog::SaveFormat::Csv);
             QTRY_COMPARE(ended.size(), 1);
             QCOMPARE(ended.at(0).at(0).toBool(), false);
             QCOMPARE(presenter.errors.size(), 1);
-            const QString prefix = QStringLiteral("Cannot save %1: ").arg(target);
+            const QString prefix = QStringLiteral("Cannot save %1: ").arg(shownTarget);
             QVERIFY2(presenter.errors[0].startsWith(prefix) &&
                          presenter.errors[0].size() > prefix.size(),
                      qPrintable(presenter.errors[0]));

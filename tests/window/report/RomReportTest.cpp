@@ -118,6 +118,11 @@ private Q_SLOTS:
         QCOMPARE(dialog->text(), plain->text());
         QCOMPARE(dialog->reportText(), plain->reportText());
         QCOMPARE(plain->findChild<QPushButton*>(QStringLiteral("romButton")), nullptr);
+        // Its map too: no padding is named in its legend, as there is no ROM to hold any.
+        auto* map = dialog->findChild<BankMapView*>(QStringLiteral("bankMap"));
+        auto* plainMap = plain->findChild<BankMapView*>(QStringLiteral("bankMap"));
+        QCOMPARE(map->sizeHint(), plainMap->sizeHint());
+        QCOMPARE(map->grab().toImage(), plainMap->grab().toImage());
 
         QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("romButton"))->isVisible());
         bool ended = false;
@@ -151,6 +156,9 @@ private Q_SLOTS:
                  QStringLiteral("05, 0x005000-0x005FFF, 4096 bytes (4 KiB), in CHR, ROM "
                                 "0x005010-0x00600F, padding 00"));
         QVERIFY(dialog->shownText().endsWith(list->rows().line(5)));
+        // Graphics are counted apart from the program.
+        QTRY_VERIFY(dialog->freeSpace().summary().endsWith(
+            QStringLiteral("\nPRG: 4 runs, 15.8 KiB; CHR: 2 runs, 7.9 KiB")));
 
         const QString csv = QString::fromStdString(folder.str() + "/free.csv");
         QSignalSpy ended(dialog.get(), &ReportDialog::saveEnded);

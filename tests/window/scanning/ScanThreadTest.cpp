@@ -3,7 +3,6 @@
 #include "Gate.h"
 #include "GatedScan.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <memory>
 #include <variant>
@@ -110,16 +109,13 @@ private Q_SLOTS:
 
     // The owner's end leaves a stuck worker behind, its read still under way; the worker, holding
     // all it uses, ends by itself once its read returns. An end that waited for the read would
-    // take the gate's whole minute; the bound leaves a busy machine seconds to spare.
+    // return only once the gate gave up, with no read waiting: no clock needed.
     void endDoesNotWaitForStuckRead() {
         GatedScan scan;
         auto thread = std::make_unique<ScanThread>(scan.function());
         QVERIFY(start(*thread, "a.cdl"));
         QTRY_COMPARE(scan.waiting(), 1);
-        QElapsedTimer clock;
-        clock.start();
         thread.reset();
-        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(scan.waiting(), 1);
 
         scan.open();

@@ -21,6 +21,11 @@ public:
         const ReportDialog dialog(banks, parent);
         reports.append({dialog.windowTitle(), dialog.reportText()});
     }
+    void showCombinedReport(QWidget* parent, const BankMap& banks, const ShownLog& log,
+                            const std::vector<std::string>& more) override {
+        moreLogs.append(QList<std::string>(more.begin(), more.end()));
+        showReport(parent, banks, log);
+    }
     void showError(QWidget*, const QString& message) override { errors.append(message); }
     bool askQuestion(QWidget*, const QString& question) override {
         questions.append(question);
@@ -29,6 +34,7 @@ public:
 
     QList<Message> reports;
     QList<ShownLog> logs;
+    QList<QList<std::string>> moreLogs; // of each combined report
     QStringList errors;
     QStringList questions;
     bool answer = true; // to every question

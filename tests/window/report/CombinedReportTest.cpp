@@ -1,0 +1,326 @@
+#include "Gate.h"
+#include "GatedScan.h"
+#include "WindowTest.h"
+#include "scan/BankScan.h"
+#include "scan/PathJoin.h"
+#include "window/map/BankMapView.h"
+#include "window/navigation/NativeName.h"
+#include "window/report/FreeSpacePage.h"
+#include "window/report/LogFollower.h"
+#include "window/report/ReportDialog.h"
+#include "window/report/ReportView.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <map>
+
+namespace banksift::test {
+
+namespace {
+
+// A log of banks whole banks whose flags are zero but at the offsets given.
+QByteArray LogWith(int banks, std::map<qint64, char> flags) {
+    QByteArray log(banks * static_cast<int>(BankSize), '\0');
+    for (const auto& [offset, flag] : flags)
+        log[static_cast<int>(offset)] = flag;
+    return log;
+}
+
+} // namespace
+
+class CombinedReportTest : public WindowTest {
+    Q_OBJECT
+
+private:
+    // A report of the log written as name, as the window opens it.
+    std::unique_ptr<ReportDialog> open(const QString& name, const QByteArray& bytes) {
+        folder->write(name, bytes);
+        auto dialog =
+            std::make_unique<ReportDialog>(*ScanBanks(folder->nativePath(), name.toStdString()));
+        dialog->setLog({folder->filePath(name), name, nativeOf(name)});
+        return dialog;
+    }
+
+    std::string nativeOf(const QString& name) const {
+        return JoinPath(folder->nativePath(), name.toStdString());
+    }
+
+    // Writes the logs, adds them and waits until they are read.
+    void add(ReportDialog& dialog, const std::vector<std::pair<QString, QByteArray>>& logs) {
+        std::vector<std::string> paths;
+        for (const auto& [name, bytes] : logs) {
+            folder->write(name, bytes);
+            paths.push_back(nativeOf(name));
+        }
+        dialog.addLogs(paths);
+        QTRY_VERIFY(!dialog.readingLogs());
+    }
+
+    static QString label(const ReportDialog& dialog, const char* name) {
+        const auto* found = dialog.findChild<QLabel*>(QLatin1String(name));
+        return found && found->isVisibleTo(&dialog) ? found->text() : QString();
+    }
+
+    static BankMapView* map(const ReportDialog& dialog) { return dialog.findChild<BankMapView*>(); }
+
+    static QString freeSpaceLines(ReportDialog& dialog) {
+        dialog.showView(ReportDialog::FreeSpaceView);
+        if (!dialog.freeSpace().counted())
+            [&] { QTRY_VERIFY(dialog.freeSpace().counted()); }();
+        return dialog.shownText();
+    }
+
+    // Replaces the log with new bytes as an emulator saves: written beside, renamed over.
+    void rewrite(const QString& name, const QByteArray& bytes) {
+        folder->write(QStringLiteral("saving.tmp"), bytes);
+        // Over the log in one step, as rename(2) does; Qt's own rename refuses an existing target.
+        std::error_code error;
+        std::filesystem::rename(FileSystemPath(nativeOf(QStringLiteral("saving.tmp"))),
+                                FileSystemPath(nativeOf(name)), error);
+        QVERIFY2(!error, error.message().c_str());
+    }
+
+    // Shows the report and waits until its logs have been looked at once.
+    void showAndFollow(ReportDialog& dialog) {
+        dialog.show();
+        auto* follower = dialog.findChild<LogFollower*>();
+        for (const auto& log : dialog.logs())
+            QTRY_VERIFY(follower->knows(log.log.nativePath));
+    }
+
+    static constexpr int FollowWait = 15000; // a slow machine's bound, never a target
+
+private Q_SLOTS:
+    // A bank used only in the second log is used; a byte read only in the first is not free.
+    // The map says which log touched a bank, and the report names its logs.
+    void bankOfOneLogAndByteOfTheOther() {
+        auto dialog = open(QStringLiteral("saga-1.cdl"), LogWith(3, {{100, 1}}));
+        add(*dialog, {{QStringLiteral("saga-2.cdl"), LogWith(3, {{BankSize + 4000, 1}})}});
+
+        QCOMPARE(dialog->logs().size(), std::size_t{2});
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n02\nUsed banks:\n00\n01"));
+        QCOMPARE(label(*dialog, "reportLogs"), QStringLiteral("2 logs: saga-1.cdl, saga-2.cdl"));
+        QCOMPARE(label(*dialog, "logName"), QString());
+        QCOMPARE(map(*dialog)->cellText(0), QStringLiteral("Bank 00: used in saga-1.cdl"));
+        QCOMPARE(map(*dialog)->cellText(1), QStringLiteral("Bank 01: used in saga-2.cdl"));
+        QCOMPARE(map(*dialog)->cellText(2), QStringLiteral("Bank 02: unused"));
+
+        dialog->freeSpace().setChoice({0, 0}); // runs of at least 16 bytes, 4 KiB banks
+        const QString lines = freeSpaceLines(*dialog);
+        QVERIFY2(lines.contains(QStringLiteral("0x000000-0x000063")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("0x000065-0x000FFF")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("0x001000-0x001F9F")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("0x001FA1-0x001FFF")), qPrintable(lines));
+        QVERIFY2(lines.contains(QStringLiteral("0x002000-0x002FFF")), qPrintable(lines));
+    }
+
+    // A bank is unused only when every log calls it unused by the bank rule, which is not the
+    // rule over the ORed flags: a tail marker in one log does not hide a read in the other.
+    void tailMarkerInOneLogAndReadInAnother_data() {
+        QTest::addColumn<qint64>("otherOffset");
+        QTest::newRow("byte 100") << qint64{100};
+        QTest::newRow("byte 4094 of the tail") << qint64{4094};
+    }
+
+    void tailMarkerInOneLogAndReadInAnother() {
+        QFETCH(qint64, otherOffset);
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{4090, TailStopValue}}));
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n00\n01\nUsed banks:"));
+        add(*dialog, {{QStringLiteral("b.cdl"), LogWith(2, {{otherOffset, 1}})}});
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
+        QCOMPARE(map(*dialog)->cellText(0), QStringLiteral("Bank 00: used in b.cdl"));
+    }
+
+    // The longest log sets the banks; the shorter one's missing bytes count as never accessed,
+    // and the report says so.
+    void logsOfUnequalLength() {
+        auto dialog = open(QStringLiteral("short.cdl"), LogWith(2, {{0, 1}}));
+        add(*dialog, {{QStringLiteral("long.cdl"), LogWith(4, {{3 * BankSize + 5, 1}})}});
+        QCOMPARE(dialog->banks()->size(), 4);
+        QCOMPARE(dialog->text(),
+                 QStringLiteral("Unused banks detected:\n01\n02\nUsed banks:\n00\n03"));
+        QCOMPARE(label(*dialog, "reportLogNotes"),
+                 QStringLiteral("short.cdl is shorter than the longest log (2 of 4 banks): its "
+                                "missing bytes count as never accessed"));
+    }
+
+    // Taking a log out again gives back the one log's report, byte for byte, under its name.
+    void takingALogOutAgain() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(3, {{0, 1}}));
+        const QString alone = dialog->reportText();
+        add(*dialog, {{QStringLiteral("b.cdl"), LogWith(4, {{BankSize, 1}})},
+                      {QStringLiteral("c.cdl"), LogWith(1, {})}});
+        QCOMPARE(dialog->logs().size(), std::size_t{3});
+        QVERIFY(dialog->reportText() != alone);
+        auto* remove = dialog->findChild<QToolButton*>(QStringLiteral("removeLogButton"));
+        QVERIFY(remove->isVisibleTo(dialog.get()));
+        QCOMPARE(remove->menu()->actions().size(), 3);
+        remove->menu()->actions().at(1)->trigger(); // b.cdl
+        QCOMPARE(label(*dialog, "reportLogs"), QStringLiteral("2 logs: a.cdl, c.cdl"));
+        dialog->removeLog(1);
+        QCOMPARE(dialog->logs().size(), std::size_t{1});
+        QCOMPARE(dialog->reportText(), alone);
+        QCOMPARE(label(*dialog, "logName"), QStringLiteral("a.cdl"));
+        QCOMPARE(label(*dialog, "reportLogs"), QString());
+        QVERIFY(!remove->isVisibleTo(dialog.get()));
+        dialog->removeLog(0); // the last log stays
+        QCOMPARE(dialog->logs().size(), std::size_t{1});
+    }
+
+    // Each bad log gives a line in the report, which keeps the figures it showed.
+    void badLogsAreSaidAndChangeNothing() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        const QString before = dialog->text();
+        folder->makeFolder(QStringLiteral("logs.cdl"));
+        dialog->addLogs({nativeOf(QStringLiteral("a.cdl")), nativeOf(QStringLiteral("logs.cdl")),
+                         nativeOf(QStringLiteral("missing.cdl"))});
+        QTRY_VERIFY(!dialog->readingLogs());
+        QCOMPARE(dialog->text(), before);
+        QCOMPARE(dialog->logs().size(), std::size_t{1});
+        const QStringList notes = label(*dialog, "reportLogNotes").split(QLatin1Char('\n'));
+        QCOMPARE(notes.size(), 3);
+        QCOMPARE(notes[0], QStringLiteral("%1 is in the report already")
+                               .arg(folder->filePath(QStringLiteral("a.cdl"))));
+        QCOMPARE(notes[1], QStringLiteral("Cannot add %1: it is a folder, not a log")
+                               .arg(folder->filePath(QStringLiteral("logs.cdl"))));
+        QVERIFY2(notes[2].contains(folder->filePath(QStringLiteral("missing.cdl"))),
+                 qPrintable(notes[2]));
+    }
+
+    // An empty log and a hundred logs at once: each joins; the empty one changes no verdict.
+    void emptyLogAndAHundredLogs() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        std::vector<std::pair<QString, QByteArray>> logs{{QStringLiteral("empty.cdl"), {}}};
+        for (int i = 0; i < 100; ++i)
+            logs.emplace_back(QStringLiteral("run-%1.cdl").arg(i), LogWith(2, {}));
+        add(*dialog, logs);
+        QCOMPARE(dialog->logs().size(), std::size_t{102});
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
+        QVERIFY(
+            label(*dialog, "reportLogNotes").startsWith(QStringLiteral("empty.cdl is shorter")));
+    }
+
+    // A log whose read stalls holds no one: the report answers and shows its figures, a second
+    // add is refused while the first reads, and the log joins once its read returns.
+    void stalledReadHoldsNoOne() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        BankMap second = BankMap::ForLog(2 * BankSize);
+        second.markUsed(1);
+        GatedScan gate(second, 1);
+        dialog->setLogScan(gate.function());
+        folder->write(QStringLiteral("b.cdl"), LogWith(2, {}));
+        folder->write(QStringLiteral("c.cdl"), LogWith(2, {}));
+        dialog->addLogs({nativeOf(QStringLiteral("b.cdl"))});
+        QTRY_COMPARE(gate.waiting(), 1);
+        QVERIFY(dialog->readingLogs());
+        QCOMPARE(label(*dialog, "reportLogNotes"),
+                 QStringLiteral("Reading %1\u2026").arg(folder->filePath(QStringLiteral("b.cdl"))));
+        dialog->addLogs({nativeOf(QStringLiteral("c.cdl"))});
+        QVERIFY(label(*dialog, "reportLogNotes").contains(QStringLiteral("still being read")));
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
+        gate.open();
+        QTRY_VERIFY(!dialog->readingLogs());
+        QCOMPARE(dialog->text(), QStringLiteral("No unused banks detected"));
+    }
+
+    // A log rewritten by a rename while the report is shown is read again: the views show the
+    // new verdicts in place, in the view shown, and the bank newly used is marked and counted.
+    void followsALogRewrittenByARename() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(3, {{0, 1}}));
+        add(*dialog, {{QStringLiteral("b.cdl"), LogWith(3, {})}});
+        dialog->showView(ReportDialog::RangesView);
+        const auto ranges = [&] {
+            return dialog->findChild<ReportView*>(QStringLiteral("rangeLines"));
+        };
+        ranges()->setCurrentRow(0, true);
+        showAndFollow(*dialog);
+        QCOMPARE(label(*dialog, "reportChanges"), QString());
+        rewrite(QStringLiteral("b.cdl"), LogWith(3, {{2 * BankSize + 7, 1}}));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->text(),
+                                  QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00\n02"),
+                                  FollowWait);
+        QCOMPARE(dialog->shownView(), ReportDialog::RangesView);
+        QVERIFY(ranges()->isSelected(0));
+        QCOMPARE(ranges()->currentRow(), 0);
+        QVERIFY(dialog->isNewlyUsed(2));
+        QVERIFY(!dialog->isNewlyUsed(0));
+        QCOMPARE(map(*dialog)->cellText(2), QStringLiteral("Bank 02: used in b.cdl, newly used"));
+        QVERIFY(
+            label(*dialog, "reportChanges").startsWith(QStringLiteral("1 bank newly used since ")));
+        dialog->close();
+    }
+
+    // A log that vanishes, shrinks or turns into a folder is said so, and the report keeps its
+    // last good figures; once it is a log again it is followed again.
+    void troubleKeepsTheLastFigures() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        const QString figures = dialog->text();
+        showAndFollow(*dialog);
+        const QString path = folder->filePath(QStringLiteral("a.cdl"));
+
+        rewrite(QStringLiteral("a.cdl"), LogWith(1, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            label(*dialog, "reportLogNotes").contains(QStringLiteral("has shrunk")), FollowWait);
+        QCOMPARE(dialog->text(), figures);
+
+        QVERIFY(QFile::remove(path));
+        QTRY_VERIFY_WITH_TIMEOUT(label(*dialog, "reportLogNotes").contains(MissingFileReason()),
+                                 FollowWait);
+        QVERIFY(
+            label(*dialog, "reportLogNotes").contains(QStringLiteral("keeps its last figures")));
+        QCOMPARE(dialog->text(), figures);
+
+        folder->makeFolder(QStringLiteral("a.cdl"));
+        QTRY_VERIFY_WITH_TIMEOUT(!label(*dialog, "reportLogNotes").contains(MissingFileReason()),
+                                 FollowWait);
+        QVERIFY(label(*dialog, "reportLogNotes").contains(path));
+        QCOMPARE(dialog->text(), figures);
+
+        QVERIFY(QDir(path).removeRecursively());
+        rewrite(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}, {BankSize, 1}}));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->text(), QStringLiteral("No unused banks detected"),
+                                  FollowWait);
+        QCOMPARE(label(*dialog, "reportLogNotes"), QString());
+        dialog->close();
+    }
+
+    // A read again that stalls holds no one and is said so; a log written again during a read is
+    // read once more, so that a read of the earlier bytes never shows.
+    void stalledReadAndChangeDuringARead() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        Gate gate;
+        std::atomic<int> calls{0};
+        dialog->setLogScan([&](std::string_view directory, std::string_view name,
+                               const ScanProgress& progress) -> std::optional<BankMap> {
+            if (calls++ == 0) {
+                gate.pass();
+                return BankMap::ForLog(2 * BankSize); // as the bytes read before the change
+            }
+            return ScanBanks(directory, name, progress);
+        });
+        showAndFollow(*dialog);
+        rewrite(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}, {BankSize, 2}}));
+        QTRY_COMPARE_WITH_TIMEOUT(gate.waiting(), 1, FollowWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            label(*dialog, "reportLogNotes").contains(QStringLiteral("is not answering")),
+            FollowWait);
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
+        rewrite(QStringLiteral("a.cdl"), LogWith(2, {{BankSize, 3}}));
+        gate.open();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->text(),
+                                  QStringLiteral("Unused banks detected:\n00\nUsed banks:\n01"),
+                                  FollowWait);
+        QCOMPARE(label(*dialog, "reportLogNotes"), QString());
+        dialog->close();
+        QTRY_VERIFY(calls >= 2);
+    }
+};
+
+} // namespace banksift::test
+
+QTEST_MAIN(banksift::test::CombinedReportTest)
+#include "CombinedReportTest.moc"
