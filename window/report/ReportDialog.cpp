@@ -27,6 +27,7 @@
 #include "window/threads/BlockingCall.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -44,6 +45,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -557,6 +559,8 @@ void ReportDialog::removeLog(int index) {
 
 // The report of its logs: one log's own map, as it was scanned; several logs' combined.
 void ReportDialog::combine() {
+    touched_.clear();
+    ++touchedGeneration_;
     if (logs_.size() == 1) {
         log_ = logs_.front().log;
         replaceBanks(logs_.front().banks);
@@ -628,15 +632,89 @@ QString ReportDialog::logNotes() const {
 }
 
 // "used in saga-2.cdl, saga-3.cdl" for a bank of a report of several logs.
-QString ReportDialog::usedIn(qint64 bank) const {
+QString ReportDialog::usedIn(qint64 bank) {
     const QString newly = isNewlyUsed(bank) ? QStringLiteral(", newly used") : QString();
     if (logs_.size() < 2)
         return newly.isEmpty() ? QString() : QStringLiteral("used") + newly;
+    const auto counted = touched_.find(bank);
+    if (counted == touched_.end())
+        countTouched(bank);
     QStringList names;
+    for (std::size_t i = 0; i < logs_.size(); ++i) {
+        const ReportLog& log = logs_[i];
+        if (bank >= log.banks.size() || !log.banks.isUsed(bank))
+            continue;
+        QString name = log.log.name;
+        if (counted != touched_.end() && i < counted->second.size() && counted->second[i] >= 0)
+            name += QStringLiteral(", %1 of %2 bytes")
+                        .arg(counted->second[i])
+                        .arg(std::min<std::int64_t>(BankSize, log.banks.length() - bank * BankSize));
+        names.append(name);
+    }
+    const QString separator =
+        counted == touched_.end() ? QStringLiteral(", ") : QStringLiteral("; ");
+    return QStringLiteral("used in %1").arg(names.join(separator)) + newly;
+}
+
+// The bytes each log accessed in the bank, counted off the window's thread, one bank at a time;
+// the bank's text names them once they are in.
+void ReportDialog::countTouched(qint64 bank) {
+    if (counting_)
+        return;
+    std::vector<std::pair<std::string, std::int64_t>> logs;
+    logs.reserve(logs_.size());
     for (const ReportLog& log : logs_)
-        if (bank < log.banks.size() && log.banks.isUsed(bank))
-            names.append(log.log.name);
-    return QStringLiteral("used in %1").arg(names.join(QStringLiteral(", "))) + newly;
+        logs.emplace_back(log.log.nativePath, log.banks.length());
+    try {
+        counting_ = std::make_unique<BlockingCall<std::vector<std::int64_t>>>(
+            [logs, bank] {
+                std::vector<std::int64_t> counts;
+                std::vector<unsigned char> bytes;
+                for (const auto& [path, length] : logs) {
+                    const std::int64_t first = bank * BankSize;
+                    std::int64_t count = -1;
+                    try {
+                        if (!path.empty() && first < length) {
+                            bytes.resize(
+                                static_cast<std::size_t>(std::min(BankSize, length - first)));
+                            OpenLogFlags(path)->read(first, bytes);
+                            count = std::count_if(bytes.begin(), bytes.end(),
+                                                  [](unsigned char flag) { return flag != 0; });
+                        }
+                    } catch (const ScanError&) {
+                        count = -1; // the bank's text names the log without a count
+                    }
+                    counts.push_back(count);
+                }
+                return counts;
+            },
+            this, [this] { takeTouched(); });
+    } catch (const std::system_error&) {
+        return; // no thread to spare: the bank's text names the logs alone
+    }
+    countingBank_ = bank;
+    countingGeneration_ = touchedGeneration_;
+}
+
+void ReportDialog::takeTouched() {
+    if (!counting_ || !counting_->returned())
+        return;
+    std::vector<std::int64_t> counts;
+    try {
+        counts = counting_->take();
+    } catch (const std::exception&) {
+        counts.clear();
+    }
+    counting_.reset();
+    if (countingGeneration_ != touchedGeneration_ || counts.empty())
+        return; // the logs changed meanwhile
+    touched_[countingBank_] = std::move(counts);
+    // A tooltip shown for the bank says the counts at once.
+    if (map_->underMouse()) {
+        const QPoint at = map_->mapFromGlobal(QCursor::pos());
+        if (const QString text = map_->toolTipAt(at); !text.isEmpty() && QToolTip::isVisible())
+            QToolTip::showText(QCursor::pos(), text, map_);
+    }
 }
 
 bool ReportDialog::isNewlyUsed(qint64 bank) const {

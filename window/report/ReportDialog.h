@@ -165,7 +165,9 @@ private:
     void findNewlyUsed();
     void takeChangedLog(const std::string& path, const BankMap& banks);
     void takeLogTrouble(const std::string& path, const QString& problem);
-    QString usedIn(qint64 bank) const;
+    QString usedIn(qint64 bank);
+    void countTouched(qint64 bank);
+    void takeTouched();
     // The lines each view shows: the parts' when the log is in parts.
     const ReportRows& bankRows() const;
     const ReportRows& rangeRows() const;
@@ -216,7 +218,12 @@ private:
     std::map<std::string, BankMap> openedBanks_; // each log's verdicts when it joined the report
     std::map<std::string, QString> troubles_;    // what is wrong with a followed log now
     QTime opened_ = QTime::currentTime();
-    BankMap newly_; // the banks newly used, as used ones
+    BankMap newly_;                                       // the banks newly used, as used ones
+    std::map<qint64, std::vector<std::int64_t>> touched_; // a bank's accessed bytes in each log
+    std::unique_ptr<BlockingCall<std::vector<std::int64_t>>> counting_;
+    qint64 countingBank_ = -1;
+    int countingGeneration_ = 0;
+    int touchedGeneration_ = 0; // one more each time the logs' verdicts change
     QPushButton* romButton_ = nullptr;
     QMenu* romMenu_ = nullptr;
     std::unique_ptr<BlockingCall<RomCheck>> romCheck_; // left to end alone if the dialog goes

@@ -14,13 +14,34 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <mutex>
+
+#ifdef _WIN32
+#include "scan/SystemPath.h"
+
+#include <windows.h>
+#endif
 
 Q_DECLARE_METATYPE(std::vector<banksift::ListedName>)
 Q_DECLARE_METATYPE(std::string)
 
 namespace banksift::test {
+
+namespace {
+
+// What the system says of a folder that is not there.
+QString NoSuchFolder() {
+#ifdef _WIN32
+    return QString::fromStdString(SystemMessage(ERROR_PATH_NOT_FOUND));
+#else
+    return QString::fromLocal8Bit(std::strerror(ENOENT));
+#endif
+}
+
+} // namespace
 
 class FolderWatcherTest : public WindowTest {
     Q_OBJECT
@@ -138,7 +159,7 @@ private Q_SLOTS:
 
         QVERIFY(QDir(out).removeRecursively());
         const QStringList gone{
-            QStringLiteral("Cannot open the folder %1: No such file or directory").arg(out)};
+            QStringLiteral("Cannot open the folder %1: %2").arg(out, NoSuchFolder())};
         QTRY_COMPARE(presenter.errors, gone);
         QVERIFY(ComboEntries(logs).isEmpty());
 
@@ -281,7 +302,7 @@ private Q_SLOTS:
         QSignalSpy failed(&watcher, &FolderWatcher::listingFailed);
         watcher.watch(QFile::encodeName(path).toStdString());
         const QString gone =
-            QStringLiteral("Cannot open the folder %1: No such file or directory").arg(path);
+            QStringLiteral("Cannot open the folder %1: %2").arg(path, NoSuchFolder());
         QTRY_COMPARE(failed.size(), 1);
         QCOMPARE(failed.last().at(1).toString(), gone);
         QTRY_VERIFY(*listings >= 3); // tried again and again, said once

@@ -108,6 +108,11 @@ private Q_SLOTS:
         QCOMPARE(map(*dialog)->cellText(0), QStringLiteral("Bank 00: used in saga-1.cdl"));
         QCOMPARE(map(*dialog)->cellText(1), QStringLiteral("Bank 01: used in saga-2.cdl"));
         QCOMPARE(map(*dialog)->cellText(2), QStringLiteral("Bank 02: unused"));
+        // The bytes each log touched come once they are counted, off the window's thread.
+        QTRY_COMPARE(map(*dialog)->cellText(1),
+                     QStringLiteral("Bank 01: used in saga-2.cdl, 1 of 4096 bytes"));
+        QTRY_COMPARE(map(*dialog)->cellText(0),
+                     QStringLiteral("Bank 00: used in saga-1.cdl, 1 of 4096 bytes"));
 
         dialog->freeSpace().setChoice({0, 0}); // runs of at least 16 bytes, 4 KiB banks
         const QString lines = freeSpaceLines(*dialog);
@@ -133,6 +138,8 @@ private Q_SLOTS:
         add(*dialog, {{QStringLiteral("b.cdl"), LogWith(2, {{otherOffset, 1}})}});
         QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
         QCOMPARE(map(*dialog)->cellText(0), QStringLiteral("Bank 00: used in b.cdl"));
+        QTRY_COMPARE(map(*dialog)->cellText(0),
+                     QStringLiteral("Bank 00: used in b.cdl, 1 of 4096 bytes"));
     }
 
     // The longest log sets the banks; the shorter one's missing bytes count as never accessed,
