@@ -646,9 +646,10 @@ QString ReportDialog::usedIn(qint64 bank) {
             continue;
         QString name = log.log.name;
         if (counted != touched_.end() && i < counted->second.size() && counted->second[i] >= 0)
-            name += QStringLiteral(", %1 of %2 bytes")
-                        .arg(counted->second[i])
-                        .arg(std::min<std::int64_t>(BankSize, log.banks.length() - bank * BankSize));
+            name +=
+                QStringLiteral(", %1 of %2 bytes")
+                    .arg(counted->second[i])
+                    .arg(std::min<std::int64_t>(BankSize, log.banks.length() - bank * BankSize));
         names.append(name);
     }
     const QString separator =
