@@ -1,8 +1,10 @@
 #include "window/app/CommandLine.h"
 #include "window/app/Form1.h"
 #include "window/app/TerminationSignals.h"
+#include "window/app/ToolkitThreads.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     const banksift::WindowCommand command =
@@ -14,6 +16,10 @@ int main(int argc, char* argv[]) {
     QApplication app(toolkitArgc, argv);
     QApplication::setApplicationName(QStringLiteral("BankSift"));
     QApplication::setApplicationVersion(QStringLiteral(BANKSIFT_VERSION));
+    if (!banksift::ReserveToolkitThreads()) {
+        std::fputs("BankSift: not enough memory to start a thread\n", stderr);
+        return 1;
+    }
     banksift::CloseWindowsOnTerminationSignals();
     banksift::Form1 form;
     form.show();

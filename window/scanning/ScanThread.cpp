@@ -112,8 +112,9 @@ void ScanThread::launch() {
         job->call = std::make_unique<BlockingCall<std::optional<BankMap>>>(
             [work = job->work] { return ScanThread::work(*work); }, this, [this] { reapEnded(); });
     } catch (const std::system_error& error) {
+        // Where the address space runs short, no thread's stack fits.
         deliver(ScanFailure{
-            QStringLiteral("Cannot scan %1: %2")
+            QStringLiteral("Not enough memory to scan %1: no thread could start (%2)")
                 .arg(job->work->request.displayPath, QString::fromLocal8Bit(error.what()))});
         return;
     }

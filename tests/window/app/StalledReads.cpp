@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -50,7 +51,6 @@ bool IsInStalledFolder(const char* path) {
         ::pause();
 }
 
-// The mode an open passes; only there when the flags create a file.
 mode_t ModeOf(int flags, va_list rest) {
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(rest, mode_t) : 0;
 }
@@ -59,122 +59,106 @@ template <typename Function> Function Next(const char* name) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+// The call passed on to the next library's function, unless it reads the stalled log.
+template <typename Function, typename... Arguments>
+auto ReadUnlessStalled(Function next, int descriptor, Arguments... arguments) {
+    if (IsStalledLog(descriptor))
+        Stall("BANKSIFT_STALLED_LOG");
+    return next(descriptor, arguments...);
+}
+
+// The call passed on, unless it looks at a path in the stalled folder; the path is the argument
+// at the given place.
+template <std::size_t PathAt, typename Function, typename... Arguments>
+auto LookUnlessStalled(Function next, Arguments... arguments) {
+    if (IsInStalledFolder(std::get<PathAt>(std::tuple(arguments...))))
+        Stall("BANKSIFT_STALLED_FOLDER");
+    return next(arguments...);
+}
+
 } // namespace
 
 extern "C" {
 
 ssize_t pread(int descriptor, void* buffer, size_t count, off_t offset) {
     static const auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    if (IsStalledLog(descriptor))
-        Stall("BANKSIFT_STALLED_LOG");
-    return next(descriptor, buffer, count, offset);
+    return ReadUnlessStalled(next, descriptor, buffer, count, offset);
 }
 
 ssize_t pread64(int descriptor, void* buffer, size_t count, off64_t offset) {
     static const auto next = Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
-    if (IsStalledLog(descriptor))
-        Stall("BANKSIFT_STALLED_LOG");
-    return next(descriptor, buffer, count, offset);
+    return ReadUnlessStalled(next, descriptor, buffer, count, offset);
 }
 
 ssize_t preadv2(int descriptor, const iovec* parts, int count, off_t offset, int flags) {
     static const auto next = Next<ssize_t (*)(int, const iovec*, int, off_t, int)>("preadv2");
-    if (IsStalledLog(descriptor))
-        Stall("BANKSIFT_STALLED_LOG");
-    return next(descriptor, parts, count, offset, flags);
+    return ReadUnlessStalled(next, descriptor, parts, count, offset, flags);
 }
 
 int stat(const char* path, struct stat* status) {
     static const auto next = Next<int (*)(const char*, struct stat*)>("stat");
-    if (IsInStalledFolder(path))
-        Stall("BANKSIFT_STALLED_FOLDER");
-    return next(path, status);
+    return LookUnlessStalled<0>(next, path, status);
 }
 
 int stat64(const char* path, struct stat64* status) {
     static const auto next = Next<int (*)(const char*, struct stat64*)>("stat64");
-    if (IsInStalledFolder(path))
-        Stall("BANKSIFT_STALLED_FOLDER");
-    return next(path, status);
+    return LookUnlessStalled<0>(next, path, status);
 }
 
 int lstat(const char* path, struct stat* status) {
     static const auto next = Next<int (*)(const char*, struct stat*)>("lstat");
-    if (IsInStalledFolder(path))
-        Stall("BANKSIFT_STALLED_FOLDER");
-    return next(path, status);
+    return LookUnlessStalled<0>(next, path, status);
 }
 
 int lstat64(const char* path, struct stat64* status) {
     static const auto next = Next<int (*)(const char*, struct stat64*)>("lstat64");
-    if (IsInStalledFolder(path))
-        Stall("BANKSIFT_STALLED_FOLDER");
-    return next(path, status);
+    return LookUnlessStalled<0>(next, path, status);
 }
 
 int fstatat(int folder, const char* path, struct stat* status, int flags) {
     static const auto next = Next<int (*)(int, const char*, struct stat*, int)>("fstatat");
-    if (IsInStalledFolder(path))
-        Stall("BANKSIFT_STALLED_FOLDER");
-    return next(folder, path, status, flags);
+    return LookUnlessStalled<1>(next, folder, path, status, flags);
 }
 
 int fstatat64(int folder, const char* path, struct stat64* status, int flags) {
     static const auto next = Next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
-    if (IsInStalledFolder(path))
-        Stall("BANKSIFT_STALLED_FOLDER");
-    return next(folder, path, status, flags);
+    return LookUnlessStalled<1>(next, folder, path, status, flags);
 }
 
 int statx(int folder, const char* path, int flags, unsigned mask, struct statx* status) {
     static const auto next = Next<int (*)(int, const char*, int, unsigned, struct statx*)>("statx");
-    if (IsInStalledFolder(path))
-        Stall("BANKSIFT_STALLED_FOLDER");
-    return next(folder, path, flags, mask, status);
+    return LookUnlessStalled<1>(next, folder, path, flags, mask, status);
 }
+
+// The mode comes only with flags that create a file; it is passed on as it came.
+#define BANKSIFT_MODE_OF(flags)                                                                    \
+    va_list rest;                                                                                  \
+    va_start(rest, flags);                                                                         \
+    const mode_t mode = ModeOf(flags, rest);                                                       \
+    va_end(rest)
 
 int open(const char* path, int flags, ...) {
     static const auto next = Next<int (*)(const char*, int, ...)>("open");
-    va_list rest;
-    va_start(rest, flags);
-    const mode_t mode = ModeOf(flags, rest);
-    va_end(rest);
-    if (IsInStalledFolder(path))
-        Stall("BANKSIFT_STALLED_FOLDER");
-    return next(path, flags, mode);
+    BANKSIFT_MODE_OF(flags);
+    return LookUnlessStalled<0>(next, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
     static const auto next = Next<int (*)(const char*, int, ...)>("open64");
-    va_list rest;
-    va_start(rest, flags);
-    const mode_t mode = ModeOf(flags, rest);
-    va_end(rest);
-    if (IsInStalledFolder(path))
-        Stall("BANKSIFT_STALLED_FOLDER");
-    return next(path, flags, mode);
+    BANKSIFT_MODE_OF(flags);
+    return LookUnlessStalled<0>(next, path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {
     static const auto next = Next<int (*)(int, const char*, int, ...)>("openat");
-    va_list rest;
-    va_start(rest, flags);
-    const mode_t mode = ModeOf(flags, rest);
-    va_end(rest);
-    if (IsInStalledFolder(path))
-        Stall("BANKSIFT_STALLED_FOLDER");
-    return next(folder, path, flags, mode);
+    BANKSIFT_MODE_OF(flags);
+    return LookUnlessStalled<1>(next, folder, path, flags, mode);
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
     static const auto next = Next<int (*)(int, const char*, int, ...)>("openat64");
-    va_list rest;
-    va_start(rest, flags);
-    const mode_t mode = ModeOf(flags, rest);
-    va_end(rest);
-    if (IsInStalledFolder(path))
-        Stall("BANKSIFT_STALLED_FOLDER");
-    return next(folder, path, flags, mode);
+    BANKSIFT_MODE_OF(flags);
+    return LookUnlessStalled<1>(next, folder, path, flags, mode);
 }
 
 } // extern "C"
