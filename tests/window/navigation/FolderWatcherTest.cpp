@@ -137,6 +137,9 @@ private Q_SLOTS:
         QVERIFY(dir->setPath(NativeFromText(out)));
         QCOMPARE(ComboEntries(logs), QStringList{"a.cdl"});
 
+        // Wine defers the removal of a folder that a watch holds open.
+        if (RunsUnderWine())
+            QSKIP("wine keeps a watched folder, deleted, until its watch ends: listed, empty");
         QVERIFY(QDir(out).removeRecursively());
         const QStringList gone{
             QStringLiteral("Cannot open the folder %1: %2").arg(out, MissingFolderReason())};
@@ -298,6 +301,9 @@ private Q_SLOTS:
             folder->write(QStringLiteral("out/new.cdl")); // followed again, not only listed
             QTRY_VERIFY(found.last().at(1).value<std::vector<ListedName>>().size() == 2);
 
+            // Wine defers the removal of a folder that a watch holds open.
+            if (RunsUnderWine())
+                QSKIP("wine keeps a watched folder, deleted, until its watch ends: listed, empty");
             QVERIFY(QDir(path).removeRecursively()); // as rm -rf out && mkdir out does
             QTRY_COMPARE(failed.size(), round + 2);
             QCOMPARE(failed.last().at(1).toString(), gone);
