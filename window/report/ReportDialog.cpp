@@ -603,6 +603,9 @@ void ReportDialog::showLogs() {
         connect(action, &QAction::triggered, this, [this, i] { removeLog(static_cast<int>(i)); });
     }
     removeLog_->setVisible(several);
+    // Another ROM shows the report again from its first log alone: not while others are in it.
+    if (romButton_ != nullptr && !romCheck_)
+        romButton_->setEnabled(!several);
     findNewlyUsed();
     map_->update();
     const QString changes = changesLine();

@@ -3,6 +3,7 @@
 #include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "scan/PathJoin.h"
+#include "scan/Rom.h"
 #include "window/map/BankMapView.h"
 #include "window/navigation/NativeName.h"
 #include "window/report/FreeSpacePage.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -176,6 +178,23 @@ private Q_SLOTS:
         QVERIFY(!remove->isVisibleTo(dialog.get()));
         dialog->removeLog(0); // the last log stays
         QCOMPARE(dialog->logs().size(), std::size_t{1});
+    }
+
+    // Another ROM would show the report again from its first log alone: not offered meanwhile.
+    void romChoiceWaitsForOneLog() {
+        folder->write(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        BankMap banks = *ScanBanks(folder->nativePath(), "a.cdl");
+        banks.setRom(
+            std::make_shared<const RomCheck>(RomCheck::Refused({}, {}, "no ROM beside it")));
+        ReportDialog dialog(std::move(banks));
+        dialog.setLog({folder->filePath(QStringLiteral("a.cdl")), QStringLiteral("a.cdl"),
+                       nativeOf(QStringLiteral("a.cdl"))});
+        auto* rom = dialog.findChild<QPushButton*>(QStringLiteral("romButton"));
+        QVERIFY(rom && rom->isEnabled());
+        add(dialog, {{QStringLiteral("b.cdl"), LogWith(2, {})}});
+        QVERIFY(!rom->isEnabled());
+        dialog.removeLog(1);
+        QVERIFY(rom->isEnabled());
     }
 
     // Each bad log gives a line in the report, which keeps the figures it showed.
