@@ -12,8 +12,9 @@ TestPackages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool dpkg-dev file des
               lintian man-db bash-completion
               clang-format python3 g++-mingw-w64-x86-64-posix wine64)
 # The Windows build and its tests under wine: GoogleTest's sources, the cross compiler, wine, and
-# for the end-to-end run a display, keys, the clipboard and a screenshot.
-WindowsPackages=(libgtest-dev g++-mingw-w64-x86-64-posix wine64 xvfb xauth xdotool xclip x11-apps netpbm unzip nsis)
+# for the end-to-end run a display, keys, the clipboard and a screenshot; the window tests take
+# their fonts from the host.
+WindowsPackages=(libgtest-dev fonts-dejavu-core g++-mingw-w64-x86-64-posix wine64 xvfb xauth xdotool xclip x11-apps netpbm unzip nsis)
 
 EnsurePackages() {
     local missing=() package

@@ -6,6 +6,7 @@
 #include "window/navigation/NativeName.h"
 #include "window/scanning/ScanErrorMessage.h"
 
+#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 #include <filesystem>
@@ -48,7 +49,7 @@ std::vector<std::string> DroppedPaths(const QMimeData& data) {
         if (!url.isLocalFile())
             continue;
 #ifdef _WIN32
-        paths.push_back(url.toLocalFile().toStdString());
+        paths.push_back(NativeFromText(QDir::toNativeSeparators(url.toLocalFile())));
 #else
         // The URL's own bytes, so that a name that is not UTF-8 arrives as the file system holds
         // it.

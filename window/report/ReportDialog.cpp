@@ -162,7 +162,10 @@ ReportDialog::ReportDialog(BankMap banks, QWidget* parent)
     QAction* choose = romMenu_->addAction(QStringLiteral("Choose a ROM\u2026"));
     choose->setObjectName(QStringLiteral("chooseRomAction"));
     connect(choose, &QAction::triggered, this, [this] {
-        const QString start = QFileInfo(log_.path).absolutePath();
+        // The log's folder by its own name: the path shown may hold escapes that name nothing.
+        const std::optional<QString> logPath =
+            log_.nativePath.empty() ? std::nullopt : QtPathOf(log_.nativePath);
+        const QString start = logPath ? QFileInfo(*logPath).absolutePath() : QString();
         const QString path =
             QFileDialog::getOpenFileName(this, QStringLiteral("ROM of this log"), start);
         if (!path.isEmpty())

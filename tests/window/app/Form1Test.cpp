@@ -230,7 +230,7 @@ private Q_SLOTS:
         click();
         QTRY_COMPARE(
             presenter.errors,
-            QStringList{QStringLiteral("Cannot open %1: No such file or directory").arg(path)});
+            QStringList{QStringLiteral("Cannot open %1: %2").arg(path, MissingFileReason())});
         QVERIFY(presenter.reports.isEmpty());
 
         folder->write(QStringLiteral("gone.cdl"), LogOfBanks({true}));
@@ -295,6 +295,9 @@ private Q_SLOTS:
 
     // More entries than a signed 16-bit count holds.
     void listsEveryLogOfAHugeFolder() {
+        // Wine looks for each new name through the whole folder: 20,000 files took it 77 s.
+        if (RunsUnderWine())
+            QSKIP("wine makes a folder of 100,000 files too slowly");
         constexpr int Files = 100000;
         for (int i = 0; i < Files; ++i) {
             QFile file(

@@ -7,7 +7,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTest>
+#include <vector>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace banksift::test {
 
@@ -39,6 +42,9 @@ private Q_SLOTS:
     }
 
     void order() {
+        // Wine's sort keys keep the case and read digits one by one, though Qt asks for neither.
+        if (RunsUnderWine())
+            QSKIP("wine's sort keys ignore case-insensitive and numeric collation");
         QFETCH(QStringList, names);
         QFETCH(QStringList, sorted);
         std::vector<ListedName> listed;
@@ -49,6 +55,10 @@ private Q_SLOTS:
     }
 
     void listsVisibleFoldersAndRegularFiles() {
+#ifdef _WIN32
+        QSKIP("FIFOs, links and hidden dot names are POSIX's; WindowsFolderTest lists what Windows "
+              "hides");
+#else
         const LogFolder folder;
         for (const char* name : {"b10.cdl", "b9.cdl", "B1.cdl", ".hidden.cdl", "notes.txt"})
             folder.write(QLatin1String(name));
@@ -68,10 +78,11 @@ private Q_SLOTS:
         QCOMPARE(Texts(listing.directories), (QStringList{"sub", "Sub2"}));
         QCOMPARE(Texts(listing.files),
                  (QStringList{"B1.cdl", "b9.cdl", "b10.cdl", "link.cdl", "notes.txt"}));
+#endif
     }
 
     // The log list's details come with the listing: the size and time of each log, and of a link
-    // to one its target's; nothing for other files.
+    // to one its target's; nothing for other files where each costs a look of its own.
     void logsCarrySizeAndWriteTime() {
         const LogFolder folder;
         const QDateTime written(QDate(2026, 12, 26), QTime(14, 2, 7, 250));
@@ -81,13 +92,18 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
         }
+#ifdef _WIN32 // QFile::link makes a shortcut, a file of its own; the listing sizes every file
+        const QStringList names{"big.CDL", "empty.cdl", "notes.txt"};
+        const std::vector<std::int64_t> expected{5000, 0, 9};
+#else
         QVERIFY(QFile::link(folder.filePath(QStringLiteral("big.CDL")),
                             folder.filePath(QStringLiteral("link.cdl"))));
+        const QStringList names{"big.CDL", "empty.cdl", "link.cdl", "notes.txt"};
+        const std::vector<std::int64_t> expected{5000, 0, 5000, -1};
+#endif
 
         const FolderContents listing = ReadFolder(NativeFromText(folder.path()));
-        QCOMPARE(Texts(listing.files),
-                 (QStringList{"big.CDL", "empty.cdl", "link.cdl", "notes.txt"}));
-        const std::int64_t expected[] = {5000, 0, 5000, -1};
+        QCOMPARE(Texts(listing.files), names);
         for (std::size_t i = 0; i < listing.files.size(); ++i) {
             QCOMPARE(listing.files[i].size, expected[i]);
             if (expected[i] >= 0)
@@ -97,7 +113,9 @@ private Q_SLOTS:
                  QStringLiteral("4.8 KiB (5,000 bytes), written 2026-12-26 14:02:07"));
         QCOMPARE(LogDetails(listing.files[1]),
                  QStringLiteral("0 bytes, written 2026-12-26 14:02:07"));
-        QCOMPARE(LogDetails(listing.files[3]), QString());
+#ifndef _WIN32
+        QCOMPARE(LogDetails(listing.files.back()), QString());
+#endif
     }
 
     void failureSaysWhichAndWhy() {
@@ -106,7 +124,7 @@ private Q_SLOTS:
         const FolderContents listing = ReadFolder(NativeFromText(missing));
         QCOMPARE(
             listing.error,
-            QStringLiteral("Cannot open the folder %1: No such file or directory").arg(missing));
+            QStringLiteral("Cannot open the folder %1: %2").arg(missing, MissingFolderReason()));
         QVERIFY(listing.files.empty());
         QVERIFY(listing.directories.empty());
     }

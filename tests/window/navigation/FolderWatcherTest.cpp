@@ -4,6 +4,7 @@
 #include "Gate.h"
 #include "WindowTest.h"
 #include "window/navigation/DirectoryList.h"
+#include "window/navigation/NativeName.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,34 +15,13 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <future>
 #include <mutex>
-
-#ifdef _WIN32
-#include "scan/SystemPath.h"
-
-#include <windows.h>
-#endif
 
 Q_DECLARE_METATYPE(std::vector<banksift::ListedName>)
 Q_DECLARE_METATYPE(std::string)
 
 namespace banksift::test {
-
-namespace {
-
-// What the system says of a folder that is not there.
-QString NoSuchFolder() {
-#ifdef _WIN32
-    return QString::fromStdString(SystemMessage(ERROR_PATH_NOT_FOUND));
-#else
-    return QString::fromLocal8Bit(std::strerror(ENOENT));
-#endif
-}
-
-} // namespace
 
 class FolderWatcherTest : public WindowTest {
     Q_OBJECT
@@ -154,12 +134,12 @@ private Q_SLOTS:
         openWindow();
         auto* dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
         const QString out = folder->filePath(QStringLiteral("out"));
-        QVERIFY(dir->setPath(QFile::encodeName(out).toStdString()));
+        QVERIFY(dir->setPath(NativeFromText(out)));
         QCOMPARE(ComboEntries(logs), QStringList{"a.cdl"});
 
         QVERIFY(QDir(out).removeRecursively());
         const QStringList gone{
-            QStringLiteral("Cannot open the folder %1: %2").arg(out, NoSuchFolder())};
+            QStringLiteral("Cannot open the folder %1: %2").arg(out, MissingFolderReason())};
         QTRY_COMPARE(presenter.errors, gone);
         QVERIFY(ComboEntries(logs).isEmpty());
 
@@ -264,7 +244,7 @@ private Q_SLOTS:
         });
         QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
         QSignalSpy seen(&watcher, &FolderWatcher::changeSeen);
-        watcher.watch(QFile::encodeName(watched).toStdString());
+        watcher.watch(NativeFromText(watched));
         QTRY_COMPARE(found.size(), 1);
         *gated = true;
         const auto moveIn = [&](const QString& name) {
@@ -300,9 +280,9 @@ private Q_SLOTS:
         });
         QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
         QSignalSpy failed(&watcher, &FolderWatcher::listingFailed);
-        watcher.watch(QFile::encodeName(path).toStdString());
+        watcher.watch(NativeFromText(path));
         const QString gone =
-            QStringLiteral("Cannot open the folder %1: %2").arg(path, NoSuchFolder());
+            QStringLiteral("Cannot open the folder %1: %2").arg(path, MissingFolderReason());
         QTRY_COMPARE(failed.size(), 1);
         QCOMPARE(failed.last().at(1).toString(), gone);
         QTRY_VERIFY(*listings >= 3); // tried again and again, said once

@@ -3,6 +3,7 @@
 #include "window/navigation/DirectoryList.h"
 #include "window/navigation/DriveSelector.h"
 #include "window/navigation/FileList.h"
+#include "window/navigation/NativeName.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,7 +110,9 @@ private Q_SLOTS:
     void listShowsChainThenSubfolders() {
         folder->makeFolder(QStringLiteral("alpha/sub10"));
         folder->makeFolder(QStringLiteral("alpha/Sub9"));
+#ifndef _WIN32 // Windows hides by an attribute, and lists hidden folders (WindowsFolderTest)
         folder->makeFolder(QStringLiteral("alpha/.hidden"));
+#endif
         openWindow();
         QStringList texts;
         for (int i = 0; i < dir->count(); ++i)
@@ -130,7 +133,7 @@ private Q_SLOTS:
         openWindow();
         QCOMPARE(logNames(), QStringList{"top.cdl"});
         doubleClick(QStringLiteral("sub"));
-        QCOMPARE(dir->path(), alpha + QStringLiteral("/sub"));
+        QCOMPARE(dir->path(), ChildPath(alpha, QStringLiteral("sub")));
         QCOMPARE(logNames(), (QStringList{"a.cdl", "b.cdl"}));
         QCOMPARE(logs->currentIndex(), 0);
 
@@ -156,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(refreshes->count(), 1);
 
         chooseVolume(Qt::Key_Up);
-        QCOMPARE(dir->path(), alpha + QStringLiteral("/sub"));
+        QCOMPARE(dir->path(), ChildPath(alpha, QStringLiteral("sub")));
         QCOMPARE(logNames(), (QStringList{"a.cdl", "b.cdl"}));
         QCOMPARE(refreshes->count(), 2);
     }
@@ -169,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(
             presenter.errors,
             QStringList{
-                QStringLiteral("Cannot open the folder %1: No such file or directory").arg(beta)});
+                QStringLiteral("Cannot open the folder %1: %2").arg(beta, MissingFolderReason())});
         QCOMPARE(dir->path(), alpha);
         QCOMPARE(drive->drive(), alpha);
         QCOMPARE(logNames(), QStringList{"top.cdl"});
@@ -195,7 +198,7 @@ private Q_SLOTS:
         chooseVolume(Qt::Key_Down);
         QCOMPARE(dir->path(), gamma);
         chooseVolume(Qt::Key_Up);
-        QCOMPARE(dir->path(), alpha + QStringLiteral("/sub"));
+        QCOMPARE(dir->path(), ChildPath(alpha, QStringLiteral("sub")));
     }
 
     // The whole job from the keyboard, the report in the real dialog.
@@ -219,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), dir);
         key(Qt::Key_Down);
         key(Qt::Key_Return);
-        QCOMPARE(dir->path(), beta + QStringLiteral("/inner"));
+        QCOMPARE(dir->path(), ChildPath(beta, QStringLiteral("inner")));
         key(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdGetUnused"));
 
@@ -244,24 +247,25 @@ private Q_SLOTS:
     void unlistableStartStillShowsTheWayUp() {
         DirectoryList list;
         QSignalSpy errors(&list, &DirectoryList::error);
-        const QString missing = alpha + QStringLiteral("/missing");
-        QVERIFY(!list.setPath(QFile::encodeName(missing).toStdString()));
+        const QString missing = ChildPath(alpha, QStringLiteral("missing"));
+        QVERIFY(!list.setPath(NativeFromText(missing)));
         QCOMPARE(errors.count(), 1);
         QCOMPARE(list.path(), missing);
         QCOMPARE(list.currentItem()->text(), QStringLiteral("missing"));
         QCOMPARE(list.item(list.count() - 2)->text(), QStringLiteral("alpha"));
 
-        QVERIFY(list.setPath(QFile::encodeName(alpha).toStdString()));
-        QVERIFY(!list.setPath(QFile::encodeName(missing).toStdString()));
+        QVERIFY(list.setPath(NativeFromText(alpha)));
+        QVERIFY(!list.setPath(NativeFromText(missing)));
         QCOMPARE(list.path(), alpha);
     }
 
     void deletedFolderLeavesWindowAsItWas() {
         openWindow();
-        QVERIFY(QDir(alpha + QStringLiteral("/sub")).removeRecursively());
+        QVERIFY(QDir(ChildPath(alpha, QStringLiteral("sub"))).removeRecursively());
         doubleClick(QStringLiteral("sub"));
-        QCOMPARE(presenter.errors.size(), 1);
-        QVERIFY(presenter.errors[0].endsWith(QStringLiteral("/sub: No such file or directory")));
+        QCOMPARE(presenter.errors, QStringList{QStringLiteral("Cannot open the folder %1: %2")
+                                                   .arg(ChildPath(alpha, QStringLiteral("sub")),
+                                                        MissingFolderReason())});
         QCOMPARE(dir->path(), alpha);
         QCOMPARE(dir->currentItem()->text(), QStringLiteral("alpha"));
         QCOMPARE(logNames(), QStringList{"top.cdl"});
@@ -271,7 +275,7 @@ private Q_SLOTS:
     void failedListingLeavesAllThreeControlsOnTheOldFolder() {
         folder->write(QStringLiteral("alpha/zeta.cdl"));
         openWindow();
-        const QString sub = alpha + QStringLiteral("/sub");
+        const QString sub = ChildPath(alpha, QStringLiteral("sub"));
         dir->setListingFunction([sub](std::string_view path) {
             if (QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())) != sub)
                 return ReadFolder(path);
@@ -297,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(dir->currentItem()->text(), QStringLiteral("alpha"));
         QVERIFY(dirEntry(QStringLiteral("sub")));
         QCOMPARE(refreshes->count(), 0);
-        QCOMPARE(files->path(), QFile::encodeName(alpha).toStdString());
+        QCOMPARE(files->path(), NativeFromText(alpha));
         QCOMPARE(files->count(), filesBefore.size());
         for (int i = 0; i < files->count(); ++i)
             QCOMPARE(files->entry(i), filesBefore[i]);

@@ -6,6 +6,7 @@
 #include "window/navigation/DirectoryList.h"
 #include "window/navigation/DriveSelector.h"
 #include "window/navigation/FolderWatcher.h"
+#include "window/navigation/NativeName.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -209,9 +210,9 @@ private Q_SLOTS:
             return ResolveOpenedPath(path);
         });
         openWindow();
-        const QString log = beta + QStringLiteral("/beta.cdl");
+        const QString log = ChildPath(beta, QStringLiteral("beta.cdl"));
         const QString stuck = QStringLiteral("Cannot open %1: it is not answering").arg(log);
-        form->openPath(QFile::encodeName(log).toStdString());
+        form->openPath(NativeFromText(log));
         dropOnWindow(log); // before the look can answer
         QTRY_COMPARE(presenter.errors, QStringList{stuck});
         QTRY_COMPARE(gate->waiting(), 1);

@@ -15,7 +15,9 @@
 #include <QTest>
 #include <cstdio>
 #include <string_view>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 namespace banksift::test {
 
@@ -31,6 +33,7 @@ QString NumberedRows(qint64 first, qint64 last) {
     return lines.join(QLatin1Char('\n'));
 }
 
+#ifndef _WIN32
 // The address space in use, in bytes, or -1.
 qint64 AddressSpace() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -71,6 +74,7 @@ int CopyUnderMemoryLimit(int argc, char* argv[]) {
                 qPrintable(QApplication::clipboard()->text()));
     return 0;
 }
+#endif
 
 } // namespace
 
@@ -186,6 +190,8 @@ private Q_SLOTS:
     void copyUnderMemoryLimitKeepsReport() {
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("AddressSanitizer's shadow memory takes more address space than the limit leaves");
+#elif defined(_WIN32)
+        QSKIP("the address space is limited through setrlimit, which Windows lacks");
 #endif
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
@@ -206,8 +212,10 @@ private Q_SLOTS:
 } // namespace banksift::test
 
 int main(int argc, char* argv[]) {
+#ifndef _WIN32
     if (argc > 1 && std::string_view(argv[1]) == "--copy-under-limit")
         return banksift::test::CopyUnderMemoryLimit(argc, argv);
+#endif
     QApplication app(argc, argv);
     banksift::test::ReportCopyTest test;
     return QTest::qExec(&test, argc, argv);

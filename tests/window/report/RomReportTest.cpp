@@ -5,19 +5,24 @@
 #include "scan/PathJoin.h"
 #include "scan/Rom.h"
 #include "window/map/BankMapView.h"
+#include "window/navigation/NativeName.h"
 #include "window/report/FreeSpacePage.h"
 #include "window/report/ReportDialog.h"
 #include "window/report/ReportRows.h"
 #include "window/report/ReportView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -218,6 +223,37 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(dialog->chosenRom()->problem()),
                  QStringLiteral("Not a regular file"));
 #endif
+    }
+
+    // "Choose a ROM…" opens in the log's own folder, found by its native name: the shown path
+    // escapes the ideographic space, and on Windows the escape's backslash would split the name.
+    void romChooserStartsInTheLogsFolder() {
+        const TempFolder folder;
+        WriteProgram(folder);
+        const std::filesystem::path logs =
+            folder.path() / std::filesystem::path(u8"Full\u3000Width");
+        std::filesystem::create_directory(logs);
+        std::filesystem::rename(folder.path() / "game.cdl", logs / "game.cdl");
+        const std::string native = NativeString(logs / "game.cdl");
+        const auto dialog =
+            std::make_unique<ReportDialog>(*ScanBanksWithRom(NativeString(logs), "game.cdl"));
+        dialog->setPresenter(&presenter);
+        dialog->setLog({ShownText(native), QStringLiteral("game.cdl"), native});
+        dialog->show();
+
+        QString opened;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                opened = chooser->directory().absolutePath();
+                chooser->reject();
+            }
+        });
+        answer.start(10);
+        dialog->findChild<QAction*>(QStringLiteral("chooseRomAction"))->trigger();
+        answer.stop();
+        QCOMPARE(opened, QDir::fromNativeSeparators(*QtPathOf(NativeString(logs))));
+        QCOMPARE(dialog->result(), 0); // nothing chosen: the report stays
     }
 };
 

@@ -15,7 +15,11 @@ QString LogFolder::path() const {
 }
 
 QString LogFolder::filePath(const QString& name) const {
-    return QDir::toNativeSeparators(path() + QLatin1Char('/') + name);
+    return ChildPath(path(), name);
+}
+
+QString ChildPath(const QString& folder, const QString& name) {
+    return QDir::toNativeSeparators(folder + QLatin1Char('/') + name);
 }
 
 QString LogFolder::write(const QString& name, const QByteArray& bytes) const {

@@ -29,11 +29,20 @@ private:
     TempFolder folder_;
 };
 
-// The system's own reason for a file that is not there, as the window shows it.
+// name (slashes make subfolders) inside folder, with the system's separators, as the window
+// shows paths.
+QString ChildPath(const QString& folder, const QString& name);
+
+// The system's own reasons for a file and for a folder that are not there, as the window shows
+// them.
 QString MissingFileReason();
+QString MissingFolderReason();
 
 // A log of banks whose first byte is 1 when used.
 QByteArray LogOfBanks(std::initializer_list<bool> used);
+
+// Whether this Windows program runs under wine rather than on Windows itself.
+bool RunsUnderWine();
 
 // Makes path the process's current directory for as long as it lives.
 class CurrentDirectory {

@@ -29,8 +29,16 @@ std::string LogFolder::makeFolderNative(const std::string& name) const {
     return path;
 }
 
+bool RunsUnderWine() {
+    return false;
+}
+
 QString MissingFileReason() {
     return QString::fromLocal8Bit(std::generic_category().message(ENOENT));
+}
+
+QString MissingFolderReason() {
+    return MissingFileReason();
 }
 
 } // namespace banksift::test

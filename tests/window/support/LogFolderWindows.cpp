@@ -42,8 +42,17 @@ std::string LogFolder::makeFolderNative(const std::string& name) const {
     return path;
 }
 
+bool RunsUnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
 QString MissingFileReason() {
     return QString::fromStdString(SystemMessage(ERROR_FILE_NOT_FOUND));
+}
+
+QString MissingFolderReason() {
+    return QString::fromStdString(SystemMessage(ERROR_PATH_NOT_FOUND));
 }
 
 } // namespace banksift::test
