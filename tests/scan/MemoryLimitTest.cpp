@@ -1,10 +1,10 @@
+#include "AddressSpace.h"
 #include "LogFixtures.h"
 #include "TempFolder.h"
 #include "scan/BankScan.h"
 #include "scan/ScanWorkers.h"
 
 #include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
@@ -17,22 +17,13 @@ namespace {
 
 enum ChildEnd { Scanned = 0, WrongMap = 1, OutOfMemory = 2, OtherError = 3 };
 
-// This process's address space in bytes, as the limit counts it.
-std::int64_t AddressSpace() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmSize:"))
-            return std::stoll(line.substr(7)) * 1024;
-    return -1;
-}
-
 // Scans the log in a child whose address space may grow by room bytes at most; its exit code
 // tells how the scan ended.
 int ScanInChild(const std::string& folder, const BankMap& expected, std::int64_t room) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        const std::int64_t size = AddressSpace();
+        const std::int64_t size = test::AddressSpace();
         const auto limit = static_cast<rlim_t>(size + room);
         const rlimit bound{limit, limit};
         int end = OtherError;

@@ -2,6 +2,7 @@
 // says that memory ran short; the window never waits for good on a thread that could not start
 // (Qt's own pool included), and SIGTERM still ends it. Each limit is tried in a child process that
 // starts the window as the program does, then limits itself to its size and a little room.
+#include "AddressSpace.h"
 #include "window/app/Form1.h"
 #include "window/app/TerminationSignals.h"
 #include "window/app/ToolkitThreads.h"
@@ -18,9 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <signal.h>
-#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -31,14 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 
 enum ChildEnd { Report = 0, MemoryShort = 2, OtherError = 3, NoStart = 4 };
-
-std::int64_t AddressSpace() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmSize:"))
-            return std::stoll(line.substr(7)) * 1024;
-    return -1;
-}
 
 // The window of the program, limited to its size and room more once it is on screen; its end
 // tells what the scan of the folder's log gave.
@@ -55,7 +46,7 @@ int RunWindow(int argc, char* argv[], std::int64_t room) {
     form.show();
     while (!listed)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const auto limit = static_cast<rlim_t>(AddressSpace() + room);
+    const auto limit = static_cast<rlim_t>(banksift::test::AddressSpace() + room);
     const rlimit bound{limit, limit};
     if (::setrlimit(RLIMIT_AS, &bound) != 0)
         return NoStart;
