@@ -11,6 +11,7 @@
 // scroll to a run, the runs, the process's peak resident memory in KiB, and the longest of three
 // reads of the last run's block again on this thread, as a scroll's reader does.
 #include "BenchLogs.h"
+#include "ProcessStatus.h"
 #include "scan/BankScan.h"
 #include "scan/FreeSpace.h"
 #include "scan/Rom.h"
@@ -34,18 +35,7 @@
 
 namespace {
 
-long PeakResidentKiB() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
-            break;
-    std::fclose(status);
-    return kib;
-}
+using banksift::bench::PeakResidentKiB;
 
 void WriteAlternating(const std::filesystem::path& path, std::int64_t size) {
     std::vector<char> chunk(std::size_t{301} << 12, 0);

@@ -6,6 +6,7 @@
 //   report_timing --ranges     the Ranges view of a 256 GiB log with every other bank unused
 //   report_timing --starts [ROUNDS]   only the start in folders of 10, 100,000 and 200,000 files
 //   report_timing --start FOLDER      one start there: prints "painted" once the window is
+#include "ProcessStatus.h"
 #include "scan/BankScan.h"
 #include "scan/ReportLines.h"
 #include "window/app/Form1.h"
@@ -42,20 +43,8 @@ double ElapsedMs(const QElapsedTimer& clock) {
 
 const QString LogName = QStringLiteral("timing.cdl");
 
-// A figure in KiB of the process's status: VmHWM, the peak resident memory, or VmRSS, today's.
-long StatusKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith(field))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 long PeakKiB() {
-    return StatusKiB("VmHWM:");
+    return banksift::bench::PeakResidentKiB();
 }
 
 // The floor: a page-aligned 1 MiB buffer read from start to end, as dd bs=1M reads.
@@ -159,7 +148,7 @@ public:
         mapPaintMs = MedianRepaintMs(dialog.findChild<QWidget*>(QStringLiteral("bankMap")));
         lines = view->rowCount();
         peakKiB = PeakKiB();
-        residentKiB = StatusKiB("VmRSS:");
+        residentKiB = banksift::bench::StatusKiB("VmRSS:");
         done = true;
     }
     void showError(QWidget*, const QString& message) override {

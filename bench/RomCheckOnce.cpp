@@ -1,6 +1,7 @@
 // rom_check_once LOG ROM [ROUNDS]: scans LOG, then times the check of ROM against it (its layout
 // and the padding of every unused bank), in this fresh process. Prints the seconds of the scan and
 // of the check, the ROM's bytes and this process's peak resident memory in KiB.
+#include "ProcessStatus.h"
 #include "scan/BankScan.h"
 #include "scan/LogFile.h"
 #include "scan/Rom.h"
@@ -14,18 +15,7 @@
 
 namespace {
 
-long PeakResidentKiB() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
-            break;
-    std::fclose(status);
-    return kib;
-}
+using banksift::bench::PeakResidentKiB;
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

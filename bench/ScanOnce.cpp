@@ -8,6 +8,7 @@
 // end of the last worker's last read, the return of the scan (its workers joined) and the print,
 // the longest first read of any worker (its buffer faulted in), and when the last helper thread
 // began to run and when the last one's work returned (0 without helpers).
+#include "ProcessStatus.h"
 #include "scan/BankScan.h"
 #include "scan/FlagSource.h"
 #include "scan/FreeSpace.h"
@@ -32,6 +33,8 @@
 #include <vector>
 
 namespace {
+
+using banksift::bench::PeakResidentKiB;
 
 constexpr std::size_t BufferSize = std::size_t{1} << 20;
 constexpr std::size_t PageSize = 4096;
@@ -138,20 +141,6 @@ long long CountFreeSpace(const char* path, int workers) {
     const auto index = banksift::FreeSpaceIndex::Build(
         std::make_shared<const banksift::LogFlags>(path), {}, workers);
     return index ? static_cast<long long>(index->length()) : -1;
-}
-
-// VmHWM counts this program alone; a spawned child's ru_maxrss also counts its parent's memory.
-long PeakResidentKiB() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
-            break;
-    std::fclose(status);
-    return kib;
 }
 
 } // namespace
