@@ -10,6 +10,7 @@
 #include "window/app/TerminationSignals.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -69,8 +70,14 @@ int RunWindow(int argc, char* argv[], int toParent, bool closeIt) {
         }
     });
     watch.start(10);
-    QTimer::singleShot(
-        0, [&form] { form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused"))->click(); });
+    QTimer press; // once the window lists its start folder's logs
+    QObject::connect(&press, &QTimer::timeout, [&form, &press] {
+        if (form.findChild<QComboBox*>(QStringLiteral("cmbCDL"))->count() == 0)
+            return;
+        press.stop();
+        form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused"))->click();
+    });
+    press.start(10);
     return banksift::ExitStatus(QApplication::exec());
 }
 

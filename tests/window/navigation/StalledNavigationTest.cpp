@@ -201,6 +201,31 @@ private Q_SLOTS:
         QVERIFY(presenter.errors.isEmpty());
     }
 
+    // The window exists before its start folder has been looked at, so its thread never waits
+    // for the look, and shows the folder once the look answers.
+    void windowComesBeforeTheStartFolderIsLookedAt() {
+        SetStartFolderCheck([gate = gate, alpha = alpha](std::string_view path) {
+            if (QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))) ==
+                alpha)
+                gate->pass();
+            return true;
+        });
+        form = std::make_unique<Form1>(&presenter);
+        form->show();
+        dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
+        logs = form->findChild<QComboBox*>(QStringLiteral("cmbCDL"));
+        QVERIFY(!StartFolderShown(*form));
+        QCOMPARE(logs->count(), 0);
+        QTRY_COMPARE(gate->waiting(), 1);
+        gate->open();
+        QTRY_VERIFY(StartFolderShown(*form));
+        QCOMPARE(dir->path(), alpha);
+        QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
+        folder->write(QStringLiteral("alpha/new.cdl")); // and follows it
+        QTRY_COMPARE(ComboEntries(logs), (QStringList{"new.cdl", "other.cdl", "top.cdl"}));
+        QVERIFY(presenter.errors.isEmpty());
+    }
+
     // A log given or dropped on a mount that does not answer: the window says so once and stays as
     // it was. Given again before it answers, the path is not looked at twice; given again after,
     // it is said at once not to answer, with no second look stuck beside the first.
