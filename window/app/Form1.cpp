@@ -147,6 +147,7 @@ void Form1::takeStartFolder(const std::string& fallback) {
 // Dir1 shows the start directory without a Change or an error box: Load lists its logs, once.
 // A start folder that does not answer is the exception, said as the window shows it.
 void Form1::showStartFolder(const std::string& start) {
+    const bool pressed = pressedEarly_;
     dropStartFolder();
     Drive1->startIn(start);
     {
@@ -156,10 +157,14 @@ void Form1::showStartFolder(const std::string& start) {
     }
     Load();
     watcher_->watch(Dir1->nativePath());
+    if (pressed)
+        cmdGetUnusedClick();
 }
 
-// The start folder is no longer waited for: shown, or another folder shown first.
+// The start folder is no longer waited for: shown, or another folder shown first, which a press
+// before was not meant for.
 void Form1::dropStartFolder() {
+    pressedEarly_ = false;
     startWait_.stop();
     startLook_.reset(); // joined when it has returned, else left to end alone
 }
@@ -179,7 +184,13 @@ void Form1::Dir1Change() {
 
 void Form1::cmdGetUnusedClick() {
     // A press by any way in, an accessibility action too, while a scan runs or its report is up.
-    if (busy() || cmbCDL->count() == 0)
+    if (busy())
+        return;
+    if (startWait_.isActive()) { // before the start folder is shown: done once it is
+        pressedEarly_ = true;
+        return;
+    }
+    if (cmbCDL->count() == 0)
         return;
     const ShownLog log{displayLogPath(), displayLogName(), nativeLogPath()};
     setBusy(true);

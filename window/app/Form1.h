@@ -106,7 +106,8 @@ private:
     BusyInputFilter inputFilter_;
     std::unique_ptr<BlockingCall<std::string>> startLook_; // until the start folder is shown
     QTimer startWait_; // the start folder's look may take this long before the fallback is shown
-    FolderWatcher* watcher_; // follows the folder shown, so its logs come and go in cmbCDL
+    bool pressedEarly_ = false; // the button, before the start folder was shown
+    FolderWatcher* watcher_;    // follows the folder shown, so its logs come and go in cmbCDL
     std::function<OpenedPath(std::string_view)> resolver_;
     // Each path given whose look has not returned; a look said not to answer is kept while it is
     // stuck, so that its path is not looked at twice.

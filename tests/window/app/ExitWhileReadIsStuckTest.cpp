@@ -10,7 +10,6 @@
 #include "window/app/TerminationSignals.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -70,14 +69,8 @@ int RunWindow(int argc, char* argv[], int toParent, bool closeIt) {
         }
     });
     watch.start(10);
-    QTimer press; // once the window lists its start folder's logs
-    QObject::connect(&press, &QTimer::timeout, [&form, &press] {
-        if (form.findChild<QComboBox*>(QStringLiteral("cmbCDL"))->count() == 0)
-            return;
-        press.stop();
-        form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused"))->click();
-    });
-    press.start(10);
+    QTimer::singleShot(
+        0, [&form] { form.findChild<QPushButton*>(QStringLiteral("cmdGetUnused"))->click(); });
     return banksift::ExitStatus(QApplication::exec());
 }
 

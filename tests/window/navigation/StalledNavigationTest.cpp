@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <memory>
@@ -202,7 +203,8 @@ private Q_SLOTS:
     }
 
     // The window exists before its start folder has been looked at, so its thread never waits
-    // for the look, and shows the folder once the look answers.
+    // for the look, and shows the folder once the look answers. The button pressed meanwhile
+    // reports on the folder's first log then.
     void windowComesBeforeTheStartFolderIsLookedAt() {
         SetStartFolderCheck([gate = gate, alpha = alpha](std::string_view path) {
             if (QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))) ==
@@ -217,10 +219,14 @@ private Q_SLOTS:
         QVERIFY(!StartFolderShown(*form));
         QCOMPARE(logs->count(), 0);
         QTRY_COMPARE(gate->waiting(), 1);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdGetUnused")),
+                          Qt::LeftButton);
         gate->open();
         QTRY_VERIFY(StartFolderShown(*form));
         QCOMPARE(dir->path(), alpha);
         QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
+        QTRY_COMPARE(presenter.logs.size(), 1);
+        QCOMPARE(presenter.logs[0].name, QStringLiteral("other.cdl"));
         folder->write(QStringLiteral("alpha/new.cdl")); // and follows it
         QTRY_COMPARE(ComboEntries(logs), (QStringList{"new.cdl", "other.cdl", "top.cdl"}));
         QVERIFY(presenter.errors.isEmpty());
