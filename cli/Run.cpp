@@ -356,8 +356,10 @@ FreeSpaceChoice ChoiceFor(const Options& options) {
 // block at a time, as the view reads them.
 void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags,
                std::shared_ptr<const RomCheck> rom, Output& out) {
-    const auto index = std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(flags));
-    const FreeSpaceRuns runs(index, ChoiceFor(options), std::move(rom));
+    const FreeSpaceChoice choice = ChoiceFor(options);
+    const auto index =
+        std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(flags, {}, 0, choice.size));
+    const FreeSpaceRuns runs(index, choice, std::move(rom));
     const std::int64_t bankSize = options.bankSize;
     std::string piece;
     if (options.format == Format::Csv)

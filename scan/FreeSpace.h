@@ -72,12 +72,17 @@ struct FreeSpaceTotals {
 class FreeSpaceIndex {
 public:
     // Reads every flag of source, by several workers when it is long (as the bank scan does);
-    // workers 0 chooses from the length and the cores. Empty when progress asked the pass to
-    // stop. Throws ScanError when the source cannot be read.
+    // workers 0 chooses from the length and the cores. Counts the choices of run size fromSize
+    // and longer, at least: runs of 256 bytes and more are found from whole blocks of zeros, at
+    // little more than the cost of the read, the shorter ones byte by byte. Empty when progress
+    // asked the pass to stop. Throws ScanError when the source cannot be read.
     static std::optional<FreeSpaceIndex> Build(std::shared_ptr<const FlagSource> source,
-                                               const ScanProgress& progress = {}, int workers = 0);
+                                               const ScanProgress& progress = {}, int workers = 0,
+                                               int fromSize = 0);
 
     const FlagSource& source() const noexcept { return *source_; }
+    // Whether the pass counted the choice's runs; the counts of any other are zero.
+    bool counts(FreeSpaceChoice choice) const noexcept { return choice.size >= countedFrom_; }
     std::int64_t length() const noexcept { return source_->length(); }
     std::int64_t blocks() const noexcept { return static_cast<std::int64_t>(blocks_.size()); }
 
@@ -103,6 +108,7 @@ private:
     std::shared_ptr<const FlagSource> source_;
     std::vector<BlockCounts> blocks_;
     std::array<FreeSpaceTotals, FreeSpaceChoices> totals_{};
+    int countedFrom_ = 0; // the smallest run size counted
 
     friend class FreeSpacePass;
 };
@@ -112,9 +118,9 @@ private:
 std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t block,
                                    FreeSpaceChoice choice);
 
-// The runs of one choice as a list: run r is found from the counts of the blocks before it and
-// one read of its block. The last few blocks read are kept. Every member may be called from
-// several threads at once.
+// The runs of one choice that the index counts, as a list: run r is found from the counts of the
+// blocks before it and one read of its block. The last few blocks read are kept. Every member may
+// be called from several threads at once.
 class FreeSpaceRuns {
 public:
     using BlockRuns = std::shared_ptr<const std::vector<FreeRun>>;

@@ -137,13 +137,17 @@ void FreeSpacePage::start() {
     }
     progress_ = std::make_shared<Progress>();
     try {
-        pass_ = std::make_unique<Pass>([open = open_, progress = progress_] {
-            return FreeSpaceIndex::Build(open(), [progress](std::int64_t done, std::int64_t total) {
-                progress->done = done;
-                progress->total = total;
-                return !progress->cancelled;
-            });
+        pass_ = std::make_unique<Pass>([open = open_, progress = progress_, from = choice_.size] {
+            return FreeSpaceIndex::Build(
+                open(),
+                [progress](std::int64_t done, std::int64_t total) {
+                    progress->done = done;
+                    progress->total = total;
+                    return !progress->cancelled;
+                },
+                0, from);
         });
+        passFrom_ = choice_.size;
     } catch (const std::system_error& error) {
         showNote(QStringLiteral("Free space cannot be counted: %1")
                      .arg(QString::fromLocal8Bit(error.what())));
@@ -217,8 +221,17 @@ void FreeSpacePage::setChoice(FreeSpaceChoice choice) {
     const QSignalBlocker quietBanks(banks_);
     sizes_->setCurrentIndex(choice.size);
     banks_->setCurrentIndex(choice.bank);
-    if (index_)
+    // The first count took the sizes the view showed then: a shorter one is counted anew.
+    if (index_ && !index_->counts(choice)) {
+        index_.reset();
+        start();
+    } else if (pass_ && choice.size < passFrom_) {
+        progress_->cancelled = true;
+        pass_.reset();
+        start();
+    } else if (index_) {
         replaceList();
+    }
 }
 
 // A list of its own for each choice: its rows, its selection and its place are the choice's.
