@@ -97,26 +97,6 @@ void ZeroMasks(std::span<const unsigned char> bytes, std::uint64_t* masks) noexc
         masks[whole] = ZeroMask(bytes.data() + whole * 64, rest);
 }
 
-// Whether all 64 bytes from bytes are zero.
-bool IsZeroBlock(const unsigned char* bytes) noexcept {
-#ifdef BANKSIFT_FREE_SSE2
-    const auto load = [bytes](int at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    };
-    const __m128i any =
-        _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
-#else
-    std::uint64_t any = 0;
-    for (int at = 0; at < 64; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + at, sizeof word);
-        any |= word;
-    }
-    return any == 0;
-#endif
-}
-
 #ifdef BANKSIFT_FREE_AVX2
 __attribute__((target("avx2"))) void ZeroBlocksWide(const unsigned char* bytes, std::size_t blocks,
                                                     std::uint64_t* words) noexcept {
@@ -147,7 +127,7 @@ void ZeroBlocks(const unsigned char* bytes, std::size_t blocks, std::uint64_t* w
         const std::size_t count = std::min<std::size_t>(64, blocks - word * 64);
         std::uint64_t bits = 0;
         for (std::size_t bit = 0; bit < count; ++bit)
-            bits |= std::uint64_t{IsZeroBlock(bytes + (word * 64 + bit) * 64)} << bit;
+            bits |= std::uint64_t{IsBlockZero(bytes + (word * 64 + bit) * 64)} << bit;
         words[word] = bits;
     }
 }
