@@ -69,7 +69,7 @@ void RunColumns::appendJson(std::string& text, const RunRecord& run) const {
     // The read bytes of a tail that ends the run, past its last byte.
     if (run.tailRead != nullptr) {
         const std::int64_t bank = run.lastBank * BankSize;
-        text += ",\"tail_read\":{\"first\":" + std::to_string(bank + run.tailRead->first) +
+        text += R"(,"tail_read":{"first":)" + std::to_string(bank + run.tailRead->first) +
                 ",\"last\":" + std::to_string(bank + run.tailRead->last) + "}";
     }
     if (rom_ != nullptr) {
