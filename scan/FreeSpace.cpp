@@ -631,7 +631,8 @@ std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t blo
 
 FreeSpaceRuns::FreeSpaceRuns(std::shared_ptr<const FreeSpaceIndex> index, FreeSpaceChoice choice,
                              std::shared_ptr<const RomCheck> rom)
-    : index_(std::move(index)), choice_(choice), offsetDigits_(OffsetDigits(index_->length())) {
+    : index_(std::move(index)), choice_(choice), offsetDigits_(OffsetDigits(index_->length())),
+      columns_(index_->length(), rom.get()) {
     if (rom && rom->hasRom()) {
         romDigits_ = OffsetDigits(rom->layout()->romOffset(index_->length()));
         rom_ = std::move(rom);
@@ -771,17 +772,46 @@ void FreeSpaceRuns::appendLine(std::string& text, const FreeRun& run) const {
 }
 
 void FreeSpaceRuns::appendCsvRow(std::string& text, const FreeRun& run) const {
-    FreeSpaceText::AppendCsvRow(text, run, choice_.bankSize(), offsetDigits_);
-    if (rom_)
-        AppendRomCsvFields(text, *rom_, run.first, run.last, romDigits_, run.rom);
+    columns_.appendCsvRow(text, record(run));
 }
 
 std::string FreeSpaceRuns::csvHead(std::string_view logPath, std::string_view lineBreak) const {
+    return columns_.csvHead(logPath, lineBreak);
+}
+
+RunRecord FreeSpaceRuns::record(const FreeRun& run) const {
+    RunRecord record;
+    record.first = run.first;
+    record.last = run.last;
+    record.firstBank = record.lastBank = run.first / choice_.bankSize();
+    record.bankSize = choice_.bankSize();
+    record.rom = run.rom;
+    if (rom_)
+        record.part = PartsOf(*rom_, run.first, run.last);
+    return record;
+}
+
+std::optional<PaddingTotals>
+FreeSpaceRuns::paddingTotals(const std::function<bool(std::int64_t)>& goOn) const {
+    PaddingTotals totals;
     if (!rom_)
-        return FreeSpaceText::CsvHead(logPath, lineBreak);
-    RomPartView view;
-    view.rom = rom_.get();
-    return RomCsvHead(logPath, view, lineBreak);
+        return totals;
+    for (std::int64_t block = 0; block < index_->blocks(); ++block) {
+        if (goOn && !goOn(block))
+            return std::nullopt;
+        if (index_->runsIn(block, choice_) == 0)
+            continue;
+        // Read apart from the kept blocks, which hold those the view shows.
+        BlockRuns runs = keptBlockRuns(block);
+        if (!runs) {
+            std::vector<FreeRun> read = ReadBlockRuns(*index_, block, choice_);
+            NoteRomBytes(*rom_, read);
+            runs = std::make_shared<const std::vector<FreeRun>>(std::move(read));
+        }
+        for (const FreeRun& run : *runs)
+            totals.add(*rom_->layout(), run.first, run.last, run.rom);
+    }
+    return totals;
 }
 
 } // namespace banksift

@@ -3,6 +3,8 @@
 #include "scan/BankScan.h"
 #include "scan/FlagSource.h"
 #include "scan/Rom.h"
+#include "scan/RomReport.h"
+#include "scan/RunRecords.h"
 
 #include <array>
 #include <cstdint>
@@ -173,6 +175,15 @@ public:
     void appendLine(std::string& text, const FreeRun& run) const;
     void appendCsvRow(std::string& text, const FreeRun& run) const;
     std::string csvHead(std::string_view logPath, std::string_view lineBreak) const;
+    // The run as the record that its CSV row and JSON are written from, in these columns.
+    RunRecord record(const FreeRun& run) const;
+    const RunColumns& columns() const noexcept { return columns_; }
+
+    // What the ROM holds at every run, from each block's runs read again with the ROM's bytes
+    // (those kept are not read again); goOn is asked between blocks and stops the count (none)
+    // when it says no. Only for runs with a ROM. Throws ScanError.
+    std::optional<PaddingTotals>
+    paddingTotals(const std::function<bool(std::int64_t blocksDone)>& goOn = {}) const;
 
     // The lines of runs first to last, both included, with lineBreak between two; goOn is asked
     // between blocks and stops the text (empty) when it says no. Throws ScanError.
@@ -195,6 +206,7 @@ private:
     int offsetDigits_;
     std::shared_ptr<const RomCheck> rom_; // only one that has a ROM
     int romDigits_ = 0;
+    RunColumns columns_;
     std::vector<std::int64_t> runsBefore_; // at the start of every block, then the total
     mutable std::mutex mutex_;             // guards kept_
     mutable std::vector<std::pair<std::int64_t, BlockRuns>> kept_; // the most recent last

@@ -318,7 +318,7 @@ TEST(FreeSpaceTest, SummaryAndCsvHead) {
     EXPECT_EQ(FreeSpaceText::Summary(runs.totals(), runs.choice()),
               "Runs of at least 256 bytes in 4 KiB banks: 3 runs, " + FormatByteSize(3 * 4096 - 1) +
                   ", of which " + FormatByteSize(4095) + " in used banks");
-    EXPECT_EQ(FreeSpaceText::CsvHead("C:\\logs\\a,\"b\".cdl", "\r\n"),
+    EXPECT_EQ(runs.csvHead("C:\\logs\\a,\"b\".cdl", "\r\n"),
               "first,last,size,bank,bank_size\r\nlog,\"C:\\logs\\a,\"\"b\"\".cdl\"\r\n");
 }
 

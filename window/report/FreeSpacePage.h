@@ -95,6 +95,9 @@ private:
     void pollPass();
     void showNote(const QString& note);
     void replaceList();
+    // With a ROM, counts off the window's thread what it holds at every run, for the summary.
+    void startPadding();
+    void collectPadding();
 
     SourceOpener open_;
     std::shared_ptr<const RomCheck> rom_;
@@ -107,6 +110,10 @@ private:
     std::shared_ptr<const FreeSpaceRuns> runs_;
     std::unique_ptr<FreeSpaceLoader> loader_;
     std::unique_ptr<FreeSpaceModel> model_;
+    using PaddingCall = BlockingCall<std::optional<PaddingTotals>>;
+    std::unique_ptr<PaddingCall> paddingCall_;
+    std::shared_ptr<std::atomic<bool>> paddingStop_; // the running count's
+    std::optional<PaddingTotals> padding_;           // of the runs shown, once counted
     QString note_;    // in place of the summary, when there are no runs to show
     QString problem_; // a read again that failed
 
