@@ -50,6 +50,16 @@ private:
         });
     }
 
+    // The look at the start folder, alpha, waits at the gate first.
+    void stallStartFolderLook() {
+        SetStartFolderCheck([gate = gate, alpha = alpha](std::string_view path) {
+            if (QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))) ==
+                alpha)
+                gate->pass();
+            return true;
+        });
+    }
+
     void prepare() override {
         alpha = folder->makeFolder(QStringLiteral("alpha"));
         beta = folder->makeFolder(QStringLiteral("beta"));
@@ -189,12 +199,7 @@ private Q_SLOTS:
     // The look at the start folder does not answer: the window opens in it all the same, without
     // waiting for the look, and lists it when its listing answers.
     void startFolderWhoseLookDoesNotAnswerStillOpensTheWindow() {
-        SetStartFolderCheck([gate = gate, alpha = alpha](std::string_view path) {
-            if (QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))) ==
-                alpha)
-                gate->pass();
-            return true;
-        });
+        stallStartFolderLook();
         openWindow();
         QCOMPARE(dir->path(), alpha);
         QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
@@ -206,12 +211,7 @@ private Q_SLOTS:
     // for the look, and shows the folder once the look answers. The button pressed meanwhile
     // reports on the folder's first log then.
     void windowComesBeforeTheStartFolderIsLookedAt() {
-        SetStartFolderCheck([gate = gate, alpha = alpha](std::string_view path) {
-            if (QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))) ==
-                alpha)
-                gate->pass();
-            return true;
-        });
+        stallStartFolderLook();
         form = std::make_unique<Form1>(&presenter);
         form->show();
         dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
