@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
         }
         const banksift::BankMap banks = banksift::CombineBanks(maps);
         const auto index = banksift::FreeSpaceIndex::Build(
-            std::make_shared<const banksift::CombinedFlags>(std::move(sources)));
+            std::make_shared<const banksift::CombinedFlags>(std::move(sources)), {}, 0,
+            banksift::DefaultFreeRunSize);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf("%.3f s, %lld banks unused, %lld free runs\n", took.count(),
                     static_cast<long long>(banks.countUnused()),

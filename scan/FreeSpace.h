@@ -3,6 +3,8 @@
 #include "scan/BankScan.h"
 #include "scan/FlagSource.h"
 #include "scan/Rom.h"
+#include "scan/RomReport.h"
+#include "scan/RunRecords.h"
 
 #include <array>
 #include <cstdint>
@@ -72,12 +74,17 @@ struct FreeSpaceTotals {
 class FreeSpaceIndex {
 public:
     // Reads every flag of source, by several workers when it is long (as the bank scan does);
-    // workers 0 chooses from the length and the cores. Empty when progress asked the pass to
-    // stop. Throws ScanError when the source cannot be read.
+    // workers 0 chooses from the length and the cores. Counts the choices of run size fromSize
+    // and longer, at least: runs of 256 bytes and more are found from whole blocks of zeros, at
+    // little more than the cost of the read, the shorter ones byte by byte. Empty when progress
+    // asked the pass to stop. Throws ScanError when the source cannot be read.
     static std::optional<FreeSpaceIndex> Build(std::shared_ptr<const FlagSource> source,
-                                               const ScanProgress& progress = {}, int workers = 0);
+                                               const ScanProgress& progress = {}, int workers = 0,
+                                               int fromSize = 0);
 
     const FlagSource& source() const noexcept { return *source_; }
+    // Whether the pass counted the choice's runs; the counts of any other are zero.
+    bool counts(FreeSpaceChoice choice) const noexcept { return choice.size >= countedFrom_; }
     std::int64_t length() const noexcept { return source_->length(); }
     std::int64_t blocks() const noexcept { return static_cast<std::int64_t>(blocks_.size()); }
 
@@ -103,6 +110,7 @@ private:
     std::shared_ptr<const FlagSource> source_;
     std::vector<BlockCounts> blocks_;
     std::array<FreeSpaceTotals, FreeSpaceChoices> totals_{};
+    int countedFrom_ = 0; // the smallest run size counted
 
     friend class FreeSpacePass;
 };
@@ -112,9 +120,9 @@ private:
 std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t block,
                                    FreeSpaceChoice choice);
 
-// The runs of one choice as a list: run r is found from the counts of the blocks before it and
-// one read of its block. The last few blocks read are kept. Every member may be called from
-// several threads at once.
+// The runs of one choice that the index counts, as a list: run r is found from the counts of the
+// blocks before it and one read of its block. The last few blocks read are kept. Every member may
+// be called from several threads at once.
 class FreeSpaceRuns {
 public:
     using BlockRuns = std::shared_ptr<const std::vector<FreeRun>>;
@@ -167,6 +175,15 @@ public:
     void appendLine(std::string& text, const FreeRun& run) const;
     void appendCsvRow(std::string& text, const FreeRun& run) const;
     std::string csvHead(std::string_view logPath, std::string_view lineBreak) const;
+    // The run as the record that its CSV row and JSON are written from, in these columns.
+    RunRecord record(const FreeRun& run) const;
+    const RunColumns& columns() const noexcept { return columns_; }
+
+    // What the ROM holds at every run, from each block's runs read again with the ROM's bytes
+    // (those kept are not read again); goOn is asked between blocks and stops the count (none)
+    // when it says no. Only for runs with a ROM. Throws ScanError.
+    std::optional<PaddingTotals>
+    paddingTotals(const std::function<bool(std::int64_t blocksDone)>& goOn = {}) const;
 
     // The lines of runs first to last, both included, with lineBreak between two; goOn is asked
     // between blocks and stops the text (empty) when it says no. Throws ScanError.
@@ -189,6 +206,7 @@ private:
     int offsetDigits_;
     std::shared_ptr<const RomCheck> rom_; // only one that has a ROM
     int romDigits_ = 0;
+    RunColumns columns_;
     std::vector<std::int64_t> runsBefore_; // at the start of every block, then the total
     mutable std::mutex mutex_;             // guards kept_
     mutable std::vector<std::pair<std::int64_t, BlockRuns>> kept_; // the most recent last

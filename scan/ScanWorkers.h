@@ -33,6 +33,9 @@ inline constexpr std::int64_t StretchSize = static_cast<std::int64_t>(ReadChunkS
 // What a worker reads and decides at once: small enough to stay in a core's L2 cache.
 inline constexpr std::size_t PieceSize = std::size_t{256} << 10;
 
+// Whether the 64 bytes from block are all zero.
+bool IsBlockZero(const unsigned char* block) noexcept;
+
 // How many threads, the calling one included, scan a log of length bytes when it is in the
 // system's cache.
 int ScanWorkerCount(std::int64_t length) noexcept;

@@ -7,6 +7,7 @@
 #include "scan/PathJoin.h"
 #include "scan/ReportText.h"
 #include "scan/RomReport.h"
+#include "scan/RunRecords.h"
 #include "scan/ScanError.h"
 #include "window/app/OpenedPath.h"
 #include "window/map/BankMapLayout.h"
@@ -1216,28 +1217,22 @@ SaveContent ReportDialog::saveContent(SaveFormat format) const {
     }
     if (shownView() == BanksView && format == SaveFormat::Text)
         return [banks = banks_](const auto& write) { write(ReportOf(banks).text); };
-    // The Banks view as CSV has the rows of its unused banks' runs, as the Ranges view.
-    auto ranges = std::make_shared<const FreeRanges>(banks_);
-    if (const RomPartView rom = parts_->wholeRom(); rom.hasRom()) {
-        // With a ROM, its offsets and bytes too; the text is the lines shown, parts and all.
-        if (format == SaveFormat::Csv)
-            return [ranges, rom, banks = banks_, logPath, CsvBreak](const auto& write) {
-                write(RomCsvHead(logPath, rom, CsvBreak));
-                WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
-                    return RangeCsvRows(*ranges, first, last, CsvBreak, rom);
-                });
-            };
-        if (shownView() == RangesView)
-            return [text = rangeRows().joinedLines(0, rangeRows().lineCount() - 1).toStdString()](
-                       const auto& write) { write(text + "\n"); };
-    }
-    if (format == SaveFormat::Csv)
-        return [ranges, logPath, CsvBreak](const auto& write) {
-            write(FreeSpaceText::CsvHead(logPath, CsvBreak));
-            WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
-                return ranges->csvRows(first, last, CsvBreak);
+    // The Banks view as CSV has the rows of its unused banks' runs, as the Ranges view; with a ROM
+    // in parts each part's runs apart, with the ROM's offsets and bytes.
+    if (format == SaveFormat::Csv) {
+        auto records = std::make_shared<const RangeRecords>(banks_);
+        return [records, logPath, CsvBreak](const auto& write) {
+            write(records->columns().csvHead(logPath, CsvBreak));
+            WriteInParts(records->count(), write, [&](std::int64_t first, std::int64_t last) {
+                return records->csvRows(first, last, CsvBreak);
             });
         };
+    }
+    // With a ROM the text is the lines shown, parts and all.
+    if (shownView() == RangesView && parts_->wholeRom().hasRom())
+        return [text = rangeRows().joinedLines(0, rangeRows().lineCount() - 1).toStdString()](
+                   const auto& write) { write(text + "\n"); };
+    auto ranges = std::make_shared<const FreeRanges>(banks_);
     return [ranges](const auto& write) {
         WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
             return ranges->text(first, last, "\n") + "\n";
