@@ -36,6 +36,7 @@ constexpr std::int64_t SmallestRun = FreeRunSizes.front();
 static_assert(FreeBlockSize % static_cast<std::int64_t>(PassPiece) == 0);
 static_assert(PassPiece % static_cast<std::size_t>(FreeBankSizes.back()) == 0);
 static_assert(FreeBlockSize == StretchSize, "progress is told of the same stretches as the scan's");
+static_assert(static_cast<std::int64_t>(PassPiece) == FreePieceSize);
 // The shortest run size found from whole zero blocks: a run that holds only two has at most
 // 2 * 64 + 2 * 63 bytes.
 constexpr int FirstLongSize = 2;
@@ -394,37 +395,17 @@ struct BlockTally {
     }
 };
 
-// Fills buffer with the flags from offset: the source's data, and zeros where it tells a hole.
-void FillFlags(const FlagSource& source, std::int64_t offset, std::span<unsigned char> buffer,
-               bool sparse) {
-    const std::int64_t end = offset + static_cast<std::int64_t>(buffer.size());
-    if (!sparse) {
-        source.read(offset, buffer);
-        return;
-    }
-    for (std::int64_t at = offset; at < end;) {
-        const LogFile::DataRun data = source.findData(at);
-        const std::int64_t dataBegin = std::clamp(data.begin, at, end);
-        const std::int64_t dataEnd = std::clamp(std::max(data.end, dataBegin + 1), dataBegin, end);
-        std::fill(buffer.begin() + (at - offset), buffer.begin() + (dataBegin - offset), 0);
-        if (dataBegin < dataEnd)
-            source.read(dataBegin, buffer.subspan(static_cast<std::size_t>(dataBegin - offset),
-                                                  static_cast<std::size_t>(dataEnd - dataBegin)));
-        at = dataEnd;
-    }
-}
-
-// Reads one block piece by piece, calling judge(piece runs, offset of the piece) for each; only the
-// runs that may reach LongRunSize when longOnly.
-template <typename Judge>
-void WalkBlock(const FlagSource& source, std::int64_t block, const AlignedBuffer& buffer,
-               PieceRuns& piece, bool sparse, bool longOnly, Judge judge) {
+// Reads one block piece by piece, each by read(offset, bytes), calling judge(piece runs, offset of
+// the piece) for each; only the runs that may reach LongRunSize when longOnly.
+template <typename Read, typename Judge>
+void WalkBlock(std::int64_t length, std::int64_t block, const AlignedBuffer& buffer,
+               PieceRuns& piece, bool longOnly, Read read, Judge judge) {
     const std::int64_t begin = block * FreeBlockSize;
-    const std::int64_t end = std::min(begin + FreeBlockSize, source.length());
+    const std::int64_t end = std::min(begin + FreeBlockSize, length);
     for (std::int64_t at = begin; at < end; at += static_cast<std::int64_t>(PassPiece)) {
         const auto bytes =
             buffer.first(static_cast<std::size_t>(std::min<std::int64_t>(PassPiece, end - at)));
-        FillFlags(source, at, bytes, sparse);
+        read(at, bytes);
         piece.find(bytes, longOnly);
         judge(piece, at);
     }
@@ -436,8 +417,9 @@ void WalkBlock(const FlagSource& source, std::int64_t block, const AlignedBuffer
 // took it, and written to its own slot of the index.
 class FreeSpacePass {
 public:
-    FreeSpacePass(FreeSpaceIndex& index, const ScanProgress& progress, bool sparse)
-        : index_(index), control_(progress, index.length()), sparse_(sparse) {}
+    FreeSpacePass(FreeSpaceIndex& index, const ScanProgress& progress, bool sparse,
+                  const PieceRead& read)
+        : index_(index), control_(progress, index.length()), sparse_(sparse), read_(read) {}
 
     // Takes blocks until none is left or the pass stops; never throws.
     void work() noexcept {
@@ -504,7 +486,13 @@ private:
             return *known;
         }
         BlockTally tally;
-        WalkBlock(index_.source(), block, buffer, piece, sparse_, longOnly(),
+        const auto readPiece = [this](std::int64_t at, std::span<unsigned char> bytes) {
+            if (read_)
+                read_(at, bytes);
+            else
+                ReadFlags(index_.source(), at, bytes, sparse_);
+        };
+        WalkBlock(index_.length(), block, buffer, piece, longOnly(), readPiece,
                   [&tally](const PieceRuns& runs, std::int64_t) { tally.add(runs); });
         tally.sumDownwards();
         return tally;
@@ -532,6 +520,7 @@ private:
     FreeSpaceIndex& index_;
     PassControl control_;
     const bool sparse_;
+    const PieceRead& read_;
     std::atomic<std::int64_t> next_{0};
 
     std::mutex mutex_; // guards what follows and the index's totals
@@ -547,14 +536,14 @@ FreeSpaceIndex::FreeSpaceIndex(std::shared_ptr<const FlagSource> source)
 
 std::optional<FreeSpaceIndex> FreeSpaceIndex::Build(std::shared_ptr<const FlagSource> source,
                                                     const ScanProgress& progress, int workers,
-                                                    int fromSize) {
+                                                    int fromSize, const PieceRead& read) {
     FreeSpaceIndex index(std::move(source));
     index.countedFrom_ = fromSize >= FirstLongSize ? FirstLongSize : 0;
     if (index.length() == 0)
         return index;
     const LogFile::DataRun first = index.source().findData(0);
     const bool sparse = first.begin > 0 || first.end < index.length();
-    FreeSpacePass pass(index, progress, sparse);
+    FreeSpacePass pass(index, progress, sparse, read);
     const int threads = workers > 0 ? workers : ScanWorkerCount(index.length());
     {
         std::vector<std::thread> helpers;
@@ -613,7 +602,10 @@ std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t blo
     const auto bankSize = static_cast<std::size_t>(choice.bankSize());
     const auto minSize = static_cast<std::size_t>(choice.minSize());
     const bool longOnly = choice.size >= FirstLongSize;
-    WalkBlock(source, block, buffer, piece, true, longOnly,
+    const auto readPiece = [&source](std::int64_t at, std::span<unsigned char> bytes) {
+        ReadFlags(source, at, bytes, true);
+    };
+    WalkBlock(source.length(), block, buffer, piece, longOnly, readPiece,
               [&](const PieceRuns& runs, std::int64_t at) {
                   for (const ZeroRun& run : runs.runs())
                       SplitAtBanks(run, bankSize, [&](std::size_t begin, std::size_t end) {

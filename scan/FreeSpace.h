@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,13 @@ inline constexpr int DefaultFreeBankSize = 0; // 4 KiB
 // What the pass counts for each of its blocks, and what one of them takes to read again. Every
 // bank size divides it, so no run crosses from one block into the next.
 inline constexpr std::int64_t FreeBlockSize = std::int64_t{1} << 20;
+
+// What the pass reads and counts at once, each piece at a multiple of it.
+inline constexpr std::int64_t FreePieceSize = std::int64_t{256} << 10;
+
+// Fills flags with the flags of a pass's piece from offset (FreePieceSize bytes, or the rest of the
+// source); several workers call it at once, each for pieces of its own.
+using PieceRead = std::function<void(std::int64_t offset, std::span<unsigned char> flags)>;
 
 // Which runs are asked for: those of at least FreeRunSizes[size] bytes, split at every boundary of
 // banks of FreeBankSizes[bank] bytes.
@@ -78,9 +86,11 @@ public:
     // and longer, at least: runs of 256 bytes and more are found from whole blocks of zeros, at
     // little more than the cost of the read, the shorter ones byte by byte. Empty when progress
     // asked the pass to stop. Throws ScanError when the source cannot be read.
+    // A read, when given, fills each piece in place of the source's own read (which may look at
+    // the logs on the way); the runs are read again from the source.
     static std::optional<FreeSpaceIndex> Build(std::shared_ptr<const FlagSource> source,
                                                const ScanProgress& progress = {}, int workers = 0,
-                                               int fromSize = 0);
+                                               int fromSize = 0, const PieceRead& read = {});
 
     const FlagSource& source() const noexcept { return *source_; }
     // Whether the pass counted the choice's runs; the counts of any other are zero.
