@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <new>
 #include <system_error>
@@ -219,6 +220,7 @@ void FreeSpacePage::setChoice(FreeSpaceChoice choice) {
         return;
     choice_ = choice;
     SessionChoice() = choice;
+    kept_.reset(); // a place among another choice's lines
     const QSignalBlocker quietSizes(sizes_);
     const QSignalBlocker quietBanks(banks_);
     sizes_->setCurrentIndex(choice.size);
@@ -284,9 +286,28 @@ void FreeSpacePage::replaceList() {
     oldLoader.reset();
     startPadding();
     summary_->setText(summary());
+    if (runs_ && kept_) {
+        if (kept_->current >= 0 && kept_->current < list_->rowCount())
+            list_->setCurrentRow(kept_->current, false);
+        list_->keepSelection(kept_->selected);
+        list_->verticalScrollBar()->setValue(kept_->scrolled);
+        kept_.reset();
+    }
     if (focused)
         list_->setFocus();
     Q_EMIT listReplaced(list_);
+}
+
+std::optional<FreeSpacePage::Place> FreeSpacePage::place() const {
+    if (!runs_)
+        return std::nullopt;
+    return Place{list_->currentRow(), list_->selection(), list_->verticalScrollBar()->value()};
+}
+
+void FreeSpacePage::keepPlace(Place place) {
+    kept_ = std::move(place);
+    if (runs_)
+        replaceList();
 }
 
 void FreeSpacePage::startPadding() {

@@ -2,6 +2,7 @@
 
 #include "scan/FreeSpace.h"
 #include "window/report/ReportCopy.h"
+#include "window/report/RowSelection.h"
 #include "window/threads/BlockingCall.h"
 
 #include <QTimer>
@@ -60,6 +61,18 @@ public:
     FreeSpaceChoice choice() const noexcept { return choice_; }
     void setChoice(FreeSpaceChoice choice);
 
+    // Where the user was in the lines: the current line, the selected ones, the scroll.
+    struct Place {
+        qint64 current = -1;
+        RowSelection selected;
+        int scrolled = 0;
+    };
+    // Where the lines of runs are now; nothing before they are counted.
+    std::optional<Place> place() const;
+    // Puts the user back at place once the runs are counted (at once when they are), where the
+    // lines still exist: a log counted again after it changed keeps the user's place.
+    void keepPlace(Place place);
+
     // What the view says above its lines: the totals, or why there are none.
     QString summary() const;
     // The runs shown; empty before the count.
@@ -116,6 +129,7 @@ private:
     std::optional<PaddingTotals> padding_;           // of the runs shown, once counted
     QString note_;    // in place of the summary, when there are no runs to show
     QString problem_; // a read again that failed
+    std::optional<Place> kept_;
 
     QComboBox* sizes_;
     QComboBox* banks_;
