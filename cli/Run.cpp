@@ -328,7 +328,8 @@ FreeSpaceChoice ChoiceFor(const Options& options) {
 // block at a time, as the view reads them.
 void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags,
                std::shared_ptr<const RomCheck> rom, Output& out) {
-    const auto index = std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(flags));
+    const auto index = std::make_shared<const FreeSpaceIndex>(
+        *FreeSpaceIndex::Build(flags, {}, 0, rom ? GraphicsStart(*rom) : 0));
     const FreeSpaceRuns runs(index, ChoiceFor(options), std::move(rom));
     RecordWriter writer(options, out);
     if (options.format == Format::Csv)

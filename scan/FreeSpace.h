@@ -74,12 +74,16 @@ struct FreeSpaceTotals {
 class FreeSpaceIndex {
 public:
     // Reads every flag of source, by several workers when it is long (as the bank scan does);
-    // workers 0 chooses from the length and the cores. Empty when progress asked the pass to
-    // stop. Throws ScanError when the source cannot be read.
+    // workers 0 chooses from the length and the cores. Runs also end at partEnd, when it is
+    // above 0: the offset where a program's graphics start (a multiple of 4 KiB), so that no run
+    // crosses from PRG into CHR. Empty when progress asked the pass to stop. Throws ScanError when
+    // the source cannot be read.
     static std::optional<FreeSpaceIndex> Build(std::shared_ptr<const FlagSource> source,
-                                               const ScanProgress& progress = {}, int workers = 0);
+                                               const ScanProgress& progress = {}, int workers = 0,
+                                               std::int64_t partEnd = 0);
 
     const FlagSource& source() const noexcept { return *source_; }
+    std::int64_t partEnd() const noexcept { return partEnd_; }
     std::int64_t length() const noexcept { return source_->length(); }
     std::int64_t blocks() const noexcept { return static_cast<std::int64_t>(blocks_.size()); }
 
@@ -103,6 +107,7 @@ private:
     explicit FreeSpaceIndex(std::shared_ptr<const FlagSource> source);
 
     std::shared_ptr<const FlagSource> source_;
+    std::int64_t partEnd_ = 0;
     std::vector<BlockCounts> blocks_;
     std::array<FreeSpaceTotals, FreeSpaceChoices> totals_{};
 
