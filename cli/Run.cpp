@@ -328,9 +328,11 @@ FreeSpaceChoice ChoiceFor(const Options& options) {
 // block at a time, as the view reads them.
 void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags,
                std::shared_ptr<const RomCheck> rom, Output& out) {
+    const FreeSpaceChoice choice = ChoiceFor(options);
+    // No run crosses from the program into its graphics.
     const auto index = std::make_shared<const FreeSpaceIndex>(
-        *FreeSpaceIndex::Build(flags, {}, 0, rom ? GraphicsStart(*rom) : 0));
-    const FreeSpaceRuns runs(index, ChoiceFor(options), std::move(rom));
+        *FreeSpaceIndex::Build(flags, {}, 0, choice.size, {}, rom ? GraphicsStart(*rom) : 0));
+    const FreeSpaceRuns runs(index, choice, std::move(rom));
     RecordWriter writer(options, out);
     if (options.format == Format::Csv)
         writer.piece() = runs.csvHead(LogsRow(options), "\n");

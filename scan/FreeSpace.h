@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,13 @@ inline constexpr int DefaultFreeBankSize = 0; // 4 KiB
 // What the pass counts for each of its blocks, and what one of them takes to read again. Every
 // bank size divides it, so no run crosses from one block into the next.
 inline constexpr std::int64_t FreeBlockSize = std::int64_t{1} << 20;
+
+// What the pass reads and counts at once, each piece at a multiple of it.
+inline constexpr std::int64_t FreePieceSize = std::int64_t{256} << 10;
+
+// Fills flags with the flags of a pass's piece from offset (FreePieceSize bytes, or the rest of the
+// source); several workers call it at once, each for pieces of its own.
+using PieceRead = std::function<void(std::int64_t offset, std::span<unsigned char> flags)>;
 
 // Which runs are asked for: those of at least FreeRunSizes[size] bytes, split at every boundary of
 // banks of FreeBankSizes[bank] bytes.
@@ -74,15 +82,22 @@ struct FreeSpaceTotals {
 class FreeSpaceIndex {
 public:
     // Reads every flag of source, by several workers when it is long (as the bank scan does);
-    // workers 0 chooses from the length and the cores. Runs also end at partEnd, when it is
-    // above 0: the offset where a program's graphics start (a multiple of 4 KiB), so that no run
-    // crosses from PRG into CHR. Empty when progress asked the pass to stop. Throws ScanError when
-    // the source cannot be read.
+    // workers 0 chooses from the length and the cores. Counts the choices of run size fromSize
+    // and longer, at least: runs of 256 bytes and more are found from whole blocks of zeros, at
+    // little more than the cost of the read, the shorter ones byte by byte. Empty when progress
+    // asked the pass to stop. Throws ScanError when the source cannot be read.
+    // A read, when given, fills each piece in place of the source's own read (which may look at
+    // the logs on the way); the runs are read again from the source. Runs also end at partEnd,
+    // when it is above 0: the offset where a program's graphics start (a multiple of 4 KiB), so
+    // that no run crosses from PRG into CHR.
     static std::optional<FreeSpaceIndex> Build(std::shared_ptr<const FlagSource> source,
                                                const ScanProgress& progress = {}, int workers = 0,
+                                               int fromSize = 0, const PieceRead& read = {},
                                                std::int64_t partEnd = 0);
 
     const FlagSource& source() const noexcept { return *source_; }
+    // Whether the pass counted the choice's runs; the counts of any other are zero.
+    bool counts(FreeSpaceChoice choice) const noexcept { return choice.size >= countedFrom_; }
     std::int64_t partEnd() const noexcept { return partEnd_; }
     std::int64_t length() const noexcept { return source_->length(); }
     std::int64_t blocks() const noexcept { return static_cast<std::int64_t>(blocks_.size()); }
@@ -110,6 +125,7 @@ private:
     std::int64_t partEnd_ = 0;
     std::vector<BlockCounts> blocks_;
     std::array<FreeSpaceTotals, FreeSpaceChoices> totals_{};
+    int countedFrom_ = 0; // the smallest run size counted
 
     friend class FreeSpacePass;
 };
@@ -119,9 +135,9 @@ private:
 std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t block,
                                    FreeSpaceChoice choice);
 
-// The runs of one choice as a list: run r is found from the counts of the blocks before it and
-// one read of its block. The last few blocks read are kept. Every member may be called from
-// several threads at once.
+// The runs of one choice that the index counts, as a list: run r is found from the counts of the
+// blocks before it and one read of its block. The last few blocks read are kept. Every member may
+// be called from several threads at once.
 class FreeSpaceRuns {
 public:
     using BlockRuns = std::shared_ptr<const std::vector<FreeRun>>;

@@ -39,7 +39,7 @@ struct FreeSpaceRomFixture {
         index = std::make_shared<const FreeSpaceIndex>(
             *FreeSpaceIndex::Build(std::make_shared<const LogFlags>(folder.str() + "/game.cdl",
                                                                     banks->layout().flagsOffset),
-                                   {}, 0, GraphicsStart(*rom)));
+                                   {}, 0, 0, {}, GraphicsStart(*rom)));
     }
 
     std::string text() const {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <new>
 #include <system_error>
@@ -141,16 +142,18 @@ void FreeSpacePage::start() {
     try {
         // No run crosses from the program into its graphics.
         const std::int64_t partEnd = rom_ ? GraphicsStart(*rom_) : 0;
-        pass_ = std::make_unique<Pass>([open = open_, progress = progress_, partEnd] {
-            return FreeSpaceIndex::Build(
-                open(),
-                [progress](std::int64_t done, std::int64_t total) {
-                    progress->done = done;
-                    progress->total = total;
-                    return !progress->cancelled;
-                },
-                0, partEnd);
-        });
+        pass_ = std::make_unique<Pass>(
+            [open = open_, progress = progress_, from = choice_.size, partEnd] {
+                return FreeSpaceIndex::Build(
+                    open(),
+                    [progress](std::int64_t done, std::int64_t total) {
+                        progress->done = done;
+                        progress->total = total;
+                        return !progress->cancelled;
+                    },
+                    0, from, {}, partEnd);
+            });
+        passFrom_ = choice_.size;
     } catch (const std::system_error& error) {
         showNote(QStringLiteral("Free space cannot be counted: %1")
                      .arg(QString::fromLocal8Bit(error.what())));
@@ -220,12 +223,22 @@ void FreeSpacePage::setChoice(FreeSpaceChoice choice) {
         return;
     choice_ = choice;
     SessionChoice() = choice;
+    kept_.reset(); // a place among another choice's lines
     const QSignalBlocker quietSizes(sizes_);
     const QSignalBlocker quietBanks(banks_);
     sizes_->setCurrentIndex(choice.size);
     banks_->setCurrentIndex(choice.bank);
-    if (index_)
+    // The first count took the sizes the view showed then: a shorter one is counted anew.
+    if (index_ && !index_->counts(choice)) {
+        index_.reset();
+        start();
+    } else if (pass_ && choice.size < passFrom_) {
+        progress_->cancelled = true;
+        pass_.reset();
+        start();
+    } else if (index_) {
         replaceList();
+    }
 }
 
 // A list of its own for each choice: its rows, its selection and its place are the choice's.
@@ -276,9 +289,28 @@ void FreeSpacePage::replaceList() {
     oldLoader.reset();
     startPadding();
     summary_->setText(summary());
+    if (runs_ && kept_) {
+        if (kept_->current >= 0 && kept_->current < list_->rowCount())
+            list_->setCurrentRow(kept_->current, false);
+        list_->keepSelection(kept_->selected);
+        list_->verticalScrollBar()->setValue(kept_->scrolled);
+        kept_.reset();
+    }
     if (focused)
         list_->setFocus();
     Q_EMIT listReplaced(list_);
+}
+
+std::optional<FreeSpacePage::Place> FreeSpacePage::place() const {
+    if (!runs_)
+        return std::nullopt;
+    return Place{list_->currentRow(), list_->selection(), list_->verticalScrollBar()->value()};
+}
+
+void FreeSpacePage::keepPlace(Place place) {
+    kept_ = std::move(place);
+    if (runs_)
+        replaceList();
 }
 
 void FreeSpacePage::startPadding() {
