@@ -517,8 +517,13 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
             errors));
         if (!rom->hasRom())
             return Unreadable;
-        WriteFree(options, std::make_shared<const FreeSpaceIndex>(std::move(report.freeSpace)), rom,
-                  out);
+        auto index = std::make_shared<const FreeSpaceIndex>(std::move(report.freeSpace));
+        // Runs end where the graphics start; in banks that do not end there, they are counted
+        // again so that no run crosses from the program into its graphics.
+        if (const std::int64_t partEnd = GraphicsStart(*rom); partEnd % options.bankSize != 0)
+            index = std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(
+                OneSource(OpenFlags(options.logs)), {}, 0, fromSize, {}, partEnd));
+        WriteFree(options, std::move(index), rom, out);
         return Done;
     }
     BankMap banks = ScanAll(OpenLogs(options.logs));
