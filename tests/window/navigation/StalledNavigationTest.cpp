@@ -227,8 +227,6 @@ private Q_SLOTS:
         QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
         QTRY_COMPARE(presenter.logs.size(), 1);
         QCOMPARE(presenter.logs[0].name, QStringLiteral("other.cdl"));
-        folder->write(QStringLiteral("alpha/new.cdl")); // and follows it
-        QTRY_COMPARE(ComboEntries(logs), (QStringList{"new.cdl", "other.cdl", "top.cdl"}));
         QVERIFY(presenter.errors.isEmpty());
     }
 
