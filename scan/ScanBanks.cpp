@@ -2,6 +2,7 @@
 #include "scan/BankScan.h"
 #include "scan/LogFile.h"
 #include "scan/LogLayout.h"
+#include "scan/PassControl.h"
 #include "scan/PathJoin.h"
 #include "scan/ScanWorkers.h"
 #include "scan/UsableCores.h"
@@ -50,8 +51,8 @@ std::optional<BankMap::TailRead> TailReadOf(std::span<const unsigned char> bank,
     return read;
 }
 
-// Decides the banks held in bytes; firstBank is the index of the first of them. The unused banks
-// whose tails were read are added to tailReads.
+} // namespace
+
 void DecideBanks(std::span<const unsigned char> bytes, std::int64_t firstBank, BankMap& banks,
                  std::vector<BankMap::TailRead>& tailReads) {
     for (std::size_t at = 0; at < bytes.size(); at += BankSize, ++firstBank) {
@@ -62,6 +63,8 @@ void DecideBanks(std::span<const unsigned char> bytes, std::int64_t firstBank, B
             tailReads.push_back(*read);
     }
 }
+
+namespace {
 
 // The seams given, and the real calls where none is.
 ScanSeams WithDefaults(const ScanSeams& given) {
@@ -88,7 +91,7 @@ public:
     SharedScan(const LogFile& file, std::int64_t start, const ScanSeams& seams, BankMap& banks,
                const ScanProgress& progress, bool sparse, std::int64_t pieceSize)
         : file_(file), start_(start), length_(file.length() - start), seams_(seams), banks_(banks),
-          progress_(progress), sparse_(sparse),
+          control_(progress, length_), sparse_(sparse),
           stretches_((length_ + StretchSize - 1) / StretchSize), lead_(start % BankSize),
           bufferSize_(static_cast<std::size_t>(std::min(pieceSize, BankCeil(length_)) + lead_)) {}
 
@@ -103,42 +106,37 @@ public:
         try {
             buffer = getBuffer();
         } catch (...) {
-            fail(std::current_exception());
+            control_.fail(std::current_exception());
             return true;
         }
         if (!buffer)
             return false;
         try {
-            while (!stop_.load(std::memory_order_relaxed)) {
+            while (!control_.stopped()) {
                 const std::int64_t index = next_.fetch_add(1, std::memory_order_relaxed);
                 if (index >= stretches_)
                     return true;
                 const std::int64_t begin = index * StretchSize;
                 const std::int64_t end = decideStretches(index, *buffer);
-                if (!finishStretches(end - begin))
+                if (!control_.finish(end - begin))
                     return true;
             }
         } catch (...) {
-            fail(std::current_exception());
+            control_.fail(std::current_exception());
         }
         return true;
     }
 
     // Whether stretches are left that no worker took, though the scan has not stopped.
     bool hasWorkLeft() const noexcept {
-        return !stop_.load(std::memory_order_relaxed) &&
-               next_.load(std::memory_order_relaxed) < stretches_;
+        return !control_.stopped() && next_.load(std::memory_order_relaxed) < stretches_;
     }
 
     // After every worker has been joined: the banks read in their tails, in no order.
     std::vector<BankMap::TailRead> takeTailReads() { return std::move(tailReads_); }
 
     // After every worker has been joined: rethrows the first failure; false when progress stopped.
-    bool completed() const {
-        if (error_)
-            std::rethrow_exception(error_);
-        return !cancelled_;
-    }
+    bool completed() const { return control_.completed(); }
 
 private:
     // A piece's buffer or, short of memory, one bank's; empty when not even that is to be had.
@@ -204,29 +202,6 @@ private:
         }
     }
 
-    // Counts finished bytes and tells progress; false once the scan has stopped.
-    bool finishStretches(std::int64_t size) {
-        const std::lock_guard lock(mutex_);
-        if (stop_.load(std::memory_order_relaxed))
-            return false;
-        done_ += size;
-        if (progress_ && !progress_(done_, length_)) {
-            cancelled_ = true;
-            stop_.store(true, std::memory_order_relaxed);
-            return false;
-        }
-        return true;
-    }
-
-    // The first failure or stop wins; what comes after it is dropped.
-    void fail(std::exception_ptr error) noexcept {
-        const std::lock_guard lock(mutex_);
-        if (stop_.load(std::memory_order_relaxed))
-            return;
-        error_ = std::move(error);
-        stop_.store(true, std::memory_order_relaxed);
-    }
-
     // The run of data at or after the flag offset from, in flag offsets.
     LogFile::DataRun findData(std::int64_t from) const {
         const LogFile::DataRun run = seams_.findData(file_, start_ + from);
@@ -238,18 +213,14 @@ private:
     const std::int64_t length_;
     const ScanSeams& seams_;
     BankMap& banks_;
-    const ScanProgress& progress_;
+    PassControl control_;
     const bool sparse_;
     const std::int64_t stretches_;
     const std::int64_t lead_; // bytes of the file's page before each bank
     const std::size_t bufferSize_;
     std::atomic<std::int64_t> next_{0};
-    std::atomic<bool> stop_{false};
 
-    std::mutex mutex_; // guards what follows and serialises the calls of progress
-    std::int64_t done_ = 0;
-    bool cancelled_ = false;
-    std::exception_ptr error_;
+    std::mutex mutex_; // guards what follows
     std::vector<BankMap::TailRead> tailReads_;
 };
 
