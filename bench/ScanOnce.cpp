@@ -5,11 +5,13 @@
 // Prints the seconds it took (from before the open to the result), the bytes the result covers
 // and this process's peak resident memory in KiB; then, for where a fresh process's time goes, the
 // system's monotonic clock in seconds at: this program's first constructor, main, the open, the
-// end of the last worker's last read, the return of the scan (its workers joined) and the print,
-// the longest first read of any worker (its buffer faulted in), and when the last helper thread
-// began to run and when the last one's work returned (0 without helpers).
+// end of the last stretch decided, the return of the scan (its workers joined) and the print,
+// the longest any worker took from its start to the end of its first stretch, and when the last
+// helper thread began to run and when the last one's work returned (0 without helpers). Views
+// are left to the exit, as banksift-cli leaves them.
 #include "ProcessStatus.h"
 #include "scan/BankScan.h"
+#include "scan/FileView.h"
 #include "scan/FlagSource.h"
 #include "scan/FreeSpace.h"
 #include "scan/LogFile.h"
@@ -56,7 +58,7 @@ double constructed = 0;
 // Stamps taken inside the scan, by every worker; the latest end wins.
 struct ScanStamps {
     std::atomic<double> lastReadEnd{0};
-    std::atomic<double> longestFirstRead{0};
+    std::atomic<double> longestFirstStretch{0};
     std::atomic<double> lastHelperStart{0}; // when the last helper thread began to run
     std::atomic<double> lastHelperEnd{0};   // when the last helper thread's work returned
 };
@@ -68,6 +70,10 @@ void RaiseTo(std::atomic<double>& value, double candidate) noexcept {
 }
 
 ScanStamps stamps;
+
+// When this thread began to scan, and whether it has decided a stretch since.
+thread_local double threadStart = 0;
+thread_local bool stretchDecided = false;
 
 struct FreeDeleter {
     void operator()(void* memory) const noexcept { std::free(memory); }
@@ -116,24 +122,24 @@ long long Scan(const char* path, int workers) {
     seams.workers = workers;
     seams.startWorker = [](std::function<void()> work) {
         return std::thread([work = std::move(work)] {
-            RaiseTo(stamps.lastHelperStart, Now());
+            threadStart = Now();
+            RaiseTo(stamps.lastHelperStart, threadStart);
             work();
             RaiseTo(stamps.lastHelperEnd, Now());
         });
     };
-    // The real read, timed: each thread's first read faults its fresh buffer in.
-    seams.read = [](const banksift::LogFile& log, std::int64_t offset,
-                    std::span<unsigned char> buffer) {
-        thread_local bool first = true;
-        const double before = Now();
-        log.read(offset, buffer);
-        const double after = Now();
-        if (first)
-            RaiseTo(stamps.longestFirstRead, after - before);
-        first = false;
-        RaiseTo(stamps.lastReadEnd, after);
+    // Told on the thread that decided each stretch, after it: the reads themselves are left as
+    // the scan makes them, from a view of the log or into a buffer.
+    const banksift::ScanProgress progress = [](std::int64_t, std::int64_t) {
+        const double now = Now();
+        if (!stretchDecided)
+            RaiseTo(stamps.longestFirstStretch, now - threadStart);
+        stretchDecided = true;
+        RaiseTo(stamps.lastReadEnd, now);
+        return true;
     };
-    const std::optional<banksift::BankMap> map = banksift::ScanLog(file, {}, seams);
+    threadStart = Now();
+    const std::optional<banksift::BankMap> map = banksift::ScanLog(file, progress, seams);
     return map ? static_cast<long long>(map->length()) : -1;
 }
 
@@ -147,6 +153,7 @@ long long CountFreeSpace(const char* path, int workers) {
 
 int main(int argc, char** argv) {
     const double entered = Now();
+    banksift::FileView::LeaveViewsToExit();
     const bool scan = argc >= 3 && std::strcmp(argv[1], "scan") == 0;
     const bool free = argc >= 3 && std::strcmp(argv[1], "free") == 0;
     const bool read = argc == 3 && std::strcmp(argv[1], "pread4") == 0;
@@ -168,7 +175,7 @@ int main(int argc, char** argv) {
         std::printf("%.9f %lld %ld %.9f %.9f %.9f %.9f %.9f %.9f %.9f %.9f %.9f\n", took.count(),
                     bytes, peak, constructed, entered, opened,
                     std::max(stamps.lastReadEnd.load(), opened), returned, printing,
-                    stamps.longestFirstRead.load(), stamps.lastHelperStart.load(),
+                    stamps.longestFirstStretch.load(), stamps.lastHelperStart.load(),
                     stamps.lastHelperEnd.load());
     } catch (const banksift::ScanError& error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -24,6 +24,9 @@ inline constexpr std::int64_t ParallelScanAbove = std::int64_t{32} << 20;
 // Each worker past the first pays for its start and join with at least this much of the log.
 inline constexpr std::int64_t BytesPerScanWorker = std::int64_t{16} << 20;
 
+// On a view of the log a worker copies nothing and faults in no buffer: half as much pays for it.
+inline constexpr std::int64_t BytesPerViewedWorker = std::int64_t{8} << 20;
+
 // Eight workers still read the cache faster than four; more only queue for the memory bus.
 inline constexpr int MaxScanWorkers = 8;
 
@@ -35,7 +38,7 @@ inline constexpr std::size_t PieceSize = std::size_t{256} << 10;
 
 // How many threads, the calling one included, scan a log of length bytes when it is in the
 // system's cache.
-int ScanWorkerCount(std::int64_t length) noexcept;
+int ScanWorkerCount(std::int64_t length, std::int64_t bytesPerWorker = BytesPerScanWorker) noexcept;
 
 // A log whose first and last bytes, this many of each, are not in the system's cache is read from
 // the disk by the calling thread alone: the disk sets the pace there, and the system reads ahead

@@ -159,6 +159,19 @@ TEST(ParallelScanTest, ShrinkingPastTheFirstStretchFailsAndLeavesNothingBehind) 
 #endif
 }
 
+// Bytes that went from the log's last page are not read as zeros: the scan tells that it shrank.
+TEST(ParallelScanTest, ShrinkingWithinTheLastPageFails) {
+    const TempFolder folder;
+    const std::int64_t length = 2 * ParallelScanAbove + 100;
+    const auto path = folder.write("shrinking.cdl", RandomLog(static_cast<std::size_t>(length), 4));
+    EXPECT_THROW(ScanBanks(folder.str(), "shrinking.cdl",
+                           [&](std::int64_t, std::int64_t) {
+                               std::filesystem::resize_file(path, length - 50);
+                               return true;
+                           }),
+                 ScanError);
+}
+
 TEST(ParallelScanTest, StopFromProgressEndsEveryWorker) {
     const TempFolder folder;
     const std::int64_t length = 4 * ParallelScanAbove;
