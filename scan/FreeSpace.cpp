@@ -3,6 +3,7 @@
 #include "scan/AlignedBuffer.h"
 #include "scan/FreeSpaceText.h"
 #include "scan/HexOffset.h"
+#include "scan/PassControl.h"
 #include "scan/RomReport.h"
 #include "scan/ScanError.h"
 #include "scan/ScanWorkers.h"
@@ -336,7 +337,7 @@ void WalkBlock(const FlagSource& source, std::int64_t block, const AlignedBuffer
 class FreeSpacePass {
 public:
     FreeSpacePass(FreeSpaceIndex& index, const ScanProgress& progress, bool sparse)
-        : index_(index), progress_(progress), sparse_(sparse) {}
+        : index_(index), control_(progress, index.length()), sparse_(sparse) {}
 
     // Takes blocks until none is left or the pass stops; never throws.
     void work() noexcept {
@@ -345,7 +346,7 @@ public:
             PieceRuns piece;
             std::array<FreeSpaceTotals, FreeSpaceChoices> totals{};
             const auto blocks = index_.blocks();
-            while (!stop_.load(std::memory_order_relaxed)) {
+            while (!control_.stopped()) {
                 const std::int64_t block = next_.fetch_add(1, std::memory_order_relaxed);
                 if (block >= blocks)
                     break;
@@ -359,7 +360,8 @@ public:
                     totals.at(slot).bytes += tally.bytes.at(slot);
                     totals.at(slot).bytesInUsedBanks += tally.bytesInUsedBanks.at(slot);
                 }
-                if (!finishBlock(block))
+                const std::int64_t begin = block * FreeBlockSize;
+                if (!control_.finish(std::min(begin + FreeBlockSize, index_.length()) - begin))
                     break;
             }
             const std::lock_guard lock(mutex_);
@@ -369,16 +371,12 @@ public:
                 index_.totals_.at(slot).bytesInUsedBanks += totals.at(slot).bytesInUsedBanks;
             }
         } catch (...) {
-            fail(std::current_exception());
+            control_.fail(std::current_exception());
         }
     }
 
     // After every worker has been joined: rethrows the first failure; false when progress stopped.
-    bool completed() const {
-        if (error_)
-            std::rethrow_exception(error_);
-        return !cancelled_;
-    }
+    bool completed() const { return control_.completed(); }
 
 private:
     BlockTally count(std::int64_t block, const AlignedBuffer& buffer, PieceRuns& piece) {
@@ -426,38 +424,12 @@ private:
         return true;
     }
 
-    bool finishBlock(std::int64_t block) {
-        const std::lock_guard lock(mutex_);
-        if (stop_.load(std::memory_order_relaxed))
-            return false;
-        const std::int64_t begin = block * FreeBlockSize;
-        done_ += std::min(begin + FreeBlockSize, index_.length()) - begin;
-        if (progress_ && !progress_(done_, index_.length())) {
-            cancelled_ = true;
-            stop_.store(true, std::memory_order_relaxed);
-            return false;
-        }
-        return true;
-    }
-
-    void fail(std::exception_ptr error) noexcept {
-        const std::lock_guard lock(mutex_);
-        if (stop_.load(std::memory_order_relaxed))
-            return;
-        error_ = std::move(error);
-        stop_.store(true, std::memory_order_relaxed);
-    }
-
     FreeSpaceIndex& index_;
-    const ScanProgress& progress_;
+    PassControl control_;
     const bool sparse_;
     std::atomic<std::int64_t> next_{0};
-    std::atomic<bool> stop_{false};
 
-    std::mutex mutex_; // guards what follows, the index's totals, and serialises progress
-    std::int64_t done_ = 0;
-    bool cancelled_ = false;
-    std::exception_ptr error_;
+    std::mutex mutex_; // guards what follows and the index's totals
     std::int64_t holeBegin_ = 0;
     std::int64_t holeEnd_ = 0;
     std::optional<BlockTally> emptyBlock_;

@@ -3,6 +3,7 @@
 #include "scan/FileView.h"
 #include "scan/LogFile.h"
 #include "scan/LogLayout.h"
+#include "scan/PassControl.h"
 #include "scan/PathJoin.h"
 #include "scan/ScanError.h"
 #include "scan/ScanWorkers.h"
@@ -95,7 +96,7 @@ public:
                const ScanProgress& progress, bool sparse, std::int64_t pieceSize,
                const FileView* view)
         : file_(file), view_(view), start_(start), length_(file.length() - start), seams_(seams),
-          banks_(banks), progress_(progress), sparse_(sparse),
+          banks_(banks), control_(progress, length_), sparse_(sparse),
           stretches_((length_ + StretchSize - 1) / StretchSize), lead_(start % BankSize),
           bufferSize_(static_cast<std::size_t>(std::min(pieceSize, BankCeil(length_)) + lead_)) {}
 
@@ -111,14 +112,14 @@ public:
             if (view_ == nullptr)
                 buffer = getBuffer();
         } catch (...) {
-            fail(std::current_exception());
+            control_.fail(std::current_exception());
             return true;
         }
         if (view_ == nullptr && !buffer)
             return false;
         try {
             const std::int64_t take = view_ != nullptr ? ViewedStretchesAtOnce : 1;
-            while (!stop_.load(std::memory_order_relaxed)) {
+            while (!control_.stopped()) {
                 const std::int64_t first = next_.fetch_add(take, std::memory_order_relaxed);
                 for (std::int64_t index = first; index < first + take; ++index) {
                     if (index >= stretches_)
@@ -127,31 +128,26 @@ public:
                     const std::int64_t end = view_ != nullptr
                                                  ? decideViewed(begin, begin + StretchSize)
                                                  : decideStretches(index, buffer.get());
-                    if (!finishStretches(end - begin))
+                    if (!control_.finish(end - begin))
                         return true;
                 }
             }
         } catch (...) {
-            fail(std::current_exception());
+            control_.fail(std::current_exception());
         }
         return true;
     }
 
     // Whether stretches are left that no worker took, though the scan has not stopped.
     bool hasWorkLeft() const noexcept {
-        return !stop_.load(std::memory_order_relaxed) &&
-               next_.load(std::memory_order_relaxed) < stretches_;
+        return !control_.stopped() && next_.load(std::memory_order_relaxed) < stretches_;
     }
 
     // After every worker has been joined: the banks read in their tails, in no order.
     std::vector<BankMap::TailRead> takeTailReads() { return std::move(tailReads_); }
 
     // After every worker has been joined: rethrows the first failure; false when progress stopped.
-    bool completed() const {
-        if (error_)
-            std::rethrow_exception(error_);
-        return !cancelled_;
-    }
+    bool completed() const { return control_.completed(); }
 
 private:
     // A piece's buffer or, short of memory, one bank's; empty when not even that is to be had.
@@ -237,29 +233,6 @@ private:
         tailReads_.insert(tailReads_.end(), found.begin(), found.end());
     }
 
-    // Counts finished bytes and tells progress; false once the scan has stopped.
-    bool finishStretches(std::int64_t size) {
-        const std::lock_guard lock(mutex_);
-        if (stop_.load(std::memory_order_relaxed))
-            return false;
-        done_ += size;
-        if (progress_ && !progress_(done_, length_)) {
-            cancelled_ = true;
-            stop_.store(true, std::memory_order_relaxed);
-            return false;
-        }
-        return true;
-    }
-
-    // The first failure or stop wins; what comes after it is dropped.
-    void fail(std::exception_ptr error) noexcept {
-        const std::lock_guard lock(mutex_);
-        if (stop_.load(std::memory_order_relaxed))
-            return;
-        error_ = std::move(error);
-        stop_.store(true, std::memory_order_relaxed);
-    }
-
     // The run of data at or after the flag offset from, in flag offsets.
     LogFile::DataRun findData(std::int64_t from) const {
         const LogFile::DataRun run = seams_.findData(file_, start_ + from);
@@ -272,18 +245,14 @@ private:
     const std::int64_t length_;
     const ScanSeams& seams_;
     BankMap& banks_;
-    const ScanProgress& progress_;
+    PassControl control_;
     const bool sparse_;
     const std::int64_t stretches_;
     const std::int64_t lead_; // bytes of the file's page before each bank
     const std::size_t bufferSize_;
     std::atomic<std::int64_t> next_{0};
-    std::atomic<bool> stop_{false};
 
-    std::mutex mutex_; // guards what follows and serialises the calls of progress
-    std::int64_t done_ = 0;
-    bool cancelled_ = false;
-    std::exception_ptr error_;
+    std::mutex mutex_; // guards what follows
     std::vector<BankMap::TailRead> tailReads_;
 };
 
