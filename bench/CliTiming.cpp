@@ -3,10 +3,10 @@
 // same log, and `banksift-cli --version` against /bin/true. Where the time goes is shown beside:
 // the scan alone inside a process of its own (scan_once), the start and exit of a program that
 // does nothing (/bin/true), and what banksift-cli's loading and start add to that (--version).
-// Where a fresh process's time goes is scan_once's (linked as banksift-cli is), from its own
-// stamps on the system's monotonic clock and the spawn and reap around it: exec and loading (to
-// its first constructor), the runtime's start (to the open), the scan (to the end of the
-// last stretch decided), the join (to the scan's return), output and exit (to the reap).
+// Where a fresh process's time goes is `scan_once view`'s (linked and scanning as banksift-cli
+// does), from its own stamps on the system's monotonic clock and the spawn and reap around it:
+// exec and loading (to its first constructor), the runtime's start (to the open), the scan (to
+// the last stretch decided), the join (to the scan's return), output and exit (to the reap).
 // The logs ("real": 88% of the banks used) are written to TMPDIR and removed afterwards.
 #include "BenchLogs.h"
 #include "ChildProcess.h"
@@ -51,7 +51,7 @@ struct Phases {
 };
 
 Phases ScanInside(const std::string& scanOnce, const std::string& log) {
-    const bench::ChildOutcome outcome = bench::RunChild({scanOnce, "scan", log});
+    const bench::ChildOutcome outcome = bench::RunChild({scanOnce, "view", log});
     double inside = 0;
     long long bytes = 0;
     long peak = 0;
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
             std::filesystem::remove(log);
         }
         std::printf(
-            "\nWhere a fresh scan_once scan's time goes, medians of each:\n\n| log | exec and "
+            "\nWhere a fresh scan_once view's time goes, medians of each:\n\n| log | exec and "
             "loading | runtime start | scan | join | output and exit | whole process | "
             "longest first stretch | last helper's start | last helper's end after the last "
             "stretch "

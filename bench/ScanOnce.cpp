@@ -1,5 +1,6 @@
 // scan_once WAY LOG [WORKERS]: one scan or one plain read of LOG in this fresh process.
 //   scan    the window's path: the log scanned into a bank map (WORKERS forces the thread count)
+//   view    banksift-cli's path: the same, a cached log decided on a view left to the exit
 //   pread4  the plain parallel read: four threads, each a page-aligned 1 MiB buffer and pread
 //   free    the free-space pass: every flag counted into runs per 1 MiB block
 // Prints the seconds it took (from before the open to the result), the bytes the result covers
@@ -7,11 +8,9 @@
 // system's monotonic clock in seconds at: this program's first constructor, main, the open, the
 // end of the last stretch decided, the return of the scan (its workers joined) and the print,
 // the longest any worker took from its start to the end of its first stretch, and when the last
-// helper thread began to run and when the last one's work returned (0 without helpers). Views
-// are left to the exit, as banksift-cli leaves them.
+// helper thread began to run and when the last one's work returned (0 without helpers).
 #include "ProcessStatus.h"
 #include "scan/BankScan.h"
-#include "scan/FileView.h"
 #include "scan/FlagSource.h"
 #include "scan/FreeSpace.h"
 #include "scan/LogFile.h"
@@ -116,10 +115,11 @@ long long ParallelRead(const char* path) {
     return total;
 }
 
-long long Scan(const char* path, int workers) {
+long long Scan(const char* path, int workers, bool viewed) {
     const banksift::LogFile file(path);
     banksift::ScanSeams seams;
     seams.workers = workers;
+    seams.viewLeftToExit = viewed;
     seams.startWorker = [](std::function<void()> work) {
         return std::thread([work = std::move(work)] {
             threadStart = Now();
@@ -153,19 +153,20 @@ long long CountFreeSpace(const char* path, int workers) {
 
 int main(int argc, char** argv) {
     const double entered = Now();
-    banksift::FileView::LeaveViewsToExit();
-    const bool scan = argc >= 3 && std::strcmp(argv[1], "scan") == 0;
+    const bool viewed = argc >= 3 && std::strcmp(argv[1], "view") == 0;
+    const bool scan = viewed || (argc >= 3 && std::strcmp(argv[1], "scan") == 0);
     const bool free = argc >= 3 && std::strcmp(argv[1], "free") == 0;
     const bool read = argc == 3 && std::strcmp(argv[1], "pread4") == 0;
     const int workers = (scan || free) && argc == 4 ? std::atoi(argv[3]) : 0;
     if ((!scan && !free && !read) || argc > 4 || workers < 0) {
-        std::fprintf(stderr, "usage: scan_once scan|free LOG [WORKERS] | scan_once pread4 LOG\n");
+        std::fprintf(stderr,
+                     "usage: scan_once scan|view|free LOG [WORKERS] | scan_once pread4 LOG\n");
         return 2;
     }
     try {
         const double opened = Now();
         const auto start = std::chrono::steady_clock::now();
-        const long long bytes = scan   ? Scan(argv[2], workers)
+        const long long bytes = scan   ? Scan(argv[2], workers, viewed)
                                 : free ? CountFreeSpace(argv[2], workers)
                                        : ParallelRead(argv[2]);
         const double returned = Now();

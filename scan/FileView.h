@@ -22,9 +22,9 @@ public:
     FileView(const FileView&) = delete;
     FileView& operator=(const FileView&) = delete;
 
-    // For a process that ends soon after its scans: views are left for its exit to drop, which
-    // the exit does for next to nothing, where unmapping walks each page (8 ms for 1 GiB).
-    static void LeaveViewsToExit() noexcept;
+    // For a process that ends soon after: the view is left mapped for the exit to drop, which it
+    // does for next to nothing, where unmapping walks each page (8 ms for 1 GiB).
+    void leaveToExit() noexcept { leftToExit_ = true; }
 
     bool empty() const noexcept { return data_ == nullptr; }
     std::span<const unsigned char> bytes() const noexcept { return {data_, size_}; }
@@ -32,6 +32,7 @@ public:
 private:
     const unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
+    bool leftToExit_ = false;
 };
 
 namespace detail {

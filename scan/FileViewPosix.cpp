@@ -1,7 +1,6 @@
 #include "scan/FileView.h"
 #include "scan/LogFile.h"
 
-#include <atomic>
 #include <csetjmp>
 #include <csignal>
 #include <cstdint>
@@ -15,8 +14,6 @@ namespace {
 thread_local sigjmp_buf* viewedJump = nullptr;
 
 struct sigaction earlierBusAction {};
-
-std::atomic<bool> leftToExit{false};
 
 // A read past the end of a file that shrank under its view faults with SIGBUS.
 void OnBusError(int signal, siginfo_t* info, void* context) {
@@ -68,12 +65,8 @@ FileView::FileView(const LogFile& file) noexcept {
     size_ = size;
 }
 
-void FileView::LeaveViewsToExit() noexcept {
-    leftToExit.store(true, std::memory_order_relaxed);
-}
-
 FileView::~FileView() {
-    if (data_ != nullptr && !leftToExit.load(std::memory_order_relaxed))
+    if (data_ != nullptr && !leftToExit_)
         ::munmap(const_cast<unsigned char*>(data_), size_);
 }
 

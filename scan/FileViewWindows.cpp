@@ -7,8 +7,6 @@ namespace banksift {
 // which this compiler lacks, so files are read.
 FileView::FileView(const LogFile&) noexcept {}
 
-void FileView::LeaveViewsToExit() noexcept {}
-
 FileView::~FileView() = default;
 
 bool detail::ReadViewedBy(void (*visit)(void* context), void* context) noexcept {

@@ -339,16 +339,18 @@ std::optional<BankMap> ScanLog(const LogFile& file, const LogLayout& layout,
     const ScanSeams seams = WithDefaults(givenSeams);
     const LogFile::DataRun firstRun = seams.findData(file, start);
     const bool sparse = firstRun.begin > start || firstRun.end < file.length();
-    // Workers that share a cached log decide it on a view of it, unless a test reads the log or
-    // hands out the buffers; a log with holes is read, its holes skipped.
+    // Where asked, workers that share a cached log decide it on a view of it, unless a test
+    // reads the log or hands out the buffers; a log with holes is read, its holes skipped.
     std::optional<FileView> view;
-    if (!sparse && !givenSeams.read && !givenSeams.getBuffer &&
+    if (seams.viewLeftToExit && !sparse && !givenSeams.read && !givenSeams.getBuffer &&
         (seams.workers > 1 || file.length() > ParallelScanAbove))
         view.emplace(file);
     const bool viewable = view && !view->empty();
     const ScanPlan plan = seams.workers > 0 ? ScanPlan{seams.workers}
                                             : PlanFor(file, firstRun.begin, sparse, viewable);
-    const FileView* viewed = viewable && plan.workers > 1 ? &*view : nullptr;
+    FileView* const viewed = viewable && plan.workers > 1 ? &*view : nullptr;
+    if (viewed != nullptr)
+        viewed->leaveToExit();
     SharedScan scan(file, start, seams, banks, progress, sparse, plan.pieceSize, viewed);
     std::unique_ptr<AlignedBuffer> buffer;
     {

@@ -59,6 +59,10 @@ struct ScanSeams {
     std::function<std::unique_ptr<AlignedBuffer>(std::size_t size)> getBuffer;
     // Threads to scan with, the calling one included; 0 chooses from the log and the cores.
     int workers = 0;
+    // For a process that ends soon after the scan: workers that share a cached log decide it on
+    // a view of it (see FileView), left for the exit to drop. Elsewhere unmapping the view would
+    // cost what it saves, and the log's pages would count in the process's resident size.
+    bool viewLeftToExit = false;
 };
 
 // As ScanBanks, on an open log whose flags start where layout says. Throws ScanError when the log
