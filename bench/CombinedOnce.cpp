@@ -1,5 +1,7 @@
-// combined_once LOG...: the report of several logs in this fresh process, as the window makes it:
-// each log's banks scanned and combined, then the free-space pass over their flags read as one.
+// combined_once [--apart] LOG...: the report of several logs in this fresh process: each log's
+// banks and the free space of them all, counted from the default run size as the view first shows
+// it, from one read of every log. With --apart, as a report that gains its logs one by one makes
+// it: each log's banks scanned alone, then the free-space pass over their flags read as one.
 // Prints the seconds it took, the banks unused in all of them and the free runs of the default
 // choice.
 #include "scan/BankScan.h"
@@ -9,32 +11,48 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+namespace {
+
+banksift::LogsReport Apart(const std::vector<std::string>& paths) {
+    std::vector<banksift::BankMap> maps;
+    std::vector<std::shared_ptr<const banksift::FlagSource>> sources;
+    for (const std::string& path : paths) {
+        const std::filesystem::path log(path);
+        maps.push_back(*banksift::ScanBanks(log.parent_path().string(), log.filename().string()));
+        sources.push_back(banksift::OpenLogFlags(path));
+    }
+    auto index = banksift::FreeSpaceIndex::Build(
+        std::make_shared<const banksift::CombinedFlags>(std::move(sources)), {}, 0,
+        banksift::DefaultFreeRunSize);
+    return {std::move(maps), std::move(*index)};
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: combined_once LOG...\n");
+    const bool apart = argc > 1 && std::strcmp(argv[1], "--apart") == 0;
+    if (argc < (apart ? 3 : 2)) {
+        std::fprintf(stderr, "usage: combined_once [--apart] LOG...\n");
         return 2;
     }
     try {
         const auto start = std::chrono::steady_clock::now();
-        std::vector<banksift::BankMap> maps;
-        std::vector<std::shared_ptr<const banksift::FlagSource>> sources;
-        for (int i = 1; i < argc; ++i) {
-            const std::filesystem::path path = std::filesystem::absolute(argv[i]);
-            maps.push_back(
-                *banksift::ScanBanks(path.parent_path().string(), path.filename().string()));
-            sources.push_back(banksift::OpenLogFlags(path.string()));
-        }
-        const banksift::BankMap banks = banksift::CombineBanks(maps);
-        const auto index = banksift::FreeSpaceIndex::Build(
-            std::make_shared<const banksift::CombinedFlags>(std::move(sources)));
+        std::vector<std::string> paths;
+        for (int i = apart ? 2 : 1; i < argc; ++i)
+            paths.push_back(std::filesystem::absolute(argv[i]).string());
+        const banksift::LogsReport report = apart ? Apart(paths) : *banksift::ScanLogs(paths);
+        const banksift::BankMap banks = banksift::CombineBanks(report.banks);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::printf("%.3f s, %lld banks unused, %lld free runs\n", took.count(),
-                    static_cast<long long>(banks.countUnused()),
-                    static_cast<long long>(index->totals(banksift::FreeSpaceChoice{}).runs));
+        std::printf(
+            "%.3f s, %lld banks unused, %lld free runs\n", took.count(),
+            static_cast<long long>(banks.countUnused()),
+            static_cast<long long>(report.freeSpace.totals(banksift::FreeSpaceChoice{}).runs));
     } catch (const banksift::ScanError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

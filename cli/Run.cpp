@@ -1,7 +1,6 @@
 #include "cli/Run.h"
 
 #include "cli/Arguments.h"
-#include "cli/Formats.h"
 #include "cli/TextFile.h"
 #include "cli/Usage.h"
 #include "scan/AlignedBuffer.h"
@@ -12,11 +11,13 @@
 #include "scan/FreeSpace.h"
 #include "scan/FreeSpaceText.h"
 #include "scan/HexOffset.h"
+#include "scan/JsonText.h"
 #include "scan/LogFile.h"
 #include "scan/ReportLines.h"
 #include "scan/ReportText.h"
 #include "scan/Rom.h"
 #include "scan/RomReport.h"
+#include "scan/RunRecords.h"
 #include "scan/ScanError.h"
 #include "scan/ScanWorkers.h"
 #include "scan/ShownName.h"
@@ -231,24 +232,50 @@ void WritePartRanges(const BankMap& map, const RomCheck& rom, Output& out) {
     }
 }
 
-// A stretch of the log whose runs are found on their own: a part that a ROM names, or the whole
-// log.
-struct Stretch {
-    std::shared_ptr<const BankMap> banks; // numbered from 0
-    std::int64_t firstBank = 0;           // in the whole log
-    std::string part;                     // "PRG", "CHR"; empty for the whole log
+// The pieces of a list of CSV rows or JSON records that the runs' records give, a piece at a
+// time: the head, each record, then the end.
+class RecordWriter {
+public:
+    RecordWriter(const Options& options, Output& out) : format_(options.format), out_(out) {}
+
+    std::string& piece() noexcept { return piece_; }
+
+    void add(const RunColumns& columns, const RunRecord& record) {
+        if (format_ == Format::Csv) {
+            columns.appendCsvRow(piece_, record);
+            piece_ += '\n';
+        } else {
+            if (!first_)
+                piece_ += ',';
+            columns.appendJson(piece_, record);
+        }
+        first_ = false;
+        if (piece_.size() >= Output::PieceSize) {
+            out_.write(piece_);
+            piece_.clear();
+        }
+    }
+
+    // What follows the records, then all that is left is written.
+    void end(std::string_view tail) {
+        piece_ += tail;
+        out_.write(piece_);
+        piece_.clear();
+    }
+
+private:
+    Format format_;
+    Output& out_;
+    std::string piece_;
+    bool first_ = true;
 };
 
-// With a ROM in parts no run crosses from one part into the next: their addresses are not one
-// space.
-std::vector<Stretch> StretchesOf(const BankMap& map, const RomCheck& rom) {
-    std::vector<Stretch> stretches;
-    for (const LogPart& part : PartsOf(rom))
-        stretches.push_back({std::make_shared<const BankMap>(map.slice(part.firstBank, part.banks)),
-                             part.firstBank, part.name});
-    if (stretches.empty())
-        stretches.push_back({std::make_shared<const BankMap>(map), 0, {}});
-    return stretches;
+// The logs' paths as the CSV's row names them.
+std::string LogsRow(const Options& options) {
+    std::string paths;
+    for (const std::string& log : options.logs)
+        paths += (paths.empty() ? "" : "; ") + log;
+    return paths;
 }
 
 void WriteRanges(const Options& options, const BankMap& map, const RomCheck& rom, Output& out) {
@@ -256,90 +283,35 @@ void WriteRanges(const Options& options, const BankMap& map, const RomCheck& rom
         WritePartRanges(map, rom, out);
         return;
     }
-    const std::vector<Stretch> stretches = StretchesOf(map, rom);
-    const bool inParts = !stretches.front().part.empty();
-    const int digits = OffsetDigits(map.length());
-    std::string piece;
-    if (options.format == Format::Csv) {
-        piece = "first_bank,last_bank,first,last,size";
-        if (rom.hasRom())
-            piece += ",rom_first,rom_last,rom_bytes";
-        piece += inParts ? ",part\n" : "\n";
-    }
-    if (options.format == Format::Json) {
-        AppendJsonHead(piece, "ranges", options, map.length());
-        AppendJsonNotes(piece, map, rom);
-        piece += ",\"ranges\":[";
-    }
-    bool firstRun = true;
-    for (const Stretch& stretch : stretches) {
-        const FreeRanges ranges(stretch.banks);
-        const RomPartView view(&rom, stretch.firstBank, map);
-        const std::int64_t base = stretch.firstBank * BankSize;
+    const auto banks = std::make_shared<const BankMap>(map);
+    if (options.format == Format::Text) {
+        const FreeRanges ranges(banks);
+        const RomPartView view(&rom, 0, map);
+        std::string piece;
         for (std::int64_t r = 0; r < ranges.count(); ++r) {
-            const FreeRanges::Run run = ranges.run(r);
-            const std::int64_t firstBank = stretch.firstBank + run.first;
-            const std::int64_t lastBank = stretch.firstBank + run.last;
-            const std::int64_t first = base + ranges.firstByte(run);
-            const std::int64_t last = base + ranges.lastByte(run);
-            if (options.format == Format::Text) {
-                piece += RangeLine(ranges, r, view);
-                piece += '\n';
-            } else if (options.format == Format::Csv) {
-                AppendBankLabel(piece, firstBank);
-                piece += ',';
-                AppendBankLabel(piece, lastBank);
-                piece += ',';
-                AppendOffset(piece, first, digits);
-                piece += ',';
-                AppendOffset(piece, last, digits);
-                piece += ',' + std::to_string(last - first + 1);
-                if (view.hasRom()) {
-                    piece += ',';
-                    AppendOffset(piece, rom.layout()->romOffset(first), view.digits);
-                    piece += ',';
-                    AppendOffset(piece, rom.layout()->romOffset(last), view.digits);
-                    piece += ',';
-                    FreeSpaceText::AppendCsvField(piece, DescribeRomBytes(view.bytesAt(run)));
-                }
-                if (inParts)
-                    piece += ',' + stretch.part;
-                piece += '\n';
-            } else {
-                piece += firstRun ? "{" : ",{";
-                piece += "\"first_bank\":" + std::to_string(firstBank) +
-                         ",\"last_bank\":" + std::to_string(lastBank) +
-                         ",\"first\":" + std::to_string(first) +
-                         ",\"last\":" + std::to_string(last) +
-                         ",\"size\":" + std::to_string(last - first + 1);
-                // The read bytes of a tail that ends the run, past its last byte.
-                if (const BankMap::TailRead* read = map.tailRead(lastBank)) {
-                    const std::int64_t bank = read->bank * BankSize;
-                    piece += ",\"tail_read\":{\"first\":" + std::to_string(bank + read->first) +
-                             ",\"last\":" + std::to_string(bank + read->last) + "}";
-                }
-                if (view.hasRom()) {
-                    piece += ",\"rom_first\":" + std::to_string(rom.layout()->romOffset(first)) +
-                             ",\"rom_last\":" + std::to_string(rom.layout()->romOffset(last)) +
-                             ",\"rom_bytes\":";
-                    AppendJsonString(piece, DescribeRomBytes(view.bytesAt(run)));
-                }
-                if (inParts) {
-                    piece += ",\"part\":";
-                    AppendJsonString(piece, stretch.part);
-                }
-                piece += '}';
-            }
-            firstRun = false;
+            piece += RangeLine(ranges, r, view);
+            piece += '\n';
             if (piece.size() >= Output::PieceSize) {
                 out.write(piece);
                 piece.clear();
             }
         }
+        out.write(piece);
+        return;
     }
-    if (options.format == Format::Json)
-        piece += "]}\n";
-    out.write(piece);
+    // No run crosses from one part into the next: their addresses are not one space.
+    const RangeRecords records(banks);
+    RecordWriter writer(options, out);
+    if (options.format == Format::Csv) {
+        writer.piece() = records.columns().csvHead(LogsRow(options), "\n");
+    } else {
+        AppendJsonHead(writer.piece(), "ranges", options, map.length());
+        AppendJsonNotes(writer.piece(), map, rom);
+        writer.piece() += ",\"ranges\":[";
+    }
+    records.forEach(0, records.count() - 1,
+                    [&](const RunRecord& record) { writer.add(records.columns(), record); });
+    writer.end(options.format == Format::Json ? "]}\n" : "");
 }
 
 // The free-space pass's choice that the runs of at least minimum bytes are taken from: the
@@ -359,59 +331,52 @@ FreeSpaceChoice ChoiceFor(const Options& options) {
 // block at a time, as the view reads them.
 void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags,
                std::shared_ptr<const RomCheck> rom, Output& out) {
-    const auto index = std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(flags));
-    const FreeSpaceRuns runs(index, ChoiceFor(options), std::move(rom));
-    const std::int64_t bankSize = options.bankSize;
-    std::string piece;
+    const FreeSpaceChoice choice = ChoiceFor(options);
+    const auto index =
+        std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(flags, {}, 0, choice.size));
+    const FreeSpaceRuns runs(index, choice, std::move(rom));
+    RecordWriter writer(options, out);
     if (options.format == Format::Csv)
-        piece = runs.csvHead(flags->path(), "\n");
+        writer.piece() = runs.csvHead(LogsRow(options), "\n");
     if (options.format == Format::Json) {
-        AppendJsonHead(piece, "free", options, index->length());
-        piece += ",\"min\":" + std::to_string(options.minimum) +
-                 ",\"bank_size\":" + std::to_string(bankSize) + ",\"runs\":[";
+        AppendJsonHead(writer.piece(), "free", options, index->length());
+        writer.piece() += ",\"min\":" + std::to_string(options.minimum) +
+                          ",\"bank_size\":" + std::to_string(options.bankSize) + ",\"runs\":[";
     }
-    bool first = true;
+    // What the ROM holds at the runs, counted as they are written: the summary's split.
+    PaddingTotals split;
     for (std::int64_t block = 0; block < index->blocks(); ++block) {
         if (runs.runsBefore(block + 1) == runs.runsBefore(block))
             continue;
         for (const FreeRun& run : *runs.blockRuns(block)) {
+            if (runs.rom() != nullptr)
+                split.add(*runs.rom()->layout(), run.first, run.last, run.rom);
             if (run.size() < options.minimum)
                 continue;
             if (options.format == Format::Text) {
-                runs.appendLine(piece, run);
-                piece += '\n';
-            } else if (options.format == Format::Csv) {
-                runs.appendCsvRow(piece, run);
-                piece += '\n';
+                runs.appendLine(writer.piece(), run);
+                writer.piece() += '\n';
             } else {
-                piece += first ? "{\"bank\":" : ",{\"bank\":";
-                piece += std::to_string(run.first / bankSize) +
-                         ",\"first\":" + std::to_string(run.first) +
-                         ",\"last\":" + std::to_string(run.last) +
-                         ",\"size\":" + std::to_string(run.size());
-                if (const RomCheck* check = runs.rom()) {
-                    piece +=
-                        ",\"rom_first\":" + std::to_string(check->layout()->romOffset(run.first)) +
-                        ",\"rom_last\":" + std::to_string(check->layout()->romOffset(run.last)) +
-                        ",\"rom_bytes\":";
-                    AppendJsonString(piece, DescribeRomBytes(run.rom));
-                    if (!check->parts().empty()) {
-                        piece += ",\"part\":";
-                        AppendJsonString(piece, PartsOf(*check, run.first, run.last));
-                    }
-                }
-                piece += '}';
+                writer.add(runs.columns(), runs.record(run));
             }
-            first = false;
-        }
-        if (piece.size() >= Output::PieceSize) {
-            out.write(piece);
-            piece.clear();
         }
     }
-    if (options.format == Format::Json)
-        piece += "]}\n";
-    out.write(piece);
+    if (options.format != Format::Json) {
+        writer.end("");
+        return;
+    }
+    // The view's summary, line for line.
+    std::string tail = "],\"summary\":[";
+    const std::string summary = FreeSpaceText::SummaryOf(
+        runs, [&runs](std::int64_t block) { return runs.blockRuns(block); }, split, "\n");
+    for (std::size_t from = 0; from <= summary.size();) {
+        const std::size_t end = std::min(summary.find('\n', from), summary.size());
+        if (from > 0)
+            tail += ',';
+        AppendJsonString(tail, std::string_view(summary).substr(from, end - from));
+        from = end + 1;
+    }
+    writer.end(tail + "]}\n");
 }
 
 struct AccessedRun {

@@ -1,6 +1,7 @@
 #include "scan/AlignedBuffer.h"
 #include "scan/BankScan.h"
 #include "scan/LogFile.h"
+#include "scan/ScanWorkers.h"
 
 #include <algorithm>
 #include <array>
@@ -31,6 +32,8 @@ Word LoadWord(const unsigned char* from) noexcept {
     return word;
 }
 
+} // namespace
+
 // A 64-byte block tested as one: wide enough to vectorise, small enough to stop early.
 #if defined(__SSE2__) || defined(_M_X64)
 bool IsBlockZero(const unsigned char* block) noexcept {
@@ -50,6 +53,8 @@ bool IsBlockZero(const unsigned char* block) noexcept {
     return (low | high) == 0;
 }
 #endif
+
+namespace {
 
 // The seven words between the last full block and the tail.
 bool IsHeadOfLastBlockZero(const unsigned char* from) noexcept {

@@ -3,8 +3,10 @@
 #include "scan/AlignedBuffer.h"
 #include "scan/LogFile.h"
 #include "scan/LogLayout.h"
+#include "scan/ScanWorkers.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace banksift {
 
@@ -63,9 +65,7 @@ void CombinedFlags::read(std::int64_t offset, std::span<unsigned char> buffer) c
             continue;
         scratch.resize(static_cast<std::size_t>(within));
         log->read(offset, scratch);
-        std::transform(
-            scratch.begin(), scratch.end(), buffer.begin(), buffer.begin(),
-            [](unsigned char a, unsigned char b) { return static_cast<unsigned char>(a | b); });
+        OrFlags(buffer, scratch);
     }
 }
 
@@ -81,6 +81,83 @@ LogFile::DataRun CombinedFlags::findData(std::int64_t from) const noexcept {
 void CombinedFlags::checkUnchanged() const {
     for (const auto& log : logs_)
         log->checkUnchanged();
+}
+
+namespace {
+
+// One log of a report read in one pass, and what the pass decides of it.
+struct PassLog {
+    std::shared_ptr<const LogFlags> flags;
+    bool holes = false;
+    BankMap banks;
+    std::vector<BankMap::TailRead> tailReads; // guarded by the pass's lock
+};
+
+} // namespace
+
+std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
+                                   const ScanProgress& progress, int fromSize, int workers) {
+    static_assert(FreePieceSize % (BankSize * BankMap::BanksPerWord) == 0,
+                  "each piece's verdicts fill whole words of a map, so workers never share one");
+    std::vector<PassLog> logs;
+    std::vector<std::shared_ptr<const FlagSource>> sources;
+    logs.reserve(paths.size());
+    for (const std::string& path : paths) {
+        const LogLayout layout = ReadLayout(LogFile(path));
+        PassLog& log = logs.emplace_back();
+        log.flags = std::make_shared<const LogFlags>(path, layout.flagsOffset);
+        const LogFile::DataRun data = log.flags->findData(0);
+        log.holes = data.begin > 0 || data.end < log.flags->length();
+        log.banks = BankMap::ForLog(log.flags->length());
+        log.banks.setLayout(layout);
+        sources.push_back(log.flags);
+    }
+    std::mutex mutex;
+    // Each worker reads a log's piece into a scratch buffer of its own, but the first that
+    // reaches the piece's end, read in place; the piece holds the OR of them all.
+    const PieceRead read = [&logs, &mutex](std::int64_t offset, std::span<unsigned char> piece) {
+        thread_local std::vector<unsigned char> scratch;
+        thread_local std::vector<BankMap::TailRead> found;
+        const auto end = offset + static_cast<std::int64_t>(piece.size());
+        bool filled = false;
+        for (PassLog& log : logs) {
+            const std::int64_t within = std::min(end, log.flags->length()) - offset;
+            if (within <= 0)
+                continue;
+            const bool inPlace = !filled && within == end - offset;
+            if (!inPlace)
+                scratch.resize(static_cast<std::size_t>(within));
+            const std::span<unsigned char> bytes =
+                inPlace ? piece : std::span<unsigned char>(scratch);
+            ReadFlags(*log.flags, offset, bytes, log.holes);
+            found.clear();
+            DecideBanks(bytes, offset / BankSize, log.banks, found);
+            if (!found.empty()) {
+                const std::lock_guard lock(mutex);
+                log.tailReads.insert(log.tailReads.end(), found.begin(), found.end());
+            }
+            if (!inPlace) {
+                if (!filled)
+                    std::fill(piece.begin(), piece.end(), 0);
+                OrFlags(piece, bytes);
+            }
+            filled = true;
+        }
+        if (!filled)
+            std::fill(piece.begin(), piece.end(), 0);
+    };
+    std::optional<FreeSpaceIndex> freeSpace =
+        FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(std::move(sources)), progress,
+                              workers, fromSize, read);
+    if (!freeSpace)
+        return std::nullopt;
+    std::vector<BankMap> banks;
+    banks.reserve(logs.size());
+    for (PassLog& log : logs) {
+        log.banks.setTailReads(std::move(log.tailReads));
+        banks.push_back(std::move(log.banks));
+    }
+    return LogsReport{std::move(banks), std::move(*freeSpace)};
 }
 
 std::vector<ByteRun> FindAccessedRuns(const FlagSource& log, ByteRun within) {

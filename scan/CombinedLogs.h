@@ -3,9 +3,11 @@
 #include "scan/BankMap.h"
 #include "scan/BankScan.h"
 #include "scan/FlagSource.h"
+#include "scan/FreeSpace.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,6 +44,20 @@ private:
     std::int64_t length_ = 0;
     std::string path_;
 };
+
+// The report of several logs: each log's banks, and the free space of them all.
+struct LogsReport {
+    std::vector<BankMap> banks; // in the order of the logs, each as its own scan makes it
+    FreeSpaceIndex freeSpace;   // of the logs' flags read as one
+};
+
+// The report of the logs at paths, from one read of each: every worker takes a piece of the
+// longest log's length, reads it from each log, decides that log's banks there, and counts free
+// space in the OR of the pieces. Counts free space from run size fromSize as FreeSpaceIndex::Build
+// does; empty when progress asked it to stop. Throws ScanError when a log cannot be opened or read.
+std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
+                                   const ScanProgress& progress = {},
+                                   int fromSize = DefaultFreeRunSize, int workers = 0);
 
 // A run of bytes by the offsets of its first and last byte, both included.
 struct ByteRun {

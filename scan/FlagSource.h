@@ -34,6 +34,14 @@ public:
     virtual void checkUnchanged() const = 0;
 };
 
+// Fills buffer with the source's flags from offset; where holes may be, only its data is read and
+// the rest is zero.
+void ReadFlags(const FlagSource& source, std::int64_t offset, std::span<unsigned char> buffer,
+               bool holes);
+
+// ORs from into the first bytes of into, which holds at least as many.
+void OrFlags(std::span<unsigned char> into, std::span<const unsigned char> from) noexcept;
+
 // One log, kept open, with its length and last write time when it was opened; its flags start
 // flagsOffset bytes into the file, after its header.
 class LogFlags final : public FlagSource {

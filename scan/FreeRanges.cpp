@@ -149,32 +149,10 @@ std::string FreeRanges::line(std::int64_t r) const {
     return text;
 }
 
-std::string FreeRanges::csvRows(std::int64_t first, std::int64_t last,
-                                std::string_view lineBreak) const {
-    std::string text;
-    if (last < first)
-        return text;
-    Run at = run(first);
-    for (std::int64_t r = first;; ++r) {
-        AppendOffset(text, firstByte(at), offsetDigits_);
-        text += ',';
-        AppendOffset(text, lastByte(at), offsetDigits_);
-        text += ',';
-        text += std::to_string(lastByte(at) - firstByte(at) + 1);
-        text += ',';
-        AppendBankLabel(text, at.first);
-        if (at.last != at.first) {
-            text += Dash;
-            AppendBankLabel(text, at.last);
-        }
-        text += ',';
-        text += std::to_string(BankSize);
-        text += lineBreak;
-        if (r == last)
-            return text;
-        at.first = nextBank(at.last + 1, [this](std::size_t word) { return startBits(word); });
-        at.last = nextBank(at.first, [this](std::size_t word) { return endBits(word); });
-    }
+FreeRanges::Run FreeRanges::after(const Run& at) const noexcept {
+    const std::int64_t first =
+        nextBank(at.last + 1, [this](std::size_t word) { return startBits(word); });
+    return {first, nextBank(first, [this](std::size_t word) { return endBits(word); })};
 }
 
 std::string FreeRanges::text(std::int64_t first, std::int64_t last,
@@ -195,8 +173,7 @@ std::string FreeRanges::text(std::int64_t first, std::int64_t last,
         if (r == last)
             return text;
         text += lineBreak;
-        at.first = nextBank(at.last + 1, [this](std::size_t word) { return startBits(word); });
-        at.last = nextBank(at.first, [this](std::size_t word) { return endBits(word); });
+        at = after(at);
     }
 }
 

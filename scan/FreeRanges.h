@@ -54,9 +54,8 @@ public:
     // is before first. The runs after the first are walked to, not searched for.
     std::string text(std::int64_t first, std::int64_t last, std::string_view lineBreak) const;
 
-    // The CSV rows of runs first to last, each ended by lineBreak, in the columns the free space's
-    // CSV has: "0x01A000,0x01FFF9,24570,1A-1F,4096".
-    std::string csvRows(std::int64_t first, std::int64_t last, std::string_view lineBreak) const;
+    // The run after at, which is not the last: walked to, not searched for.
+    Run after(const Run& at) const noexcept;
 
 private:
     void appendLine(std::string& text, const Run& at) const;

@@ -36,6 +36,12 @@ constexpr std::int64_t SmallestRun = FreeRunSizes.front();
 static_assert(FreeBlockSize % static_cast<std::int64_t>(PassPiece) == 0);
 static_assert(PassPiece % static_cast<std::size_t>(FreeBankSizes.back()) == 0);
 static_assert(FreeBlockSize == StretchSize, "progress is told of the same stretches as the scan's");
+static_assert(static_cast<std::int64_t>(PassPiece) == FreePieceSize);
+// The shortest run size found from whole zero blocks: a run that holds only two has at most
+// 2 * 64 + 2 * 63 bytes.
+constexpr int FirstLongSize = 2;
+constexpr std::size_t LongRunSize = FreeRunSizes[FirstLongSize];
+static_assert(LongRunSize > 2 * 64 + 2 * 63);
 
 // Bit i set where bytes[i] is zero, for the first count bytes (up to 64); the bits past count are
 // clear, as if those bytes were read.
@@ -92,6 +98,41 @@ void ZeroMasks(std::span<const unsigned char> bytes, std::uint64_t* masks) noexc
         masks[whole] = ZeroMask(bytes.data() + whole * 64, rest);
 }
 
+#ifdef BANKSIFT_FREE_AVX2
+__attribute__((target("avx2"))) void ZeroBlocksWide(const unsigned char* bytes, std::size_t blocks,
+                                                    std::uint64_t* words) noexcept {
+    for (std::size_t word = 0; word * 64 < blocks; ++word) {
+        const std::size_t count = std::min<std::size_t>(64, blocks - word * 64);
+        std::uint64_t bits = 0;
+        for (std::size_t bit = 0; bit < count; ++bit) {
+            const auto* from = reinterpret_cast<const __m256i*>(bytes + (word * 64 + bit) * 64);
+            const __m256i any =
+                _mm256_or_si256(_mm256_loadu_si256(from), _mm256_loadu_si256(from + 1));
+            bits |= std::uint64_t{static_cast<unsigned>(_mm256_testz_si256(any, any))} << bit;
+        }
+        words[word] = bits;
+    }
+}
+#endif
+
+// Bit b of words[w] set where 64-byte block w * 64 + b of the first blocks is all zero; one word
+// for each 4 KiB bank.
+void ZeroBlocks(const unsigned char* bytes, std::size_t blocks, std::uint64_t* words) noexcept {
+#ifdef BANKSIFT_FREE_AVX2
+    if (FreeHasAvx2) {
+        ZeroBlocksWide(bytes, blocks, words);
+        return;
+    }
+#endif
+    for (std::size_t word = 0; word * 64 < blocks; ++word) {
+        const std::size_t count = std::min<std::size_t>(64, blocks - word * 64);
+        std::uint64_t bits = 0;
+        for (std::size_t bit = 0; bit < count; ++bit)
+            bits |= std::uint64_t{IsBlockZero(bytes + (word * 64 + bit) * 64)} << bit;
+        words[word] = bits;
+    }
+}
+
 // Bit i set where bits i to i + SmallestRun - 1 of mask all are: where a long enough run starts.
 std::uint64_t LongRunStarts(std::uint64_t mask) noexcept {
     static_assert(SmallestRun == 16);
@@ -115,19 +156,76 @@ struct PieceRuns {
     // The runs the last find found, in order.
     std::span<const ZeroRun> runs() const noexcept { return {room_.data(), count_}; }
 
-    void find(std::span<const unsigned char> piece) {
+    // Finds the runs of at least SmallestRun bytes or, when longOnly, at least those that may
+    // reach LongRunSize; the banks are judged either way.
+    void find(std::span<const unsigned char> piece, bool longOnly) {
         count_ = 0;
+        if (longOnly)
+            findLong(piece);
+        else
+            findAll(piece);
+        judgeBanks(piece);
+    }
+
+private:
+    // The next slot is always written, and taken when found says so.
+    void write(std::size_t begin, std::size_t end, bool found) noexcept {
+        room_[count_] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)};
+        count_ += found ? 1 : 0;
+    }
+
+    // A run of LongRunSize bytes holds three whole 64-byte blocks of zeros: only the runs of such
+    // blocks are looked at, and each is widened by the zero bytes next to it.
+    void findLong(std::span<const unsigned char> piece) {
+        const std::size_t size = piece.size();
+        const std::size_t blocks = size / 64; // a last part block is never a whole zero one
+        const std::size_t words = (size + BankSize - 1) / BankSize;
+        zeroBlocks_.fill(0);
+        ZeroBlocks(piece.data(), blocks, zeroBlocks_.data());
+        // Where three zero blocks in a row start; the word past the last is all clear.
+        const auto threes = [this](std::size_t word) {
+            const std::uint64_t here = zeroBlocks_[word];
+            const std::uint64_t next = zeroBlocks_[word + 1];
+            return here & ((here >> 1) | (next << 63)) & ((here >> 2) | (next << 62));
+        };
+        for (std::size_t at = 0;;) {
+            std::size_t word = at / 64;
+            if (word >= words)
+                break;
+            std::uint64_t starts = threes(word) & (~std::uint64_t{0} << (at % 64));
+            while (starts == 0 && ++word < words)
+                starts = threes(word);
+            if (starts == 0)
+                break;
+            const std::size_t first =
+                word * 64 + static_cast<std::size_t>(std::countr_zero(starts));
+            std::size_t endWord = first / 64;
+            std::uint64_t ends = ~zeroBlocks_[endWord] & (~std::uint64_t{0} << (first % 64));
+            while (ends == 0)
+                ends = ~zeroBlocks_[++endWord];
+            const std::size_t last =
+                endWord * 64 + static_cast<std::size_t>(std::countr_zero(ends));
+            // The blocks next to the run are not all zero, or are the piece's end.
+            std::size_t begin = first * 64;
+            if (first > 0)
+                begin -= static_cast<std::size_t>(
+                    std::countl_one(ZeroMask(piece.data() + begin - 64, 64)));
+            std::size_t end = last * 64;
+            if (end < size)
+                end += static_cast<std::size_t>(std::countr_one(
+                    ZeroMask(piece.data() + end, std::min<std::size_t>(64, size - end))));
+            write(begin, end, true);
+            at = last;
+        }
+    }
+
+    void findAll(std::span<const unsigned char> piece) {
         const std::size_t size = piece.size();
         ZeroMasks(piece, masks_.data());
         // A run open at a block's end goes on into the next; within a block only runs long enough
         // are walked, found from where their first SmallestRun bytes start.
         std::size_t runStart = 0;
         bool inRun = false;
-        // The next slot is always written, and taken when found says so.
-        const auto write = [this](std::size_t begin, std::size_t end, bool found) {
-            room_[count_] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)};
-            count_ += found ? 1 : 0;
-        };
         for (std::size_t block = 0; block < size; block += 64) {
             const std::uint64_t zeros = masks_[block / 64];
             if (zeros == ~std::uint64_t{0}) {
@@ -168,29 +266,29 @@ struct PieceRuns {
             runStart = block + 64 - trail;
         }
         write(runStart, size, inRun && size - runStart >= static_cast<std::size_t>(SmallestRun));
-        judgeBanks(piece);
+        zeroBlocks_.fill(0);
+        for (std::size_t block = 0; block < size / 64; ++block)
+            zeroBlocks_[block / 64] |= std::uint64_t{masks_[block] == ~std::uint64_t{0}}
+                                       << (block % 64);
     }
 
-private:
-    // A bank whose first read byte comes before its tail is used; the rule itself decides the rest.
+    // A bank whose first read byte comes before its tail is used, one with none is not; the rule
+    // itself decides the rest, and a short last bank.
     void judgeBanks(std::span<const unsigned char> piece) {
         constexpr std::size_t BlocksPerBank = BankSize / 64;
-        constexpr std::size_t Tail = BankSize - 8;
+        static_assert(BlocksPerBank == 64 && (BlocksPerBank - 1) * 64 < BankSize - 8);
         const std::size_t size = piece.size();
-        const std::size_t blocks = (size + 63) / 64;
         for (std::size_t bank = 0; bank * BankSize < size; ++bank) {
             const std::size_t from = bank * BankSize;
             const std::size_t bytes = std::min<std::size_t>(BankSize, size - from);
-            const std::size_t first = bank * BlocksPerBank;
-            const std::size_t last = std::min(first + BlocksPerBank, blocks);
-            std::size_t block = first;
-            while (block < last && masks_[block] == ~std::uint64_t{0})
-                ++block;
-            const std::size_t read =
-                block == last ? bytes
-                              : (block - first) * 64 +
-                                    static_cast<std::size_t>(std::countr_one(masks_[block]));
-            used.at(bank) = read < bytes && (read < Tail || IsBankUsed(piece.subspan(from, bytes)));
+            const std::uint64_t zeros = zeroBlocks_[bank];
+            if (bytes == BankSize && zeros == ~std::uint64_t{0})
+                used[bank] = false;
+            else if (bytes == BankSize &&
+                     std::countr_one(zeros) < static_cast<int>(BlocksPerBank) - 1)
+                used[bank] = true;
+            else
+                used[bank] = IsBankUsed(piece.subspan(from, bytes));
         }
     }
 
@@ -199,6 +297,8 @@ private:
     std::array<ZeroRun, PassPiece / (SmallestRun + 1) + 1 + 3> room_{};
     std::size_t count_ = 0;
     std::array<std::uint64_t, PassPiece / 64> masks_{};
+    // Which 64-byte blocks are all zero, a word a 4 KiB bank, and a clear word past the last.
+    std::array<std::uint64_t, BanksPerPiece + 1> zeroBlocks_{};
 };
 
 // Calls take(begin, end) for each part of run that lies within one bank of bankSize bytes.
@@ -295,37 +395,18 @@ struct BlockTally {
     }
 };
 
-// Fills buffer with the flags from offset: the source's data, and zeros where it tells a hole.
-void FillFlags(const FlagSource& source, std::int64_t offset, std::span<unsigned char> buffer,
-               bool sparse) {
-    const std::int64_t end = offset + static_cast<std::int64_t>(buffer.size());
-    if (!sparse) {
-        source.read(offset, buffer);
-        return;
-    }
-    for (std::int64_t at = offset; at < end;) {
-        const LogFile::DataRun data = source.findData(at);
-        const std::int64_t dataBegin = std::clamp(data.begin, at, end);
-        const std::int64_t dataEnd = std::clamp(std::max(data.end, dataBegin + 1), dataBegin, end);
-        std::fill(buffer.begin() + (at - offset), buffer.begin() + (dataBegin - offset), 0);
-        if (dataBegin < dataEnd)
-            source.read(dataBegin, buffer.subspan(static_cast<std::size_t>(dataBegin - offset),
-                                                  static_cast<std::size_t>(dataEnd - dataBegin)));
-        at = dataEnd;
-    }
-}
-
-// Reads one block piece by piece, calling judge(piece runs, offset of the piece) for each.
-template <typename Judge>
-void WalkBlock(const FlagSource& source, std::int64_t block, const AlignedBuffer& buffer,
-               PieceRuns& piece, bool sparse, Judge judge) {
+// Reads one block piece by piece, each by read(offset, bytes), calling judge(piece runs, offset of
+// the piece) for each; only the runs that may reach LongRunSize when longOnly.
+template <typename Read, typename Judge>
+void WalkBlock(std::int64_t length, std::int64_t block, const AlignedBuffer& buffer,
+               PieceRuns& piece, bool longOnly, Read read, Judge judge) {
     const std::int64_t begin = block * FreeBlockSize;
-    const std::int64_t end = std::min(begin + FreeBlockSize, source.length());
+    const std::int64_t end = std::min(begin + FreeBlockSize, length);
     for (std::int64_t at = begin; at < end; at += static_cast<std::int64_t>(PassPiece)) {
         const auto bytes =
             buffer.first(static_cast<std::size_t>(std::min<std::int64_t>(PassPiece, end - at)));
-        FillFlags(source, at, bytes, sparse);
-        piece.find(bytes);
+        read(at, bytes);
+        piece.find(bytes, longOnly);
         judge(piece, at);
     }
 }
@@ -336,8 +417,9 @@ void WalkBlock(const FlagSource& source, std::int64_t block, const AlignedBuffer
 // took it, and written to its own slot of the index.
 class FreeSpacePass {
 public:
-    FreeSpacePass(FreeSpaceIndex& index, const ScanProgress& progress, bool sparse)
-        : index_(index), control_(progress, index.length()), sparse_(sparse) {}
+    FreeSpacePass(FreeSpaceIndex& index, const ScanProgress& progress, bool sparse,
+                  const PieceRead& read)
+        : index_(index), control_(progress, index.length()), sparse_(sparse), read_(read) {}
 
     // Takes blocks until none is left or the pass stops; never throws.
     void work() noexcept {
@@ -354,6 +436,8 @@ public:
                 FreeSpaceIndex::BlockCounts& counts =
                     index_.blocks_[static_cast<std::size_t>(block)];
                 for (std::size_t slot = 0; slot < FreeSpaceChoices; ++slot) {
+                    if (static_cast<int>(slot % FreeRunSizes.size()) < index_.countedFrom_)
+                        continue; // not all of those runs were found
                     counts.runs.at(slot) = static_cast<std::uint16_t>(tally.runs.at(slot));
                     counts.bytes.at(slot) = static_cast<std::uint32_t>(tally.bytes.at(slot));
                     totals.at(slot).runs += tally.runs.at(slot);
@@ -392,8 +476,9 @@ private:
                 std::memset(zeros.data(), 0, zeros.size());
                 for (std::int64_t at = begin; at < end;
                      at += static_cast<std::int64_t>(PassPiece)) {
-                    piece.find(zeros.first(
-                        static_cast<std::size_t>(std::min<std::int64_t>(PassPiece, end - at))));
+                    piece.find(zeros.first(static_cast<std::size_t>(
+                                   std::min<std::int64_t>(PassPiece, end - at))),
+                               longOnly());
                     known->add(piece);
                 }
                 known->sumDownwards();
@@ -401,11 +486,19 @@ private:
             return *known;
         }
         BlockTally tally;
-        WalkBlock(index_.source(), block, buffer, piece, sparse_,
+        const auto readPiece = [this](std::int64_t at, std::span<unsigned char> bytes) {
+            if (read_)
+                read_(at, bytes);
+            else
+                ReadFlags(index_.source(), at, bytes, sparse_);
+        };
+        WalkBlock(index_.length(), block, buffer, piece, longOnly(), readPiece,
                   [&tally](const PieceRuns& runs, std::int64_t) { tally.add(runs); });
         tally.sumDownwards();
         return tally;
     }
+
+    bool longOnly() const noexcept { return index_.countedFrom_ >= FirstLongSize; }
 
     // Whether begin to end lies wholly in a hole. The last hole found is kept, so that the blocks
     // inside it are not asked about one by one.
@@ -427,6 +520,7 @@ private:
     FreeSpaceIndex& index_;
     PassControl control_;
     const bool sparse_;
+    const PieceRead& read_;
     std::atomic<std::int64_t> next_{0};
 
     std::mutex mutex_; // guards what follows and the index's totals
@@ -441,13 +535,15 @@ FreeSpaceIndex::FreeSpaceIndex(std::shared_ptr<const FlagSource> source)
       blocks_(static_cast<std::size_t>((source_->length() + FreeBlockSize - 1) / FreeBlockSize)) {}
 
 std::optional<FreeSpaceIndex> FreeSpaceIndex::Build(std::shared_ptr<const FlagSource> source,
-                                                    const ScanProgress& progress, int workers) {
+                                                    const ScanProgress& progress, int workers,
+                                                    int fromSize, const PieceRead& read) {
     FreeSpaceIndex index(std::move(source));
+    index.countedFrom_ = fromSize >= FirstLongSize ? FirstLongSize : 0;
     if (index.length() == 0)
         return index;
     const LogFile::DataRun first = index.source().findData(0);
     const bool sparse = first.begin > 0 || first.end < index.length();
-    FreeSpacePass pass(index, progress, sparse);
+    FreeSpacePass pass(index, progress, sparse, read);
     const int threads = workers > 0 ? workers : ScanWorkerCount(index.length());
     {
         std::vector<std::thread> helpers;
@@ -505,14 +601,19 @@ std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t blo
     found.reserve(static_cast<std::size_t>(index.runsIn(block, choice)));
     const auto bankSize = static_cast<std::size_t>(choice.bankSize());
     const auto minSize = static_cast<std::size_t>(choice.minSize());
-    WalkBlock(source, block, buffer, piece, true, [&](const PieceRuns& runs, std::int64_t at) {
-        for (const ZeroRun& run : runs.runs())
-            SplitAtBanks(run, bankSize, [&](std::size_t begin, std::size_t end) {
-                if (end - begin >= minSize)
-                    found.push_back({at + static_cast<std::int64_t>(begin),
-                                     at + static_cast<std::int64_t>(end) - 1});
-            });
-    });
+    const bool longOnly = choice.size >= FirstLongSize;
+    const auto readPiece = [&source](std::int64_t at, std::span<unsigned char> bytes) {
+        ReadFlags(source, at, bytes, true);
+    };
+    WalkBlock(source.length(), block, buffer, piece, longOnly, readPiece,
+              [&](const PieceRuns& runs, std::int64_t at) {
+                  for (const ZeroRun& run : runs.runs())
+                      SplitAtBanks(run, bankSize, [&](std::size_t begin, std::size_t end) {
+                          if (end - begin >= minSize)
+                              found.push_back({at + static_cast<std::int64_t>(begin),
+                                               at + static_cast<std::int64_t>(end) - 1});
+                      });
+              });
     // Flags differ from those counted: the log was written to within its last write time's grain.
     if (static_cast<std::int64_t>(found.size()) != index.runsIn(block, choice))
         throw ScanError(ScanError::Operation::Read, source.path(),
@@ -522,7 +623,8 @@ std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t blo
 
 FreeSpaceRuns::FreeSpaceRuns(std::shared_ptr<const FreeSpaceIndex> index, FreeSpaceChoice choice,
                              std::shared_ptr<const RomCheck> rom)
-    : index_(std::move(index)), choice_(choice), offsetDigits_(OffsetDigits(index_->length())) {
+    : index_(std::move(index)), choice_(choice), offsetDigits_(OffsetDigits(index_->length())),
+      columns_(index_->length(), rom.get()) {
     if (rom && rom->hasRom()) {
         romDigits_ = OffsetDigits(rom->layout()->romOffset(index_->length()));
         rom_ = std::move(rom);
@@ -662,17 +764,46 @@ void FreeSpaceRuns::appendLine(std::string& text, const FreeRun& run) const {
 }
 
 void FreeSpaceRuns::appendCsvRow(std::string& text, const FreeRun& run) const {
-    FreeSpaceText::AppendCsvRow(text, run, choice_.bankSize(), offsetDigits_);
-    if (rom_)
-        AppendRomCsvFields(text, *rom_, run.first, run.last, romDigits_, run.rom);
+    columns_.appendCsvRow(text, record(run));
 }
 
 std::string FreeSpaceRuns::csvHead(std::string_view logPath, std::string_view lineBreak) const {
+    return columns_.csvHead(logPath, lineBreak);
+}
+
+RunRecord FreeSpaceRuns::record(const FreeRun& run) const {
+    RunRecord record;
+    record.first = run.first;
+    record.last = run.last;
+    record.firstBank = record.lastBank = run.first / choice_.bankSize();
+    record.bankSize = choice_.bankSize();
+    record.rom = run.rom;
+    if (rom_)
+        record.part = PartsOf(*rom_, run.first, run.last);
+    return record;
+}
+
+std::optional<PaddingTotals>
+FreeSpaceRuns::paddingTotals(const std::function<bool(std::int64_t)>& goOn) const {
+    PaddingTotals totals;
     if (!rom_)
-        return FreeSpaceText::CsvHead(logPath, lineBreak);
-    RomPartView view;
-    view.rom = rom_.get();
-    return RomCsvHead(logPath, view, lineBreak);
+        return totals;
+    for (std::int64_t block = 0; block < index_->blocks(); ++block) {
+        if (goOn && !goOn(block))
+            return std::nullopt;
+        if (index_->runsIn(block, choice_) == 0)
+            continue;
+        // Read apart from the kept blocks, which hold those the view shows.
+        BlockRuns runs = keptBlockRuns(block);
+        if (!runs) {
+            std::vector<FreeRun> read = ReadBlockRuns(*index_, block, choice_);
+            NoteRomBytes(*rom_, read);
+            runs = std::make_shared<const std::vector<FreeRun>>(std::move(read));
+        }
+        for (const FreeRun& run : *runs)
+            totals.add(*rom_->layout(), run.first, run.last, run.rom);
+    }
+    return totals;
 }
 
 } // namespace banksift

@@ -3,6 +3,8 @@
 #include "scan/BankScan.h"
 #include "scan/FlagSource.h"
 #include "scan/Rom.h"
+#include "scan/RomReport.h"
+#include "scan/RunRecords.h"
 
 #include <array>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +28,13 @@ inline constexpr int DefaultFreeBankSize = 0; // 4 KiB
 // What the pass counts for each of its blocks, and what one of them takes to read again. Every
 // bank size divides it, so no run crosses from one block into the next.
 inline constexpr std::int64_t FreeBlockSize = std::int64_t{1} << 20;
+
+// What the pass reads and counts at once, each piece at a multiple of it.
+inline constexpr std::int64_t FreePieceSize = std::int64_t{256} << 10;
+
+// Fills flags with the flags of a pass's piece from offset (FreePieceSize bytes, or the rest of the
+// source); several workers call it at once, each for pieces of its own.
+using PieceRead = std::function<void(std::int64_t offset, std::span<unsigned char> flags)>;
 
 // Which runs are asked for: those of at least FreeRunSizes[size] bytes, split at every boundary of
 // banks of FreeBankSizes[bank] bytes.
@@ -72,12 +82,19 @@ struct FreeSpaceTotals {
 class FreeSpaceIndex {
 public:
     // Reads every flag of source, by several workers when it is long (as the bank scan does);
-    // workers 0 chooses from the length and the cores. Empty when progress asked the pass to
-    // stop. Throws ScanError when the source cannot be read.
+    // workers 0 chooses from the length and the cores. Counts the choices of run size fromSize
+    // and longer, at least: runs of 256 bytes and more are found from whole blocks of zeros, at
+    // little more than the cost of the read, the shorter ones byte by byte. Empty when progress
+    // asked the pass to stop. Throws ScanError when the source cannot be read.
+    // A read, when given, fills each piece in place of the source's own read (which may look at
+    // the logs on the way); the runs are read again from the source.
     static std::optional<FreeSpaceIndex> Build(std::shared_ptr<const FlagSource> source,
-                                               const ScanProgress& progress = {}, int workers = 0);
+                                               const ScanProgress& progress = {}, int workers = 0,
+                                               int fromSize = 0, const PieceRead& read = {});
 
     const FlagSource& source() const noexcept { return *source_; }
+    // Whether the pass counted the choice's runs; the counts of any other are zero.
+    bool counts(FreeSpaceChoice choice) const noexcept { return choice.size >= countedFrom_; }
     std::int64_t length() const noexcept { return source_->length(); }
     std::int64_t blocks() const noexcept { return static_cast<std::int64_t>(blocks_.size()); }
 
@@ -103,6 +120,7 @@ private:
     std::shared_ptr<const FlagSource> source_;
     std::vector<BlockCounts> blocks_;
     std::array<FreeSpaceTotals, FreeSpaceChoices> totals_{};
+    int countedFrom_ = 0; // the smallest run size counted
 
     friend class FreeSpacePass;
 };
@@ -112,9 +130,9 @@ private:
 std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t block,
                                    FreeSpaceChoice choice);
 
-// The runs of one choice as a list: run r is found from the counts of the blocks before it and
-// one read of its block. The last few blocks read are kept. Every member may be called from
-// several threads at once.
+// The runs of one choice that the index counts, as a list: run r is found from the counts of the
+// blocks before it and one read of its block. The last few blocks read are kept. Every member may
+// be called from several threads at once.
 class FreeSpaceRuns {
 public:
     using BlockRuns = std::shared_ptr<const std::vector<FreeRun>>;
@@ -167,6 +185,15 @@ public:
     void appendLine(std::string& text, const FreeRun& run) const;
     void appendCsvRow(std::string& text, const FreeRun& run) const;
     std::string csvHead(std::string_view logPath, std::string_view lineBreak) const;
+    // The run as the record that its CSV row and JSON are written from, in these columns.
+    RunRecord record(const FreeRun& run) const;
+    const RunColumns& columns() const noexcept { return columns_; }
+
+    // What the ROM holds at every run, from each block's runs read again with the ROM's bytes
+    // (those kept are not read again); goOn is asked between blocks and stops the count (none)
+    // when it says no. Only for runs with a ROM. Throws ScanError.
+    std::optional<PaddingTotals>
+    paddingTotals(const std::function<bool(std::int64_t blocksDone)>& goOn = {}) const;
 
     // The lines of runs first to last, both included, with lineBreak between two; goOn is asked
     // between blocks and stops the text (empty) when it says no. Throws ScanError.
@@ -189,6 +216,7 @@ private:
     int offsetDigits_;
     std::shared_ptr<const RomCheck> rom_; // only one that has a ROM
     int romDigits_ = 0;
+    RunColumns columns_;
     std::vector<std::int64_t> runsBefore_; // at the start of every block, then the total
     mutable std::mutex mutex_;             // guards kept_
     mutable std::vector<std::pair<std::int64_t, BlockRuns>> kept_; // the most recent last

@@ -46,18 +46,6 @@ void AppendLine(std::string& text, const FreeRun& run, std::int64_t bankSize, in
     }
 }
 
-void AppendCsvRow(std::string& text, const FreeRun& run, std::int64_t bankSize, int offsetDigits) {
-    AppendOffset(text, run.first, offsetDigits);
-    text += ',';
-    AppendOffset(text, run.last, offsetDigits);
-    text += ',';
-    AppendNumber(text, run.size());
-    text += ',';
-    AppendBankLabel(text, run.first / bankSize);
-    text += ',';
-    AppendNumber(text, bankSize);
-}
-
 void AppendCsvField(std::string& text, std::string_view field) {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
         text += field;
@@ -70,15 +58,6 @@ void AppendCsvField(std::string& text, std::string_view field) {
         text += c;
     }
     text += '"';
-}
-
-std::string CsvHead(std::string_view logPath, std::string_view lineBreak) {
-    std::string text = "first,last,size,bank,bank_size";
-    text += lineBreak;
-    text += "log,";
-    AppendCsvField(text, logPath);
-    text += lineBreak;
-    return text;
 }
 
 std::string PartSummary(std::string_view part, const FreeSpaceTotals& totals) {
@@ -119,6 +98,31 @@ std::string Summary(const FreeSpaceTotals& totals, FreeSpaceChoice choice) {
     text += ", of which ";
     AppendByteSize(text, totals.bytesInUsedBanks);
     text += " in used banks";
+    return text;
+}
+
+std::string SummaryOf(const FreeSpaceRuns& runs,
+                      const std::function<FreeSpaceRuns::BlockRuns(std::int64_t)>& runsOf,
+                      const std::optional<PaddingTotals>& split, std::string_view lineBreak) {
+    std::string text = Summary(runs.totals(), runs.choice());
+    const RomCheck* rom = runs.rom();
+    if (rom == nullptr)
+        return text;
+    // Graphics are counted apart: their free bytes are no room for code.
+    for (std::size_t p = 0; p < rom->parts().size(); ++p) {
+        const LogPart& part = rom->parts()[p];
+        text += p == 0 ? lineBreak : "; ";
+        const std::optional<FreeSpaceTotals> totals =
+            runs.totalsIn(part.logBegin(), part.logBegin() + part.banks * BankSize, runsOf);
+        text += totals ? PartSummary(part.name, *totals) : part.name + ": being read";
+    }
+    if (runs.totals().bytes == 0)
+        return text;
+    text += lineBreak;
+    if (split)
+        text += PaddingLine("Free", *split);
+    else
+        text += "Free " + FormatByteSize(runs.totals().bytes) + ": padding being read";
     return text;
 }
 

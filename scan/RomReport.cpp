@@ -1,10 +1,11 @@
 #include "scan/RomReport.h"
 
 #include "scan/ByteSize.h"
-#include "scan/FreeSpaceText.h"
 #include "scan/Hex.h"
 #include "scan/HexOffset.h"
 #include "scan/LogLayout.h"
+
+#include <algorithm>
 
 namespace banksift {
 
@@ -116,18 +117,6 @@ void AppendRomSpan(std::string& line, const RomCheck& rom, std::int64_t first, s
         line += ", " + described;
 }
 
-void AppendRomCsvFields(std::string& row, const RomCheck& rom, std::int64_t first,
-                        std::int64_t last, int digits, const RomBytes& bytes) {
-    row += ',';
-    AppendOffset(row, rom.layout()->romOffset(first), digits);
-    row += ',';
-    AppendOffset(row, rom.layout()->romOffset(last), digits);
-    row += ',';
-    FreeSpaceText::AppendCsvField(row, DescribeRomBytes(bytes));
-    if (!rom.parts().empty())
-        row += ',' + PartsOf(rom, first, last);
-}
-
 void AppendRomNote(std::string& line, const FreeRanges& ranges, const FreeRanges::Run& run,
                    const RomPartView& view) {
     if (!view.hasRom())
@@ -156,64 +145,57 @@ std::string RangeText(const FreeRanges& ranges, std::int64_t first, std::int64_t
     return text;
 }
 
-std::string RomCsvHead(std::string_view logPath, const RomPartView& view,
-                       std::string_view lineBreak) {
-    const RomCheck& rom = *view.rom;
-    std::string head = FreeSpaceText::CsvHead(logPath, lineBreak);
-    const std::size_t firstBreak = head.find(lineBreak);
-    head.insert(firstBreak,
-                rom.parts().empty() ? ",rom_first,rom_last,rom" : ",rom_first,rom_last,rom,part");
-    head += "rom,";
-    FreeSpaceText::AppendCsvField(head, rom.path());
-    head += lineBreak;
-    return head;
-}
-
-std::string RangeCsvRows(const FreeRanges& ranges, std::int64_t first, std::int64_t last,
-                         std::string_view lineBreak, const RomPartView& view) {
-    std::string text;
-    const std::int64_t base = view.firstBank * BankSize;
-    for (std::int64_t r = first; r <= last; ++r) {
-        text += ranges.csvRows(r, r, {});
-        const FreeRanges::Run run = ranges.run(r);
-        AppendRomCsvFields(text, *view.rom, base + ranges.firstByte(run),
-                           base + ranges.lastByte(run), view.digits, view.bytesAt(run));
-        text += lineBreak;
+void PaddingTotals::add(const RomLayout& layout, std::int64_t first, std::int64_t last,
+                        const RomBytes& bytes) noexcept {
+    const std::int64_t size = last - first + 1;
+    // The log's offset of the first byte past the ROM's end.
+    const std::int64_t romEnd = layout.fileSize - layout.headerSize;
+    const std::int64_t inside = std::clamp<std::int64_t>(romEnd - first, 0, size);
+    switch (bytes.kind) {
+    case RomBytes::Kind::Padding:
+        padding += inside;
+        break;
+    case RomBytes::Kind::Data:
+        data += inside;
+        break;
+    case RomBytes::Kind::PastEnd:
+        break;
+    case RomBytes::Kind::Unchecked:
+        unread += size;
+        return;
     }
-    return text;
+    pastEnd += size - inside;
 }
 
 PaddingTotals TotalPadding(const FreeRanges& ranges, const RomPartView& view) {
     PaddingTotals totals;
     if (!view.hasRom())
         return totals;
+    const std::int64_t base = view.firstBank * BankSize;
     for (std::int64_t r = 0; r < ranges.count(); ++r) {
         const FreeRanges::Run run = ranges.run(r);
-        const std::int64_t size = ranges.lastByte(run) - ranges.firstByte(run) + 1;
-        switch (view.bytesAt(run).kind) {
-        case RomBytes::Kind::Padding:
-            totals.padding += size;
-            break;
-        case RomBytes::Kind::PastEnd:
-            totals.pastEnd += size;
-            break;
-        default:
-            totals.data += size;
-        }
+        totals.add(*view.rom->layout(), base + ranges.firstByte(run), base + ranges.lastByte(run),
+                   view.bytesAt(run));
     }
     return totals;
 }
 
-std::string PaddingLine(const FreeRanges& ranges, const RomPartView& view) {
-    const PaddingTotals totals = TotalPadding(ranges, view);
-    const std::int64_t all = totals.padding + totals.data + totals.pastEnd;
-    if (!view.hasRom() || all == 0)
-        return {};
-    std::string line = "Unused " + FormatByteSize(all) + ": " + FormatByteSize(totals.padding) +
-                       " padding, " + FormatByteSize(totals.data) + " holding data";
+std::string PaddingLine(std::string_view what, const PaddingTotals& totals) {
+    std::string line(what);
+    line += ' ' + FormatByteSize(totals.all()) + ": " + FormatByteSize(totals.padding) +
+            " padding, " + FormatByteSize(totals.data) + " holding data";
     if (totals.pastEnd > 0)
         line += ", " + FormatByteSize(totals.pastEnd) + " past the ROM's end";
+    if (totals.unread > 0)
+        line += ", " + FormatByteSize(totals.unread) + " not read from the ROM";
     return line;
+}
+
+std::string PaddingLine(const FreeRanges& ranges, const RomPartView& view) {
+    const PaddingTotals totals = TotalPadding(ranges, view);
+    if (!view.hasRom() || totals.all() == 0)
+        return {};
+    return PaddingLine("Unused", totals);
 }
 
 } // namespace banksift

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The report's words about a log's header and its ROM, shared by the window and the console.
@@ -52,10 +53,6 @@ struct RomPartView {
 void AppendRomSpan(std::string& line, const RomCheck& rom, std::int64_t first, std::int64_t last,
                    int digits, const RomBytes& bytes);
 
-// The same as CSV fields, each after a comma: rom_first, rom_last, rom, and part when in parts.
-void AppendRomCsvFields(std::string& row, const RomCheck& rom, std::int64_t first,
-                        std::int64_t last, int digits, const RomBytes& bytes);
-
 // Appends the ROM's note for the run of ranges; nothing without a ROM.
 void AppendRomNote(std::string& line, const FreeRanges& ranges, const FreeRanges::Run& run,
                    const RomPartView& view);
@@ -67,25 +64,28 @@ std::string RangeLine(const FreeRanges& ranges, std::int64_t r, const RomPartVie
 std::string RangeText(const FreeRanges& ranges, std::int64_t first, std::int64_t last,
                       std::string_view lineBreak, const RomPartView& view);
 
-// The CSV's head with the ROM's columns (rom_first, rom_last, rom: padding or data; part, when
-// the log is in parts) and a row naming the ROM after the log's.
-std::string RomCsvHead(std::string_view logPath, const RomPartView& view,
-                       std::string_view lineBreak);
-
-// The ranges' CSV rows first to last, each with its ROM offsets and what the ROM holds there.
-std::string RangeCsvRows(const FreeRanges& ranges, std::int64_t first, std::int64_t last,
-                         std::string_view lineBreak, const RomPartView& view);
-
-// What the unused banks' bytes come to: bytes of runs that are padding, that hold data, and that
-// lie wholly past the ROM's end.
+// What runs of never-accessed bytes come to in the ROM: bytes that are padding, that hold data,
+// that lie past the ROM's end, and that were not read (a ROM changed since its check).
 struct PaddingTotals {
     std::int64_t padding = 0;
     std::int64_t data = 0;
     std::int64_t pastEnd = 0;
+    std::int64_t unread = 0;
+
+    std::int64_t all() const noexcept { return padding + data + pastEnd + unread; }
+    // Counts the log's bytes first to last, where the ROM holds bytes: the part of a run that
+    // goes on past the ROM's end counts there.
+    void add(const RomLayout& layout, std::int64_t first, std::int64_t last,
+             const RomBytes& bytes) noexcept;
+    friend bool operator==(const PaddingTotals&, const PaddingTotals&) = default;
 };
 PaddingTotals TotalPadding(const FreeRanges& ranges, const RomPartView& view);
 
-// "Unused 148 KiB: 120 KiB padding, 28 KiB holding data"; empty without a ROM or unused banks.
+// "Unused 148 KiB: 120 KiB padding, 28 KiB holding data, 4 KiB past the ROM's end": what names
+// the total ("Unused", "Free"), then its split; the last two only when there are such bytes.
+std::string PaddingLine(std::string_view what, const PaddingTotals& totals);
+
+// The line of the unused banks' bytes; empty without a ROM or unused banks.
 std::string PaddingLine(const FreeRanges& ranges, const RomPartView& view);
 
 } // namespace banksift

@@ -57,8 +57,8 @@ std::optional<BankMap::TailRead> TailReadOf(std::span<const unsigned char> bank,
     return read;
 }
 
-// Decides the banks held in bytes; firstBank is the index of the first of them. The unused banks
-// whose tails were read are added to tailReads.
+} // namespace
+
 void DecideBanks(std::span<const unsigned char> bytes, std::int64_t firstBank, BankMap& banks,
                  std::vector<BankMap::TailRead>& tailReads) {
     for (std::size_t at = 0; at < bytes.size(); at += BankSize, ++firstBank) {
@@ -69,6 +69,8 @@ void DecideBanks(std::span<const unsigned char> bytes, std::int64_t firstBank, B
             tailReads.push_back(*read);
     }
 }
+
+namespace {
 
 // The seams given, and the real calls where none is.
 ScanSeams WithDefaults(const ScanSeams& given) {

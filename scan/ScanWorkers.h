@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <vector>
 
 namespace banksift {
 
@@ -35,6 +36,14 @@ inline constexpr std::int64_t StretchSize = static_cast<std::int64_t>(ReadChunkS
 
 // What a worker reads and decides at once: small enough to stay in a core's L2 cache.
 inline constexpr std::size_t PieceSize = std::size_t{256} << 10;
+
+// Decides the banks held in bytes; firstBank is the index of the first of them. The unused banks
+// whose tails were read are added to tailReads.
+void DecideBanks(std::span<const unsigned char> bytes, std::int64_t firstBank, BankMap& banks,
+                 std::vector<BankMap::TailRead>& tailReads);
+
+// Whether the 64 bytes from block are all zero.
+bool IsBlockZero(const unsigned char* block) noexcept;
 
 // How many threads, the calling one included, scan a log of length bytes when it is in the
 // system's cache.

@@ -1,6 +1,5 @@
-#include "cli/Formats.h"
-
 #include "scan/FreeSpaceText.h"
+#include "scan/JsonText.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -91,7 +91,7 @@ run ranges three.cdl
 expect 0 "ranges"
 run ranges --format=csv -- -odd.cdl
 expect 0 "ranges of -odd.cdl after --"
-expect_out 'first_bank,last_bank,first,last,size\n00,00,0x000000,0x000FFF,4096\n' "ranges csv"
+expect_out 'first,last,size,bank,bank_size\nlog,-odd.cdl\n0x000000,0x000FFF,4096,00,4096\n' "ranges csv"
 
 # free: runs of never-accessed bytes, within banks; of two logs, bytes zero in both.
 run free three.cdl
@@ -108,7 +108,7 @@ expect_out 'first,last,size,bank,bank_size\nlog,three.cdl\n0x000001,0x001FFF,819
 head -c $((3 * 4096)) /dev/zero | tr '\0' '\377' >game.bin
 run ranges --rom game.bin --format csv three.cdl
 expect 0 "ranges with a ROM"
-expect_out 'first_bank,last_bank,first,last,size,rom_first,rom_last,rom_bytes\n01,01,0x001000,0x001FFF,4096,0x001000,0x001FFF,padding FF\n' "ranges with a ROM"
+expect_out 'first,last,size,bank,bank_size,rom_first,rom_last,rom_bytes\nlog,three.cdl\nrom,game.bin\n0x001000,0x001FFF,4096,01,4096,0x001000,0x001FFF,padding FF\n' "ranges with a ROM"
 
 # An iNES ROM as long as the log: the text in its PRG and CHR parts, as the window shows them, each
 # part's banks and offsets its own; CSV keeps the log's offsets, which check takes, with no run
@@ -123,7 +123,7 @@ expect 0 "ranges in parts"
 expect_out 'PRG (program), 16 KiB\n01-03, 0x001000-0x003FFF, 12 KiB, ROM 0x001010-0x00400F, padding FF\nCHR (graphics), 8 KiB\n00, 0x000000-0x000FFF, 4 KiB, ROM 0x004010-0x00500F, padding FF\n' "ranges in parts"
 run ranges --rom program.nes --format csv program.cdl
 expect 0 "ranges in parts as CSV"
-expect_out 'first_bank,last_bank,first,last,size,rom_first,rom_last,rom_bytes,part\n01,03,0x001000,0x003FFF,12288,0x001010,0x00400F,padding FF,PRG\n04,04,0x004000,0x004FFF,4096,0x004010,0x00500F,padding FF,CHR\n' "ranges in parts as CSV"
+expect_out 'first,last,size,bank,bank_size,rom_first,rom_last,rom_bytes,part\nlog,program.cdl\nrom,program.nes\n0x001000,0x003FFF,12288,01-03,4096,0x001010,0x00400F,padding FF,PRG\n0x004000,0x004FFF,4096,04,4096,0x004010,0x00500F,padding FF,CHR\n' "ranges in parts as CSV"
 cli ranges --rom program.nes program.cdl | cli check program.cdl --ranges-from - >out 2>err
 status=$?
 expect 2 "check of the ranges of parts"
@@ -133,6 +133,11 @@ expect 0 "check of the CSV of ranges with a ROM"
 run free --rom program.nes --min 4K program.cdl
 expect 0 "free with a ROM in parts"
 expect_out '01, 0x001000-0x001FFF, 4096 bytes (4 KiB), in PRG, ROM 0x001010-0x00200F, padding FF\n02, 0x002000-0x002FFF, 4096 bytes (4 KiB), in PRG, ROM 0x002010-0x00300F, padding FF\n03, 0x003000-0x003FFF, 4096 bytes (4 KiB), in PRG, ROM 0x003010-0x00400F, padding FF\n04, 0x004000-0x004FFF, 4096 bytes (4 KiB), in CHR, ROM 0x004010-0x00500F, padding FF\n' "free with a ROM in parts"
+# Its JSON ends with the view's summary, the free total split by what the ROM holds there.
+run free --rom program.nes --format json program.cdl
+expect 0 "free with a ROM in JSON"
+grep -q '"summary":\["Runs of at least 256 bytes in 4 KiB banks: 6 runs, 23.9 KiB, of which 7.9 KiB in used banks","PRG: 4 runs, 15.9 KiB; CHR: 2 runs, 7.9 KiB","Free 23.9 KiB: 23.9 KiB padding, 0 bytes holding data"\]}$' out ||
+    fail "free's JSON has no summary that splits the free total"
 cli free --rom program.nes --format csv program.cdl | cli check program.cdl --ranges-from - >out 2>err
 status=$?
 expect 0 "check of the CSV of free with a ROM"

@@ -2,7 +2,9 @@
 
 #include "LogFixtures.h"
 #include "TempFolder.h"
+#include "scan/BankScan.h"
 #include "scan/FlagSource.h"
+#include "scan/FreeSpace.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -126,6 +128,54 @@ TEST(CombinedLogsTest, FlagsOfSeveralLogs) {
               (std::vector<ByteRun>{{0, 1}, {4095, 4095}, {2 * BankSize + 5, 2 * BankSize + 5}}));
     const LogFile::DataRun data = flags.findData(BankSize);
     EXPECT_LE(data.begin, 2 * BankSize + 5);
+}
+
+// One read of several logs gives each log's banks as its own scan does, and the free space of
+// their flags read as one, whatever the lengths and however many workers read them.
+TEST(CombinedLogsTest, OneReadOfEveryLogMakesTheReport) {
+    const test::TempFolder folder;
+    std::vector<unsigned char> tails = LogWith(FreeBlockSize + 3 * BankSize, {});
+    for (std::size_t at = 4090; at < 4096; ++at) // unused through the tail marker here alone
+        tails.at(2 * BankSize + at) = TailStopValue;
+    tails.at(FreeBlockSize + 100) = 1;
+    const std::vector<std::vector<unsigned char>> logs = {
+        test::RandomLog(2 * FreeBlockSize + 4099, 3),
+        tails,
+        test::RandomLog(FreeBlockSize / 2 + 17, 5),
+        {}};
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < logs.size(); ++i)
+        paths.push_back(folder.write("log" + std::to_string(i) + ".cdl", logs[i]).string());
+    std::vector<std::shared_ptr<const FlagSource>> sources;
+    for (const std::string& path : paths)
+        sources.push_back(std::make_shared<const LogFlags>(path));
+    const auto alone =
+        FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1).value();
+    for (const int workers : {1, 4})
+        for (const int fromSize : {0, DefaultFreeRunSize}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, from size " +
+                         std::to_string(fromSize));
+            const std::optional<LogsReport> report = ScanLogs(paths, {}, fromSize, workers);
+            ASSERT_TRUE(report.has_value());
+            ASSERT_EQ(report->banks.size(), logs.size());
+            for (std::size_t i = 0; i < logs.size(); ++i) {
+                const BankMap own =
+                    *ScanBanks(folder.path().string(), "log" + std::to_string(i) + ".cdl");
+                EXPECT_EQ(Verdicts(report->banks[i]), Verdicts(own)) << i;
+                EXPECT_EQ(report->banks[i].length(), own.length()) << i;
+                EXPECT_EQ(report->banks[i].tailReads(), own.tailReads()) << i;
+            }
+            const FreeSpaceIndex& index = report->freeSpace;
+            EXPECT_EQ(index.length(), 2 * FreeBlockSize + 4099);
+            for (int bank = 0; bank < static_cast<int>(FreeBankSizes.size()); ++bank)
+                for (int size = fromSize; size < static_cast<int>(FreeRunSizes.size()); ++size) {
+                    const FreeSpaceChoice choice{size, bank};
+                    EXPECT_EQ(index.totals(choice), alone.totals(choice));
+                    for (std::int64_t block = 0; block < index.blocks(); ++block)
+                        EXPECT_EQ(index.runsIn(block, choice), alone.runsIn(block, choice));
+                }
+        }
+    EXPECT_FALSE(ScanLogs(paths, [](std::int64_t, std::int64_t) { return false; }).has_value());
 }
 
 } // namespace

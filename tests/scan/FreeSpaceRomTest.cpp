@@ -2,6 +2,7 @@
 #include "scan/BankScan.h"
 #include "scan/FlagSource.h"
 #include "scan/FreeSpace.h"
+#include "scan/FreeSpaceText.h"
 #include "scan/Rom.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,8 @@ TEST(FreeSpaceRomTest, EachRunGivesItsPartRomOffsetsAndBytes) {
     // Scripts get the same as columns, the part among them.
     const FreeSpaceRuns runs(fixture.index, {}, fixture.rom);
     const std::string head = runs.csvHead("/logs/game.cdl", "\n");
-    EXPECT_TRUE(head.starts_with("first,last,size,bank,bank_size,rom_first,rom_last,rom,part\n"))
+    EXPECT_TRUE(
+        head.starts_with("first,last,size,bank,bank_size,rom_first,rom_last,rom_bytes,part\n"))
         << head;
     EXPECT_TRUE(head.ends_with("\nrom," + fixture.rom->path() + "\n"));
     EXPECT_EQ(runs.csvRows(2, 2, "\n"),
@@ -122,6 +124,44 @@ TEST(FreeSpaceRomTest, RunsPastTheRomsEndAndAChangedRom) {
     EXPECT_EQ(fixture.text(), "01, 0x001000-0x0010FF, 256 bytes, ROM 0x001000-0x0010FF\n"
                               "03, 0x003000-0x0030FF, 256 bytes, ROM 0x003000-0x0030FF\n"
                               "03, 0x003800-0x0038FF, 256 bytes, ROM 0x003800-0x0038FF");
+}
+
+// The summary splits the free total by what the ROM holds: FF and 00 padding, data, and a run
+// that goes on past the ROM's end counted there for the bytes past it.
+TEST(FreeSpaceRomTest, TheSummarySplitsTheFreeTotal) {
+    FreeSpaceRomFixture fixture;
+    std::vector<unsigned char> rom(12 * KiB + 0x80, 0x42);
+    std::fill_n(rom.begin() + 0x100, 0x100, 0xFF);
+    std::fill_n(rom.begin() + 0x1000, 0x100, 0x00);
+    rom[0x2005] = 0x07;
+    fixture.write(
+        {}, 16 * KiB,
+        {{0x100, 0x100}, {0x1000, 0x100}, {0x2000, 0x100}, {0x3000, 0x100}, {0x3800, 0x100}},
+        "game.bin", rom);
+    ASSERT_TRUE(fixture.rom->hasRom()) << fixture.rom->problem();
+    const FreeSpaceRuns runs(fixture.index, {}, fixture.rom);
+    const std::optional<PaddingTotals> split = runs.paddingTotals();
+    ASSERT_TRUE(split);
+    EXPECT_EQ(*split, (PaddingTotals{0x280, 0x100, 0x180, 0}));
+    const auto read = [&](std::int64_t block) { return runs.blockRuns(block); };
+    EXPECT_EQ(FreeSpaceText::SummaryOf(runs, read, split, "\n"),
+              "Runs of at least 256 bytes in 4 KiB banks: 5 runs, 1.2 KiB, of which 1.2 KiB in "
+              "used banks\nFree 1.2 KiB: 640 bytes padding, 256 bytes holding data, 384 bytes past "
+              "the ROM's end");
+    EXPECT_TRUE(FreeSpaceText::SummaryOf(runs, read, std::nullopt, "\n")
+                    .ends_with("\nFree 1.2 KiB: padding being read"));
+    EXPECT_EQ(runs.paddingTotals([](std::int64_t) { return false; }), std::nullopt);
+
+    // Without a ROM the summary is the totals alone.
+    const FreeSpaceRuns plain(fixture.index, {});
+    EXPECT_EQ(FreeSpaceText::SummaryOf(plain, read, std::nullopt, "\n"),
+              FreeSpaceText::Summary(plain.totals(), plain.choice()));
+
+    // A ROM written to since it was checked: its bytes are not read, and the split says so.
+    rom.resize(20 * KiB, 0xEA);
+    fixture.folder.write("game.bin", rom);
+    const FreeSpaceRuns changed(fixture.index, {}, fixture.rom);
+    EXPECT_EQ(changed.paddingTotals(), (PaddingTotals{0, 0, 0, 0x500}));
 }
 
 } // namespace

@@ -93,9 +93,12 @@ std::vector<FreeSpaceChoice> AllChoices() {
     return choices;
 }
 
+// The run sizes a pass may count from: all of them, or those found from whole zero blocks.
+constexpr int FromSizes[] = {0, DefaultFreeRunSize};
+
 std::shared_ptr<const FreeSpaceIndex> IndexOf(std::shared_ptr<const FlagSource> source,
-                                              int workers = 1) {
-    auto index = FreeSpaceIndex::Build(std::move(source), {}, workers);
+                                              int workers = 1, int fromSize = 0) {
+    auto index = FreeSpaceIndex::Build(std::move(source), {}, workers, fromSize);
     return std::make_shared<const FreeSpaceIndex>(std::move(index.value()));
 }
 
@@ -107,9 +110,12 @@ std::vector<FreeRun> RunsOf(const FreeSpaceRuns& runs) {
     return all;
 }
 
+// Each choice from the pass that counts the fewest sizes and still counts it.
 Runs IndexedRuns(const Log& log) {
-    return [index = IndexOf(std::make_shared<MemoryFlags>(log), 3)](FreeSpaceChoice choice) {
-        return RunsOf(FreeSpaceRuns(index, choice));
+    const auto source = std::make_shared<MemoryFlags>(log);
+    return [all = IndexOf(source, 3),
+            fromDefault = IndexOf(source, 3, DefaultFreeRunSize)](FreeSpaceChoice choice) {
+        return RunsOf(FreeSpaceRuns(fromDefault->counts(choice) ? fromDefault : all, choice));
     };
 }
 
@@ -147,6 +153,14 @@ std::vector<Log> Fixtures() {
         logs.push_back(log);
     }
     logs.push_back(test::RandomLog(2 * FreeBlockSize + 4099, 7));
+    // Runs about 256 bytes long that start at every offset within a 64-byte block.
+    Log shifted;
+    for (int shift = 0; shift < 64; ++shift)
+        for (const std::size_t run : {190, 191, 192, 254, 255, 256, 257, 320}) {
+            shifted.insert(shifted.end(), run, 0);
+            shifted.insert(shifted.end(), 1 + static_cast<std::size_t>(shift), 1);
+        }
+    logs.push_back(shifted);
     // Runs of random lengths around the sizes, and long stretches of read bytes.
     std::mt19937 random(11);
     Log mixed;
@@ -236,13 +250,20 @@ TEST(FreeSpaceTest, CountsAndTotalsAgreeWithThePlainReading) {
     const std::vector<Log> fixtures = Fixtures();
     for (std::size_t fixture = 0; fixture < fixtures.size(); ++fixture) {
         const Log& log = fixtures[fixture];
-        for (const int workers : {1, 4}) {
-            const auto index = IndexOf(std::make_shared<MemoryFlags>(log), workers);
+        for (const auto& [workers, fromSize] :
+             {std::pair{1, 0}, std::pair{4, 0}, std::pair{1, FromSizes[1]}}) {
+            const auto index = IndexOf(std::make_shared<MemoryFlags>(log), workers, fromSize);
             for (const FreeSpaceChoice choice : AllChoices()) {
+                EXPECT_EQ(index->counts(choice), choice.size >= fromSize);
+                if (!index->counts(choice)) {
+                    EXPECT_EQ(index->totals(choice), FreeSpaceTotals{});
+                    continue;
+                }
                 const std::vector<FreeRun> plain = PlainRuns(log, choice);
                 SCOPED_TRACE("fixture " + std::to_string(fixture) + ", at least " +
                              std::to_string(choice.minSize()) + " in " +
-                             std::to_string(choice.bankSize()));
+                             std::to_string(choice.bankSize()) + ", counted from " +
+                             std::to_string(fromSize));
                 EXPECT_EQ(index->totals(choice), PlainTotals(log, plain));
                 for (std::int64_t block = 0; block < index->blocks(); ++block) {
                     const auto in =
@@ -297,7 +318,7 @@ TEST(FreeSpaceTest, SummaryAndCsvHead) {
     EXPECT_EQ(FreeSpaceText::Summary(runs.totals(), runs.choice()),
               "Runs of at least 256 bytes in 4 KiB banks: 3 runs, " + FormatByteSize(3 * 4096 - 1) +
                   ", of which " + FormatByteSize(4095) + " in used banks");
-    EXPECT_EQ(FreeSpaceText::CsvHead("C:\\logs\\a,\"b\".cdl", "\r\n"),
+    EXPECT_EQ(runs.csvHead("C:\\logs\\a,\"b\".cdl", "\r\n"),
               "first,last,size,bank,bank_size\r\nlog,\"C:\\logs\\a,\"\"b\"\".cdl\"\r\n");
 }
 
@@ -310,11 +331,15 @@ TEST(FreeSpaceTest, HolesCountAsTheZerosTheyRead) {
     const std::vector<LogFile::DataRun> data = {{0, 4096},
                                                 {2 * FreeBlockSize, 2 * FreeBlockSize + 8192},
                                                 {5 * FreeBlockSize, 5 * FreeBlockSize + 300}};
-    const auto holes = IndexOf(std::make_shared<MemoryFlags>(log, data), 2);
-    const auto whole = IndexOf(std::make_shared<MemoryFlags>(log), 2);
-    for (const FreeSpaceChoice choice : AllChoices()) {
-        EXPECT_EQ(holes->totals(choice), whole->totals(choice));
-        EXPECT_EQ(RunsOf(FreeSpaceRuns(holes, choice)), PlainRuns(log, choice));
+    for (const int fromSize : FromSizes) {
+        const auto holes = IndexOf(std::make_shared<MemoryFlags>(log, data), 2, fromSize);
+        const auto whole = IndexOf(std::make_shared<MemoryFlags>(log), 2, fromSize);
+        for (const FreeSpaceChoice choice : AllChoices()) {
+            if (!holes->counts(choice))
+                continue;
+            EXPECT_EQ(holes->totals(choice), whole->totals(choice));
+            EXPECT_EQ(RunsOf(FreeSpaceRuns(holes, choice)), PlainRuns(log, choice));
+        }
     }
 }
 

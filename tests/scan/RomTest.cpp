@@ -6,6 +6,7 @@
 #include "scan/FreeSpaceText.h"
 #include "scan/LogFile.h"
 #include "scan/RomReport.h"
+#include "scan/RunRecords.h"
 #include "scan/ScanWorkers.h"
 
 #include <array>
@@ -237,12 +238,17 @@ TEST(RomCheckTest, TellsPaddingFromDataAndTheRomsEnd) {
               "01-03, 0x001000-0x003FFF, 12 KiB, ROM 0x001000-0x003FFF, holds data\n"
               "05-07, 0x005000-0x007FFF, 12 KiB, ROM 0x005000-0x007FFF, padding FF, then "
               "past the ROM's end");
-    EXPECT_EQ(PaddingLine(ranges, view), "Unused 24 KiB: 12 KiB padding, 12 KiB holding data");
+    // Bank 5's half past the ROM's end, and banks 6 and 7, are no padding.
+    EXPECT_EQ(PaddingLine(ranges, view),
+              "Unused 24 KiB: 2 KiB padding, 12 KiB holding data, 10 KiB past the ROM's end");
     // Scripts get the ROM's offsets and bytes as columns of their own.
-    const std::string head = RomCsvHead("/logs/game.cdl", view, "\n");
-    EXPECT_TRUE(head.starts_with("first,last,size,bank,bank_size,rom_first,rom_last,rom\n"));
+    auto withRom = std::make_shared<BankMap>(*fixture.banks);
+    withRom->setRom(std::make_shared<const RomCheck>(check));
+    const RangeRecords records(withRom);
+    const std::string head = records.columns().csvHead("/logs/game.cdl", "\n");
+    EXPECT_TRUE(head.starts_with("first,last,size,bank,bank_size,rom_first,rom_last,rom_bytes\n"));
     EXPECT_TRUE(head.ends_with("\nrom," + check.path() + "\n"));
-    EXPECT_EQ(RangeCsvRows(ranges, 0, 1, "\n", view),
+    EXPECT_EQ(records.csvRows(0, 1, "\n"),
               "0x001000,0x003FFF,12288,01-03,4096,0x001000,0x003FFF,holds data\n"
               "0x005000,0x007FFF,12288,05-07,4096,0x005000,0x007FFF,\"padding FF, then past the "
               "ROM's end\"\n");
@@ -267,6 +273,31 @@ TEST(RomCheckTest, CodesARunLongerThanAReadBankByBank) {
     EXPECT_EQ(DescribeRomBytes(check.bytesAt(edge, edge)), "holds data");
     EXPECT_EQ(DescribeRomBytes(check.bytesAt(edge + 1, edge + 1)), "padding 00");
     EXPECT_EQ(DescribeRomBytes(check.bytesAt(edge + 2, Banks - 1)), "padding FF");
+}
+
+// In parts, the records of the unused banks' runs stop where the program ends: the graphics'
+// banks after it are no room for the program's code. Offsets and banks stay the log's.
+TEST(RomCheckTest, NoRecordCrossesFromPrgIntoChr) {
+    RomFixture fixture;
+    // PRG 32 KiB (8 banks), CHR 8 KiB (2 banks); PRG banks 6 and 7 and CHR bank 0 unused.
+    auto rom = Padded(INesHeader(2, 1), 16 + 40 * KiB, 0xFF);
+    std::fill_n(rom.begin() + 16 + 32 * KiB, 8 * KiB, 0x00);
+    const RomCheck check = fixture.check({1, 1, 1, 1, 1, 1, 0, 0, 0, 1}, "game.nes", rom);
+    ASSERT_EQ(check.parts().size(), 2u);
+    auto withRom = std::make_shared<BankMap>(*fixture.banks);
+    withRom->setRom(std::make_shared<const RomCheck>(check));
+    const RangeRecords records(withRom);
+    ASSERT_EQ(records.count(), 2);
+    EXPECT_EQ(records.csvRows(0, 1, "\n"),
+              "0x006000,0x007FFF,8192,06-07,4096,0x006010,0x00800F,padding FF,PRG\n"
+              "0x008000,0x008FFF,4096,08,4096,0x008010,0x00900F,padding 00,CHR\n");
+    EXPECT_EQ(records.csvRows(1, 1, "\n"),
+              "0x008000,0x008FFF,4096,08,4096,0x008010,0x00900F,padding 00,CHR\n");
+    std::string json;
+    records.forEach(0, 0, [&](const RunRecord& run) { records.columns().appendJson(json, run); });
+    EXPECT_EQ(json, "{\"first_bank\":6,\"last_bank\":7,\"first\":24576,\"last\":32767,"
+                    "\"size\":8192,\"bank_size\":4096,\"rom_first\":24592,\"rom_last\":32783,"
+                    "\"rom_bytes\":\"padding FF\",\"part\":\"PRG\"}");
 }
 
 TEST(RomCheckTest, RefusesBadRomsWithAOneLineReason) {

@@ -116,6 +116,16 @@ QString FreeSpaceModel::line(qint64 row) const {
     return Text(text);
 }
 
+std::optional<FreeRun> FreeSpaceModel::runOf(qint64 row) const {
+    if (!runs_ || row < 0 || row >= runs_->count())
+        return std::nullopt;
+    const std::int64_t block = runs_->blockOf(row);
+    const FreeSpaceRuns::BlockRuns runs = loader_->get(block);
+    if (!runs)
+        return std::nullopt;
+    return runs->at(static_cast<std::size_t>(row - runs_->runsBefore(block)));
+}
+
 QString FreeSpaceModel::joinedLines(qint64 first, qint64 last) const {
     if (!runs_ || runs_->count() == 0)
         return note_;

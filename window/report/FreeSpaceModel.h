@@ -74,6 +74,9 @@ public:
     // when there is none or its block has not arrived yet.
     qint64 rowAt(std::int64_t offset) const;
 
+    // The run that row shows; nothing for a note, or while its block is being read.
+    std::optional<FreeRun> runOf(qint64 row) const;
+
 private:
     std::shared_ptr<const FreeSpaceRuns> runs_;
     FreeSpaceLoader* loader_ = nullptr;

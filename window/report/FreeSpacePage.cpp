@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <new>
 #include <system_error>
@@ -103,6 +104,8 @@ FreeSpacePage::FreeSpacePage(QWidget* parent)
 
 FreeSpacePage::~FreeSpacePage() {
     cancel(); // a pass that is stuck in a read is left to end alone
+    if (paddingStop_)
+        *paddingStop_ = true;
     delete list_;
 }
 
@@ -137,13 +140,17 @@ void FreeSpacePage::start() {
     }
     progress_ = std::make_shared<Progress>();
     try {
-        pass_ = std::make_unique<Pass>([open = open_, progress = progress_] {
-            return FreeSpaceIndex::Build(open(), [progress](std::int64_t done, std::int64_t total) {
-                progress->done = done;
-                progress->total = total;
-                return !progress->cancelled;
-            });
+        pass_ = std::make_unique<Pass>([open = open_, progress = progress_, from = choice_.size] {
+            return FreeSpaceIndex::Build(
+                open(),
+                [progress](std::int64_t done, std::int64_t total) {
+                    progress->done = done;
+                    progress->total = total;
+                    return !progress->cancelled;
+                },
+                0, from);
         });
+        passFrom_ = choice_.size;
     } catch (const std::system_error& error) {
         showNote(QStringLiteral("Free space cannot be counted: %1")
                      .arg(QString::fromLocal8Bit(error.what())));
@@ -213,12 +220,22 @@ void FreeSpacePage::setChoice(FreeSpaceChoice choice) {
         return;
     choice_ = choice;
     SessionChoice() = choice;
+    kept_.reset(); // a place among another choice's lines
     const QSignalBlocker quietSizes(sizes_);
     const QSignalBlocker quietBanks(banks_);
     sizes_->setCurrentIndex(choice.size);
     banks_->setCurrentIndex(choice.bank);
-    if (index_)
+    // The first count took the sizes the view showed then: a shorter one is counted anew.
+    if (index_ && !index_->counts(choice)) {
+        index_.reset();
+        start();
+    } else if (pass_ && choice.size < passFrom_) {
+        progress_->cancelled = true;
+        pass_.reset();
+        start();
+    } else if (index_) {
         replaceList();
+    }
 }
 
 // A list of its own for each choice: its rows, its selection and its place are the choice's.
@@ -228,6 +245,10 @@ void FreeSpacePage::replaceList() {
     std::unique_ptr<FreeSpaceModel> oldModel = std::move(model_);
     std::unique_ptr<FreeSpaceLoader> oldLoader = std::move(loader_);
     problem_.clear();
+    if (paddingStop_)
+        *paddingStop_ = true;
+    paddingCall_.reset(); // one stuck in a read is left to end alone
+    padding_.reset();
     if (index_) {
         runs_ = std::make_shared<const FreeSpaceRuns>(index_, choice_, rom_);
         loader_ = std::make_unique<FreeSpaceLoader>(runs_);
@@ -263,28 +284,67 @@ void FreeSpacePage::replaceList() {
     list_->show();
     oldModel.reset();
     oldLoader.reset();
+    startPadding();
     summary_->setText(summary());
+    if (runs_ && kept_) {
+        if (kept_->current >= 0 && kept_->current < list_->rowCount())
+            list_->setCurrentRow(kept_->current, false);
+        list_->keepSelection(kept_->selected);
+        list_->verticalScrollBar()->setValue(kept_->scrolled);
+        kept_.reset();
+    }
     if (focused)
         list_->setFocus();
     Q_EMIT listReplaced(list_);
 }
 
+std::optional<FreeSpacePage::Place> FreeSpacePage::place() const {
+    if (!runs_)
+        return std::nullopt;
+    return Place{list_->currentRow(), list_->selection(), list_->verticalScrollBar()->value()};
+}
+
+void FreeSpacePage::keepPlace(Place place) {
+    kept_ = std::move(place);
+    if (runs_)
+        replaceList();
+}
+
+void FreeSpacePage::startPadding() {
+    if (!runs_ || runs_->rom() == nullptr || runs_->totals().bytes == 0)
+        return;
+    paddingStop_ = std::make_shared<std::atomic<bool>>(false);
+    try {
+        paddingCall_ = std::make_unique<PaddingCall>(
+            [runs = runs_, stop = paddingStop_] {
+                return runs->paddingTotals([&stop](std::int64_t) { return !*stop; });
+            },
+            this, [this] { collectPadding(); });
+    } catch (const std::system_error& error) {
+        problem_ = QString::fromLocal8Bit(error.what());
+    }
+}
+
+void FreeSpacePage::collectPadding() {
+    if (!paddingCall_ || !paddingCall_->returned())
+        return;
+    const std::unique_ptr<PaddingCall> call = std::move(paddingCall_);
+    try {
+        padding_ = call->take();
+    } catch (const ScanError& error) {
+        problem_ =
+            ShownText(error.path()) + QStringLiteral(": ") + QString::fromStdString(error.reason());
+    } catch (const std::bad_alloc&) {
+        problem_ = QStringLiteral("Not enough memory to read the ROM's padding");
+    }
+    summary_->setText(summary());
+}
+
 QString FreeSpacePage::summary() const {
     if (!runs_)
         return note_;
-    QString text = Text(FreeSpaceText::Summary(runs_->totals(), choice_));
-    // Graphics are counted apart: their free bytes are no room for code.
-    if (const RomCheck* rom = runs_->rom(); rom != nullptr && !rom->parts().empty()) {
-        QStringList parts;
-        for (const LogPart& part : rom->parts()) {
-            const std::optional<FreeSpaceTotals> totals =
-                runs_->totalsIn(part.logBegin(), part.logBegin() + part.banks * BankSize,
-                                [this](std::int64_t block) { return loader_->get(block); });
-            parts.append(totals ? Text(FreeSpaceText::PartSummary(part.name, *totals))
-                                : Text(part.name) + QStringLiteral(": being read"));
-        }
-        text += QLatin1Char('\n') + parts.join(QStringLiteral("; "));
-    }
+    QString text = Text(FreeSpaceText::SummaryOf(
+        *runs_, [this](std::int64_t block) { return loader_->get(block); }, padding_, "\n"));
     if (!problem_.isEmpty())
         text += QLatin1Char('\n') + problem_;
     return text;

@@ -2,6 +2,7 @@
 
 #include "scan/FreeSpace.h"
 #include "window/report/ReportCopy.h"
+#include "window/report/RowSelection.h"
 #include "window/threads/BlockingCall.h"
 
 #include <QTimer>
@@ -26,8 +27,9 @@ class ReportView;
 
 // The Free space view: the runs of never-accessed bytes of at least the chosen size, within banks
 // of the chosen size, with their summary. The log is read once more, off the window's thread,
-// the first time the view is shown, with its progress and a Cancel button; a run's line is made
-// from its block, read again when it is shown. The sizes chosen are kept for the session.
+// the first time the view is shown, and again when a run size shorter than that read counted is
+// chosen, with its progress and a Cancel button; a run's line is made from its block, read again
+// when it is shown. The sizes chosen are kept for the session.
 class FreeSpacePage : public QWidget {
     Q_OBJECT
 
@@ -58,6 +60,18 @@ public:
     const FreeSpaceModel& model() const noexcept { return *model_; }
     FreeSpaceChoice choice() const noexcept { return choice_; }
     void setChoice(FreeSpaceChoice choice);
+
+    // Where the user was in the lines: the current line, the selected ones, the scroll.
+    struct Place {
+        qint64 current = -1;
+        RowSelection selected;
+        int scrolled = 0;
+    };
+    // Where the lines of runs are now; nothing before they are counted.
+    std::optional<Place> place() const;
+    // Puts the user back at place once the runs are counted (at once when they are), where the
+    // lines still exist: a log counted again after it changed keeps the user's place.
+    void keepPlace(Place place);
 
     // What the view says above its lines: the totals, or why there are none.
     QString summary() const;
@@ -94,19 +108,28 @@ private:
     void pollPass();
     void showNote(const QString& note);
     void replaceList();
+    // With a ROM, counts off the window's thread what it holds at every run, for the summary.
+    void startPadding();
+    void collectPadding();
 
     SourceOpener open_;
     std::shared_ptr<const RomCheck> rom_;
     FreeSpaceChoice choice_;
     std::shared_ptr<Progress> progress_;
     std::unique_ptr<Pass> pass_;
+    int passFrom_ = 0; // the smallest run size the pass counts
     QTimer poll_;
     std::shared_ptr<const FreeSpaceIndex> index_;
     std::shared_ptr<const FreeSpaceRuns> runs_;
     std::unique_ptr<FreeSpaceLoader> loader_;
     std::unique_ptr<FreeSpaceModel> model_;
+    using PaddingCall = BlockingCall<std::optional<PaddingTotals>>;
+    std::unique_ptr<PaddingCall> paddingCall_;
+    std::shared_ptr<std::atomic<bool>> paddingStop_; // the running count's
+    std::optional<PaddingTotals> padding_;           // of the runs shown, once counted
     QString note_;    // in place of the summary, when there are no runs to show
     QString problem_; // a read again that failed
+    std::optional<Place> kept_;
 
     QComboBox* sizes_;
     QComboBox* banks_;

@@ -75,6 +75,16 @@ public:
         return lines;
     }
 
+    Banks banksOf(qint64 row) const override {
+        const std::size_t p = partOf(row);
+        const qint64 inside = row - starts_[p] - 1;
+        if (inside < 0)
+            return {};
+        Banks banks = parts_[p].model->banksOf(inside);
+        banks.offset += parts_[p].firstBank;
+        return banks;
+    }
+
     // The row of bank (of the whole log) in its part's lines; -1 when its part lists no bank.
     qint64 rowOfBank(qint64 bank) const {
         for (std::size_t p = 0; p < parts_.size(); ++p) {

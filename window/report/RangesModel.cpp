@@ -24,6 +24,17 @@ qint64 RangesModel::rowOfBank(qint64 bank) const noexcept {
     return std::min(ranges_.runAtOrAfter(bank), ranges_.count() - 1);
 }
 
+ReportRows::Banks RangesModel::banksOf(qint64 row) const {
+    const std::int64_t banks = ranges_.banks().size();
+    const std::int64_t runs = ranges_.count();
+    if (banks == 0 || row < 0 || row >= lineCount())
+        return {};
+    if (runs == 0)
+        return {0, banks - 1};
+    return {row == 0 ? 0 : ranges_.run(row - 1).last + 1,
+            row == runs - 1 ? banks - 1 : ranges_.run(row).last};
+}
+
 QString RangesModel::joinedLines(qint64 first, qint64 last) const {
     if (ranges_.count() == 0)
         return NoneUnused;

@@ -27,6 +27,10 @@ public:
     // none follows); -1 when no bank is unused.
     qint64 rowOfBank(qint64 bank) const noexcept;
 
+    // The banks that rowOfBank gives row for: from the bank after the run before on, to the run's
+    // last bank, or to the log's last bank for the last run.
+    Banks banksOf(qint64 row) const override;
+
     // The rows from first to last, both included, joined by line feeds; safe on any thread.
     QString joinedLines(qint64 first, qint64 last) const override;
 

@@ -1,11 +1,13 @@
 #include "window/report/ReportDialog.h"
 
+#include "scan/BankLabel.h"
 #include "scan/CombinedLogs.h"
 #include "scan/FreeRanges.h"
 #include "scan/FreeSpaceText.h"
 #include "scan/PathJoin.h"
 #include "scan/ReportText.h"
 #include "scan/RomReport.h"
+#include "scan/RunRecords.h"
 #include "scan/ScanError.h"
 #include "window/app/OpenedPath.h"
 #include "window/map/BankMapLayout.h"
@@ -48,6 +50,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <vector>
 
@@ -292,12 +295,101 @@ void ReportDialog::setUpViews() {
     // A list gives the place in its viewport's coordinates.
     connect(map_, &QWidget::customContextMenuRequested, this,
             [this](QPoint position) { openMenu(map_, position); });
-    for (ReportView* list : {view_, rangesView_, freeSpace_->list()})
+    for (ReportView* list : {view_, rangesView_, freeSpace_->list()}) {
         connectList(list);
+        noteLines(list);
+    }
     connect(freeSpace_, &FreeSpacePage::listReplaced, this, [this](ReportView* list) {
         connectList(list);
+        noteLines(list);
         noteFreeSpaceOnMap();
     });
+}
+
+// What the lines say beside their text, never in a copy: the banks newly used, and in a report
+// of several logs which logs accessed a free run's bank.
+void ReportDialog::noteLines(ReportView* list) {
+    if (list == view_ || list == rangesView_) {
+        list->setRowNote([this, list, runs = list == rangesView_](qint64 row) {
+            return newlyUsedIn(list->rows(), row, runs);
+        });
+        return;
+    }
+    list->setRowNote([this](qint64 row) -> QString {
+        if (logs_.size() < 2)
+            return {};
+        const std::optional<FreeRun> run = freeSpace_->model().runOf(row);
+        if (!run)
+            return {};
+        const std::int64_t size = freeSpace_->choice().bankSize();
+        return touchedIn(run->first / size * size, size);
+    });
+}
+
+namespace {
+
+// The runs of banks used in map among first to last, in order; at most most of them.
+std::vector<std::pair<std::int64_t, std::int64_t>> UsedRuns(const BankMap& map, std::int64_t first,
+                                                            std::int64_t last, std::size_t most) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+    const auto& words = map.words();
+    std::int64_t bank = first;
+    while (bank <= last && runs.size() < most) {
+        // The next used bank, a word at a time.
+        const auto word = static_cast<std::size_t>(bank / BankMap::BanksPerWord);
+        const std::uint64_t bits = words[word] >> (bank % BankMap::BanksPerWord);
+        if (bits == 0) {
+            bank = (static_cast<std::int64_t>(word) + 1) * BankMap::BanksPerWord;
+            continue;
+        }
+        bank += std::countr_zero(bits);
+        if (bank > last)
+            break;
+        std::int64_t end = bank;
+        while (end + 1 <= last && map.isUsed(end + 1))
+            ++end;
+        runs.emplace_back(bank, end);
+        bank = end + 1;
+    }
+    return runs;
+}
+
+} // namespace
+
+// "newly used" beside a bank's line; beside a run's, the banks newly used that lead to it
+// ("newly used: 02, 05-07").
+QString ReportDialog::newlyUsedIn(const ReportRows& rows, qint64 row, bool runs) const {
+    const ReportRows::Banks banks = rows.banksOf(row);
+    if (banks.empty() || newly_.empty())
+        return {};
+    const std::int64_t first = banks.first + banks.offset;
+    const std::int64_t last = std::min<std::int64_t>(banks.last + banks.offset, newly_.size() - 1);
+    if (first > last)
+        return {};
+    const std::int64_t count = newly_.countUsed(first, last - first + 1);
+    if (count == 0)
+        return {};
+    if (!runs)
+        return QStringLiteral("newly used");
+    constexpr std::size_t Named = 3;
+    std::string labels;
+    std::int64_t named = 0;
+    for (const auto& [from, to] : UsedRuns(newly_, first, last, Named)) {
+        if (!labels.empty())
+            labels += ", ";
+        AppendBankLabel(labels, from - banks.offset);
+        if (to > from) {
+            labels += '-';
+            AppendBankLabel(labels, to - banks.offset);
+        }
+        named += to - from + 1;
+    }
+    QString note = QStringLiteral("newly used: ") + QString::fromLatin1(labels);
+    if (named < count)
+        note += QStringLiteral(" and %1 more %2")
+                    .arg(count - named)
+                    .arg(count - named == 1 ? QStringLiteral("bank") : QStringLiteral("banks"));
+    return note;
 }
 
 // In the Free space view, the map says how many bytes of a cell's banks are free.
@@ -642,9 +734,9 @@ QString ReportDialog::usedIn(qint64 bank) {
     const QString newly = isNewlyUsed(bank) ? QStringLiteral(", newly used") : QString();
     if (logs_.size() < 2)
         return newly.isEmpty() ? QString() : QStringLiteral("used") + newly;
-    const auto counted = touched_.find(bank);
+    const auto counted = touched_.find({bank * BankSize, BankSize});
     if (counted == touched_.end())
-        countTouched(bank);
+        countTouched(bank * BankSize, BankSize);
     QStringList names;
     for (std::size_t i = 0; i < logs_.size(); ++i) {
         const ReportLog& log = logs_[i];
@@ -663,9 +755,34 @@ QString ReportDialog::usedIn(qint64 bank) {
     return QStringLiteral("used in %1").arg(names.join(separator)) + newly;
 }
 
-// The bytes each log accessed in the bank, counted off the window's thread, one bank at a time;
-// the bank's text names them once they are in.
-void ReportDialog::countTouched(qint64 bank) {
+// "used in saga-2.cdl, 1 of 8192 bytes" for the size bytes from first in a report of several
+// logs: each log that accessed any of them, by its bytes; empty where none did.
+QString ReportDialog::touchedIn(std::int64_t first, std::int64_t size) {
+    const auto counted = touched_.find({first, size});
+    if (counted == touched_.end()) {
+        countTouched(first, size);
+        return QStringLiteral("used in: being counted\u2026");
+    }
+    QStringList names;
+    for (std::size_t i = 0; i < logs_.size() && i < counted->second.size(); ++i) {
+        const ReportLog& log = logs_[i];
+        const std::int64_t count = counted->second[i];
+        if (count > 0)
+            names.append(QStringLiteral("%1, %2 of %3 bytes")
+                             .arg(log.log.name)
+                             .arg(count)
+                             .arg(std::min(size, log.banks.length() - first)));
+        else if (count < 0)
+            names.append(QStringLiteral("%1, not read").arg(log.log.name));
+    }
+    if (names.isEmpty())
+        return {};
+    return QStringLiteral("used in %1").arg(names.join(QStringLiteral("; ")));
+}
+
+// The bytes each log accessed among the size bytes from first, counted off the window's thread,
+// one bank at a time; the bank's text names them once they are in.
+void ReportDialog::countTouched(std::int64_t first, std::int64_t size) {
     if (counting_)
         return;
     std::vector<std::pair<std::string, std::int64_t>> logs;
@@ -674,16 +791,16 @@ void ReportDialog::countTouched(qint64 bank) {
         logs.emplace_back(log.log.nativePath, log.banks.length());
     try {
         counting_ = std::make_unique<BlockingCall<std::vector<std::int64_t>>>(
-            [logs, bank] {
+            [logs, first, size] {
                 std::vector<std::int64_t> counts;
                 std::vector<unsigned char> bytes;
                 for (const auto& [path, length] : logs) {
-                    const std::int64_t first = bank * BankSize;
-                    std::int64_t count = -1;
+                    std::int64_t count = 0; // a log that ends before the bank accessed none of it
                     try {
-                        if (!path.empty() && first < length) {
-                            bytes.resize(
-                                static_cast<std::size_t>(std::min(BankSize, length - first)));
+                        if (path.empty()) {
+                            count = -1;
+                        } else if (first < length) {
+                            bytes.resize(static_cast<std::size_t>(std::min(size, length - first)));
                             OpenLogFlags(path)->read(first, bytes);
                             count = std::count_if(bytes.begin(), bytes.end(),
                                                   [](unsigned char flag) { return flag != 0; });
@@ -699,7 +816,7 @@ void ReportDialog::countTouched(qint64 bank) {
     } catch (const std::system_error&) {
         return; // no thread to spare: the bank's text names the logs alone
     }
-    countingBank_ = bank;
+    countingBank_ = {first, size};
     countingGeneration_ = touchedGeneration_;
 }
 
@@ -713,6 +830,9 @@ void ReportDialog::takeTouched() {
         counts.clear();
     }
     counting_.reset();
+    // The Free space lines name their banks' logs, and ask for the next bank when painted.
+    if (ReportView* lines = freeSpace_->list(); logs_.size() > 1)
+        lines->viewport()->update();
     if (countingGeneration_ != touchedGeneration_ || counts.empty())
         return; // the logs changed meanwhile
     touched_[countingBank_] = std::move(counts);
@@ -807,6 +927,7 @@ void ReportDialog::replaceBanks(BankMap banks) {
     const qint64 current[] = {view_->currentRow(), rangesView_->currentRow()};
     const RowSelection selected[] = {view_->selection(), rangesView_->selection()};
     const std::int64_t oldBanks = banks_->size();
+    const std::optional<FreeSpacePage::Place> freePlace = freeSpace_->place();
     auto* box = static_cast<QVBoxLayout*>(layout());
     const int notesAt = box->indexOf(parts_->notes());
     const FreeSpaceChoice choice = freeSpace_->choice();
@@ -828,6 +949,8 @@ void ReportDialog::replaceBanks(BankMap banks) {
     rangesView_ = new ReportView(rangeRows(), this);
     freeSpace_ = new FreeSpacePage(this);
     freeSpace_->setChoice(choice);
+    if (freePlace)
+        freeSpace_->keepPlace(*freePlace);
     setUpViews();
     box->insertWidget(notesAt, parts_->notes());
     if (parts_->split()) {
@@ -1094,28 +1217,22 @@ SaveContent ReportDialog::saveContent(SaveFormat format) const {
     }
     if (shownView() == BanksView && format == SaveFormat::Text)
         return [banks = banks_](const auto& write) { write(ReportOf(banks).text); };
-    // The Banks view as CSV has the rows of its unused banks' runs, as the Ranges view.
-    auto ranges = std::make_shared<const FreeRanges>(banks_);
-    if (const RomPartView rom = parts_->wholeRom(); rom.hasRom()) {
-        // With a ROM, its offsets and bytes too; the text is the lines shown, parts and all.
-        if (format == SaveFormat::Csv)
-            return [ranges, rom, banks = banks_, logPath, CsvBreak](const auto& write) {
-                write(RomCsvHead(logPath, rom, CsvBreak));
-                WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
-                    return RangeCsvRows(*ranges, first, last, CsvBreak, rom);
-                });
-            };
-        if (shownView() == RangesView)
-            return [text = rangeRows().joinedLines(0, rangeRows().lineCount() - 1).toStdString()](
-                       const auto& write) { write(text + "\n"); };
-    }
-    if (format == SaveFormat::Csv)
-        return [ranges, logPath, CsvBreak](const auto& write) {
-            write(FreeSpaceText::CsvHead(logPath, CsvBreak));
-            WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
-                return ranges->csvRows(first, last, CsvBreak);
+    // The Banks view as CSV has the rows of its unused banks' runs, as the Ranges view; with a ROM
+    // in parts each part's runs apart, with the ROM's offsets and bytes.
+    if (format == SaveFormat::Csv) {
+        auto records = std::make_shared<const RangeRecords>(banks_);
+        return [records, logPath, CsvBreak](const auto& write) {
+            write(records->columns().csvHead(logPath, CsvBreak));
+            WriteInParts(records->count(), write, [&](std::int64_t first, std::int64_t last) {
+                return records->csvRows(first, last, CsvBreak);
             });
         };
+    }
+    // With a ROM the text is the lines shown, parts and all.
+    if (shownView() == RangesView && parts_->wholeRom().hasRom())
+        return [text = rangeRows().joinedLines(0, rangeRows().lineCount() - 1).toStdString()](
+                   const auto& write) { write(text + "\n"); };
+    auto ranges = std::make_shared<const FreeRanges>(banks_);
     return [ranges](const auto& write) {
         WriteInParts(ranges->count(), write, [&](std::int64_t first, std::int64_t last) {
             return ranges->text(first, last, "\n") + "\n";

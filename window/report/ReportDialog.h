@@ -166,7 +166,10 @@ private:
     void takeChangedLog(const std::string& path, const BankMap& banks);
     void takeLogTrouble(const std::string& path, const QString& problem);
     QString usedIn(qint64 bank);
-    void countTouched(qint64 bank);
+    QString touchedIn(std::int64_t first, std::int64_t size);
+    void countTouched(std::int64_t first, std::int64_t size);
+    QString newlyUsedIn(const ReportRows& rows, qint64 row, bool runs) const;
+    void noteLines(ReportView* list);
     void takeTouched();
     // The lines each view shows: the parts' when the log is in parts.
     const ReportRows& bankRows() const;
@@ -218,10 +221,11 @@ private:
     std::map<std::string, BankMap> openedBanks_; // each log's verdicts when it joined the report
     std::map<std::string, QString> troubles_;    // what is wrong with a followed log now
     QTime opened_ = QTime::currentTime();
-    BankMap newly_;                                       // the banks newly used, as used ones
-    std::map<qint64, std::vector<std::int64_t>> touched_; // a bank's accessed bytes in each log
+    BankMap newly_; // the banks newly used, as used ones
+    // The bytes each log accessed in a bank, by its first byte and size.
+    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::int64_t>> touched_;
     std::unique_ptr<BlockingCall<std::vector<std::int64_t>>> counting_;
-    qint64 countingBank_ = -1;
+    std::pair<std::int64_t, std::int64_t> countingBank_{-1, 0};
     int countingGeneration_ = 0;
     int touchedGeneration_ = 0; // one more each time the logs' verdicts change
     QPushButton* romButton_ = nullptr;

@@ -36,4 +36,11 @@ QStringList ReportModel::widestCandidates() const {
     return candidates;
 }
 
+ReportRows::Banks ReportModel::banksOf(qint64 row) const {
+    const std::int64_t bank = lines_.bankOf(row);
+    if (bank < 0)
+        return {};
+    return {bank, bank};
+}
+
 } // namespace banksift

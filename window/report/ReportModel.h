@@ -22,6 +22,7 @@ public:
     bool isHeading(qint64 row) const override;
     QString joinedLines(qint64 first, qint64 last) const override;
     QStringList widestCandidates() const override;
+    Banks banksOf(qint64 row) const override;
 
 private:
     ReportLines lines_;

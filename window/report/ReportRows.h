@@ -21,6 +21,17 @@ public:
 
     // The lines among which the widest one is, whatever the font.
     virtual QStringList widestCandidates() const = 0;
+
+    // The banks whose line row is, numbered as the lines number them, and what makes them the
+    // whole log's: a bank's own line, or for a run of unused banks the used ones the run comes
+    // after (and those after the last run). None for a heading and a line of no bank.
+    struct Banks {
+        qint64 first = 0;
+        qint64 last = -1;
+        qint64 offset = 0;
+        bool empty() const noexcept { return last < first; }
+    };
+    virtual Banks banksOf(qint64 /*row*/) const { return {}; }
 };
 
 } // namespace banksift

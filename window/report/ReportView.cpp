@@ -4,11 +4,13 @@
 #include "window/report/ReportViewAccessible.h"
 
 #include <QAccessible>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QToolTip>
 #include <algorithm>
 #include <limits>
 
@@ -32,6 +34,8 @@ QStyleOptionViewItem LineOption(const QWidget& widget) {
     option.widget = &widget;
     return option;
 }
+
+const QString NoteDash = QStringLiteral(" \u2014 ");
 
 } // namespace
 
@@ -154,6 +158,20 @@ void ReportView::clearSelection() {
     announceSelection();
 }
 
+void ReportView::setRowNote(RowNote note) {
+    note_ = std::move(note);
+    viewport()->update();
+}
+
+QString ReportView::rowNote(qint64 row) const {
+    return note_ && row >= 0 && row < rowCount() ? note_(row) : QString();
+}
+
+QString ReportView::shownLine(qint64 row) const {
+    const QString note = rowNote(row);
+    return note.isEmpty() ? rows_.line(row) : rows_.line(row) + NoteDash + note;
+}
+
 QSize ReportView::sizeHint() const {
     const qint64 rows = std::min<qint64>(rowCount(), 12);
     return {fontMetrics().averageCharWidth() * 24, static_cast<int>(rows) * rowHeight_ + 2};
@@ -190,7 +208,41 @@ void ReportView::paintEvent(QPaintEvent* /*event*/) {
         if (focused && row == current_)
             line.state |= QStyle::State_HasFocus;
         style()->drawControl(QStyle::CE_ItemViewItem, &line, &painter, this);
+        const QString note = rowNote(row);
+        if (note.isEmpty())
+            continue;
+        // After the line's own text, in italics, in the line's colour: set apart, as legible.
+        const QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &line, this);
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        const int left = text.left() + margin + fontMetrics().horizontalAdvance(line.text);
+        const QRect room(left, text.top(), text.right() - margin - left, text.height());
+        if (room.width() <= 0)
+            continue;
+        QFont italic = font();
+        italic.setItalic(true);
+        painter.setFont(italic);
+        painter.setPen(
+            palette().color(selection_.contains(row) ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawText(
+            room, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(italic).elidedText(NoteDash + note, Qt::ElideRight, room.width()));
+        painter.setFont(font());
     }
+}
+
+// A row's note as its tooltip: the whole of it, where the painted one may be cut.
+bool ReportView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const qint64 row = rowAt(help->pos().y());
+        const QString note = rowNote(row);
+        if (note.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), note, viewport(), rowRect(row));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void ReportView::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 #include "window/report/RowSelection.h"
 
 #include <QAbstractScrollArea>
+#include <functional>
 
 namespace banksift {
 
@@ -51,6 +52,14 @@ public:
     // the view's lines were made anew under the user.
     void keepSelection(const RowSelection& selection);
 
+    // What the view says of a row beside its line: painted after it, read with it by a screen
+    // reader and shown as its tooltip, never copied, since a copy is the rows' own text.
+    using RowNote = std::function<QString(qint64 row)>;
+    void setRowNote(RowNote note);
+    QString rowNote(qint64 row) const;
+    // The row's line as the user meets it: its text, then its note after a dash.
+    QString shownLine(qint64 row) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -60,6 +69,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -80,6 +90,7 @@ private:
     void announceSelection();
 
     const ReportRows& rows_;
+    RowNote note_;
     int rowHeight_ = 1;
     qint64 current_ = -1;
     RowSelection selection_;

@@ -34,7 +34,13 @@ public:
     QAccessibleInterface* focusChild() const override { return nullptr; }
 
     QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Name && isValid() ? view_->rows().line(row_) : QString();
+        if (!isValid())
+            return {};
+        if (kind == QAccessible::Name)
+            return view_->shownLine(row_);
+        if (kind == QAccessible::Description)
+            return view_->rowNote(row_);
+        return {};
     }
     void setText(QAccessible::Text /*kind*/, const QString& /*text*/) override {}
 

@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
@@ -89,6 +92,18 @@ private:
         else
             QTRY_COMPARE(QApplication::clipboard()->text() + QLatin1Char('\n'),
                          QString::fromLatin1(freeText));
+
+        // The summary above the view's lines, once its figures are all read, is the JSON's.
+        const QJsonDocument json = QJsonDocument::fromJson(
+            cliOutput(QStringList{QStringLiteral("free"), QStringLiteral("--format"),
+                                  QStringLiteral("json"), log} +
+                      rom));
+        QStringList summary;
+        for (const QJsonValue line : json.object().value(QStringLiteral("summary")).toArray())
+            summary.append(line.toString());
+        QVERIFY(!summary.isEmpty());
+        QTRY_VERIFY(!dialog.freeSpace().summary().contains(QStringLiteral("being read")));
+        QCOMPARE(dialog.freeSpace().summary(), summary.join(QLatin1Char('\n')));
     }
 
     RecordingPresenter presenter;

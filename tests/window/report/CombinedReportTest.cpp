@@ -9,14 +9,24 @@
 #include "window/report/FreeSpacePage.h"
 #include "window/report/LogFollower.h"
 #include "window/report/ReportDialog.h"
+#include "window/report/ReportRows.h"
 #include "window/report/ReportView.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <filesystem>
 #include <map>
 
@@ -96,6 +106,41 @@ private:
 
     static constexpr int FollowWait = 15000; // a slow machine's bound, never a target
 
+    static ReportView* list(const ReportDialog& dialog, const char* name) {
+        return dialog.findChild<ReportView*>(QLatin1String(name));
+    }
+
+    // What a screen reader reads for a line.
+    static QString readOut(ReportView* lines, qint64 row) {
+        return QAccessible::queryAccessibleInterface(lines)
+            ->child(static_cast<int>(row))
+            ->text(QAccessible::Name);
+    }
+
+    // The colours painted in a row right of its line's own text.
+    static int coloursAfterLine(ReportView* lines, qint64 row) {
+        lines->scrollToRow(row, ReportView::ScrollHint::EnsureVisible);
+        const QImage image = lines->viewport()->grab().toImage();
+        const QRect place = lines->rowRect(row).adjusted(0, 2, 0, -2) & lines->viewport()->rect();
+        const int from = place.left() +
+                         lines->fontMetrics().horizontalAdvance(lines->rows().line(row)) +
+                         lines->fontMetrics().averageCharWidth() * 2;
+        QSet<QRgb> colours;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = from; x < std::min(place.right(), from + 200); ++x)
+                colours.insert(image.pixel(x * image.width() / lines->viewport()->width(),
+                                           y * image.height() / lines->viewport()->height()));
+        return static_cast<int>(colours.size());
+    }
+
+    // Ctrl+C of the whole view shown.
+    static QString copied(ReportDialog& dialog) {
+        QApplication::clipboard()->clear();
+        dialog.copyToClipboard();
+        [] { QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty()); }();
+        return QApplication::clipboard()->text();
+    }
+
 private Q_SLOTS:
     // A bank used only in the second log is used; a byte read only in the first is not free.
     // The map says which log touched a bank, and the report names its logs.
@@ -123,6 +168,46 @@ private Q_SLOTS:
         QVERIFY2(lines.contains(QStringLiteral("0x001000-0x001F9F")), qPrintable(lines));
         QVERIFY2(lines.contains(QStringLiteral("0x001FA1-0x001FFF")), qPrintable(lines));
         QVERIFY2(lines.contains(QStringLiteral("0x002000-0x002FFF")), qPrintable(lines));
+    }
+
+    // Each Free space line of several logs says which logs accessed its bank, by their bytes,
+    // where a screen reader reads it; its copy stays the lines the command line also writes,
+    // and one log alone has no such note.
+    void freeSpaceLinesNameTheLogsOfTheirBank_data() {
+        QTest::addColumn<int>("bankSize");
+        QTest::addColumn<QStringList>("notes"); // of each line, in order
+        const QString second = QStringLiteral("used in saga-2.cdl, 1 of 4096 bytes");
+        const QString first = QStringLiteral("used in saga-1.cdl, 1 of 4096 bytes");
+        QTest::newRow("4 KiB banks") << 0 << QStringList{first, first, second, second, QString()};
+        const QString both =
+            QStringLiteral("used in saga-1.cdl, 1 of 8192 bytes; saga-2.cdl, 1 of 8192 bytes");
+        // The last bank of 8 KiB is the log's last 4 KiB.
+        QTest::newRow("8 KiB banks") << 1 << QStringList{both, both, both, QString()};
+    }
+
+    void freeSpaceLinesNameTheLogsOfTheirBank() {
+        QFETCH(int, bankSize);
+        QFETCH(QStringList, notes);
+        auto dialog = open(QStringLiteral("saga-1.cdl"), LogWith(3, {{100, 1}}));
+        add(*dialog, {{QStringLiteral("saga-2.cdl"), LogWith(3, {{BankSize + 4000, 1}})}});
+        dialog->freeSpace().setChoice({0, bankSize}); // runs of at least 16 bytes
+        const QString lines = freeSpaceLines(*dialog);
+        ReportView* free = list(*dialog, "freeLines");
+        QCOMPARE(free->rowCount(), notes.size());
+        for (int row = 0; row < notes.size(); ++row) {
+            const QString line = free->rows().line(row);
+            const QString shown =
+                notes[row].isEmpty() ? line : line + QStringLiteral(" \u2014 ") + notes[row];
+            QTRY_COMPARE(readOut(free, row), shown);
+        }
+        QCOMPARE(copied(*dialog), lines);
+        QVERIFY(!lines.contains(QStringLiteral("saga")));
+
+        dialog->removeLog(1);
+        freeSpaceLines(*dialog);
+        free = list(*dialog, "freeLines");
+        for (qint64 row = 0; row < free->rowCount(); ++row)
+            QCOMPARE(readOut(free, row), free->rows().line(row));
     }
 
     // A bank is unused only when every log calls it unused by the bank rule, which is not the
@@ -277,6 +362,119 @@ private Q_SLOTS:
         QCOMPARE(map(*dialog)->cellText(2), QStringLiteral("Bank 02: used in b.cdl, newly used"));
         QVERIFY(
             label(*dialog, "reportChanges").startsWith(QStringLiteral("1 bank newly used since ")));
+        dialog->close();
+    }
+
+    // The banks newly used are marked in the Banks and Ranges lines as painted, read out and
+    // hovered; what Ctrl+C and Save as give stays the report's own text, as a report opened on
+    // the log now gives it.
+    void newlyUsedIsMarkedInTheLinesAndNotCopied() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(4, {{0, 1}}));
+        showAndFollow(*dialog);
+        rewrite(QStringLiteral("a.cdl"), LogWith(4, {{0, 1}, {2 * BankSize + 7, 1}}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            dialog->text(), QStringLiteral("Unused banks detected:\n01\n03\nUsed banks:\n00\n02"),
+            FollowWait);
+        const auto fresh =
+            open(QStringLiteral("a.cdl"), LogWith(4, {{0, 1}, {2 * BankSize + 7, 1}}));
+
+        ReportView* banks = list(*dialog, "bankLines");
+        QCOMPARE(readOut(banks, 5), QStringLiteral("02 \u2014 newly used"));
+        QCOMPARE(readOut(banks, 4), QStringLiteral("00"));
+        QCOMPARE(readOut(banks, 1), QStringLiteral("01"));
+        QCOMPARE(coloursAfterLine(banks, 4), 1);
+        QVERIFY(coloursAfterLine(banks, 5) > 1);
+        QToolTip::hideText();
+        const QPoint at = banks->rowRect(5).center();
+        QHelpEvent hover(QEvent::ToolTip, at, banks->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(banks->viewport(), &hover);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("newly used"));
+        QToolTip::hideText();
+
+        dialog->showView(ReportDialog::RangesView);
+        fresh->showView(ReportDialog::RangesView);
+        ReportView* ranges = list(*dialog, "rangeLines");
+        QCOMPARE(ranges->rowCount(), 2);
+        QCOMPARE(readOut(ranges, 0), ranges->rows().line(0));
+        QCOMPARE(readOut(ranges, 1),
+                 ranges->rows().line(1) + QStringLiteral(" \u2014 newly used: 02"));
+        QCOMPARE(copied(*dialog), copied(*fresh));
+
+        dialog->showView(ReportDialog::BanksView);
+        fresh->showView(ReportDialog::BanksView);
+        QCOMPARE(copied(*dialog), copied(*fresh));
+        const QString saved = folder->filePath(QStringLiteral("saved.txt"));
+        QSignalSpy ended(dialog.get(), &ReportDialog::saveEnded);
+        dialog->saveTo(saved, ReportDialog::SaveFormat::Text);
+        QTRY_COMPARE(ended.size(), 1);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fresh->reportText().toLatin1());
+        dialog->close();
+    }
+
+    // The banks newly used that lead to a run are named beside it, even those between used
+    // ones, and past the first few they are counted.
+    void newlyUsedBanksGoToTheRunTheyLeadTo() {
+        std::map<qint64, char> flags;
+        for (const qint64 bank : {0, 3, 5, 8})
+            flags[bank * BankSize + 9] = 1;
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(12, flags));
+        showAndFollow(*dialog);
+        for (const qint64 bank : {2, 4, 7, 9})
+            flags[bank * BankSize + 9] = 1;
+        rewrite(QStringLiteral("a.cdl"), LogWith(12, flags));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->newlyUsedCount(), qint64{4}, FollowWait);
+        dialog->showView(ReportDialog::RangesView);
+        ReportView* ranges = list(*dialog, "rangeLines");
+        const QStringList notes{QString(), QStringLiteral("newly used: 02, 04"),
+                                QStringLiteral("newly used: 07, 09")};
+        QCOMPARE(ranges->rowCount(), notes.size());
+        for (int row = 0; row < notes.size(); ++row)
+            QCOMPARE(ranges->rowNote(row), notes[row]);
+
+        for (qint64 bank = 0; bank < 12; ++bank)
+            flags[bank * BankSize + 9] = 1;
+        rewrite(QStringLiteral("a.cdl"), LogWith(12, flags));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->text(), QStringLiteral("No unused banks detected"),
+                                  FollowWait);
+        ranges = list(*dialog, "rangeLines");
+        QCOMPARE(
+            readOut(ranges, 0),
+            QStringLiteral("No unused banks \u2014 newly used: 01-02, 04, 06-07 and 3 more banks"));
+        dialog->close();
+    }
+
+    // The Free space view counted again after its log changed keeps the user where they were:
+    // the view, the scroll, the current line and the selected ones.
+    void freeSpaceKeepsItsPlaceWhenCountedAgain() {
+        std::map<qint64, char> flags;
+        for (qint64 offset = 0; offset < 16 * BankSize; offset += 256)
+            flags[offset] = 1;
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(16, flags));
+        dialog->freeSpace().setChoice({0, 0}); // a run of 255 bytes after every read byte
+        freeSpaceLines(*dialog);
+        showAndFollow(*dialog);
+        ReportView* free = list(*dialog, "freeLines");
+        QCOMPARE(free->rowCount(), 256);
+        free->setCurrentRow(100, true);
+        QTest::keyClick(free, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(free, Qt::Key_Down, Qt::ShiftModifier);
+        free->verticalScrollBar()->setValue(90);
+        QCOMPARE(free->currentRow(), 102);
+
+        flags[15 * BankSize + 100] = 1; // splits a run of the last bank: one line more at the end
+        rewrite(QStringLiteral("a.cdl"), LogWith(16, flags));
+        QTRY_VERIFY_WITH_TIMEOUT(list(*dialog, "freeLines") &&
+                                     list(*dialog, "freeLines")->rowCount() == 257,
+                                 FollowWait);
+        free = list(*dialog, "freeLines");
+        QCOMPARE(dialog->shownView(), ReportDialog::FreeSpaceView);
+        QVERIFY(free->isVisible());
+        QCOMPARE(free->currentRow(), 102);
+        for (qint64 row = 98; row < 105; ++row)
+            QCOMPARE(free->isSelected(row), row >= 100 && row <= 102);
+        QCOMPARE(free->verticalScrollBar()->value(), 90);
         dialog->close();
     }
 

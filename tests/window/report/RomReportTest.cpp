@@ -162,8 +162,11 @@ private Q_SLOTS:
                                 "0x005010-0x00600F, padding 00"));
         QVERIFY(dialog->shownText().endsWith(list->rows().line(5)));
         // Graphics are counted apart from the program.
+        // Graphics are counted apart from the program, and the free total split by what the ROM
+        // holds there, once every run's bytes are read; Ctrl+Shift+C copies the same.
         QTRY_VERIFY(dialog->freeSpace().summary().endsWith(
-            QStringLiteral("\nPRG: 4 runs, 15.8 KiB; CHR: 2 runs, 7.9 KiB")));
+            QStringLiteral("\nPRG: 4 runs, 15.8 KiB; CHR: 2 runs, 7.9 KiB\n"
+                           "Free 23.7 KiB: 19.7 KiB padding, 4 KiB holding data")));
 
         const QString csv = QString::fromStdString(folder.str() + "/free.csv");
         QSignalSpy ended(dialog.get(), &ReportDialog::saveEnded);
@@ -172,10 +175,42 @@ private Q_SLOTS:
         QFile saved(csv);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(saved.readAll());
-        QVERIFY(text.startsWith(
-            QStringLiteral("first,last,size,bank,bank_size,rom_first,rom_last,rom,part\r\n")));
+        QVERIFY(text.startsWith(QStringLiteral(
+            "first,last,size,bank,bank_size,rom_first,rom_last,rom_bytes,part\r\n")));
         QVERIFY(text.endsWith(
             QStringLiteral("0x005000,0x005FFF,4096,05,4096,0x005010,0x00600F,padding 00,CHR\r\n")));
+    }
+
+    // Unused banks on both sides of the program's end: the saved CSV of Ranges (and of Banks) has
+    // a row for each part, none that runs from PRG into CHR.
+    void savedRangesStopAtThePartsBoundary() {
+        const TempFolder folder;
+        WriteProgram(folder, "Game.nes", {0, 1});
+        const auto dialog = show(*ScanBanksWithRom(folder.str(), "game.cdl"));
+        for (const ReportDialog::View view : {ReportDialog::RangesView, ReportDialog::BanksView}) {
+            dialog->showView(view);
+            const QString csv = QString::fromStdString(folder.str() + "/ranges.csv");
+            QSignalSpy ended(dialog.get(), &ReportDialog::saveEnded);
+            dialog->saveTo(csv, ReportDialog::SaveFormat::Csv);
+            QTRY_COMPARE(ended.size(), 1);
+            QCOMPARE(ended.front().front().toBool(), true);
+            QFile saved(csv);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QStringList rows = QString::fromUtf8(saved.readAll()).split(QStringLiteral("\r\n"));
+            QCOMPARE(rows.takeLast(), QString());
+            QCOMPARE(rows.mid(3),
+                     (QStringList{QStringLiteral("0x002000,0x003FFF,8192,02-03,4096,0x002010,"
+                                                 "0x00400F,holds data,PRG"),
+                                  QStringLiteral("0x004000,0x005FFF,8192,04-05,4096,0x004010,"
+                                                 "0x00600F,holds data,CHR")}));
+            // The program ends at 0x004000: no row's first byte lies before it and its last after.
+            constexpr qint64 ChrStart = 0x4000;
+            for (const QString& row : rows.mid(3)) {
+                const QStringList fields = row.split(QLatin1Char(','));
+                QCOMPARE(fields[0].toLongLong(nullptr, 16) < ChrStart,
+                         fields[1].toLongLong(nullptr, 16) < ChrStart);
+            }
+        }
     }
 
     // A ROM written to while its report is shown: the report says so, off the window's thread.

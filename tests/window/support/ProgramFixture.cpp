@@ -8,11 +8,12 @@
 
 namespace banksift::test {
 
-void WriteProgram(const TempFolder& folder, const std::string& romName) {
+void WriteProgram(const TempFolder& folder, const std::string& romName,
+                  std::initializer_list<int> usedBanks) {
     constexpr std::int64_t KiB = 1024;
     std::vector<unsigned char> log = {'C', 'D', 'L', 'v', '2', 1, 2, 3, 4};
     log.resize(9 + 6 * BankSize, 0);
-    for (const int bank : {0, 3, 4})
+    for (const int bank : usedBanks)
         log[9 + bank * BankSize + 100] = 1;
     folder.write("game.cdl", log);
     std::vector<unsigned char> rom = {'N', 'E', 'S', 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

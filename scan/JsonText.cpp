@@ -1,8 +1,8 @@
-#include "cli/Formats.h"
+#include "scan/JsonText.h"
 
 #include "scan/Hex.h"
 
-namespace banksift::cli {
+namespace banksift {
 
 namespace {
 
@@ -73,4 +73,4 @@ void AppendJsonString(std::string& text, std::string_view native) {
     text += '"';
 }
 
-} // namespace banksift::cli
+} // namespace banksift
