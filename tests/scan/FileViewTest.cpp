@@ -41,21 +41,26 @@ TEST(FileViewTest, AReadPastTheEndOfAShrunkFileIsTold) {
     EXPECT_TRUE(ReadsByte(view, 0, byte));
 }
 
-// Outside a view's read, a bus error ends the process as it would have without views.
+// A view read, then a bus error outside one; ends with 0 only where it was not ended.
+void RaiseABusErrorAfterAView() {
+    const test::TempFolder folder;
+    const LogFile file(folder.write("log.cdl", test::ZeroLog(Page)).string());
+    const FileView view(file);
+    unsigned char byte = 0;
+    if (!view.empty() && ReadsByte(view, 0, byte))
+        std::raise(SIGBUS);
+    std::_Exit(0);
+}
+
+// Outside a view's read, a bus error ends the process as it would have without views: by the
+// signal, or by the report of a sanitizer whose handler came first.
 TEST(FileViewTest, ABusErrorElsewhereStillEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const test::TempFolder folder;
-            const LogFile file(folder.write("log.cdl", test::ZeroLog(Page)).string());
-            const FileView view(file);
-            unsigned char byte = 0;
-            if (view.empty() || !ReadsByte(view, 0, byte))
-                std::_Exit(1);
-            std::raise(SIGBUS);
-            std::_Exit(2);
-        },
-        testing::KilledBySignal(SIGBUS), "");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    EXPECT_DEATH(RaiseABusErrorAfterAView(), "");
+#else
+    EXPECT_EXIT(RaiseABusErrorAfterAView(), testing::KilledBySignal(SIGBUS), "");
+#endif
 }
 
 } // namespace
