@@ -2,8 +2,8 @@
 //   scan    the window's path: the log scanned into a bank map (WORKERS forces the thread count)
 //   view    banksift-cli's path: the same, a cached log decided on a view left to the exit
 //   pread4  the plain parallel read: four threads, each a page-aligned 1 MiB buffer and pread
-//   free    the free-space pass as the view first shows it: every flag counted into runs of the
-//           default size and longer per 1 MiB block
+//   free    the free-space pass as the view first shows it: every flag past the log's header
+//           counted into runs of the default size and longer per 1 MiB block
 // Prints the seconds it took (from before the open to the result), the bytes the result covers
 // and this process's peak resident memory in KiB; then, for where a fresh process's time goes, the
 // system's monotonic clock in seconds at: this program's first constructor, main, the open, the
@@ -12,6 +12,7 @@
 // helper thread began to run and when the last one's work returned (0 without helpers).
 #include "ProcessStatus.h"
 #include "scan/BankScan.h"
+#include "scan/CombinedLogs.h"
 #include "scan/FlagSource.h"
 #include "scan/FreeSpace.h"
 #include "scan/LogFile.h"
@@ -145,9 +146,8 @@ long long Scan(const char* path, int workers, bool viewed) {
 }
 
 long long CountFreeSpace(const char* path, int workers) {
-    const auto index =
-        banksift::FreeSpaceIndex::Build(std::make_shared<const banksift::LogFlags>(path), {},
-                                        workers, banksift::DefaultFreeRunSize);
+    const auto index = banksift::FreeSpaceIndex::Build(banksift::OpenLogFlags(path), {}, workers,
+                                                       banksift::DefaultFreeRunSize);
     return index ? static_cast<long long>(index->length()) : -1;
 }
 

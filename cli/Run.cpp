@@ -329,12 +329,9 @@ FreeSpaceChoice ChoiceFor(const Options& options) {
 
 // Every run is found by the pass before anything is written; the runs are then read again a
 // block at a time, as the view reads them.
-void WriteFree(const Options& options, std::shared_ptr<const FlagSource> flags,
+void WriteFree(const Options& options, std::shared_ptr<const FreeSpaceIndex> index,
                std::shared_ptr<const RomCheck> rom, Output& out) {
-    const FreeSpaceChoice choice = ChoiceFor(options);
-    const auto index =
-        std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(flags, {}, 0, choice.size));
-    const FreeSpaceRuns runs(index, choice, std::move(rom));
+    const FreeSpaceRuns runs(index, ChoiceFor(options), std::move(rom));
     RecordWriter writer(options, out);
     if (options.format == Format::Csv)
         writer.piece() = runs.csvHead(LogsRow(options), "\n");
@@ -506,15 +503,30 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
     if (options.command == Command::Check)
         return RunCheck(options, OpenFlags(options.logs), std::move(ranges), out, errors);
     if (options.command == Command::Free) {
-        std::shared_ptr<const RomCheck> rom;
-        if (options.rom) {
-            // The ROM's parts are told from the logs' banks, as the report tells them.
-            rom = std::make_shared<const RomCheck>(
-                CheckGivenRom(options, ScanAll(OpenLogs(options.logs)), errors));
-            if (!rom->hasRom())
-                return Unreadable;
+        const int fromSize = ChoiceFor(options).size;
+        if (!options.rom) {
+            WriteFree(options,
+                      std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(
+                          OneSource(OpenFlags(options.logs)), {}, 0, fromSize)),
+                      nullptr, out);
+            return Done;
         }
-        WriteFree(options, OneSource(OpenFlags(options.logs)), std::move(rom), out);
+        // The ROM's parts are told from the logs' banks, as the report tells them; one read of
+        // each log gives the banks and the free space.
+        LogsReport report = *ScanLogs(options.logs, {}, fromSize);
+        const auto rom = std::make_shared<const RomCheck>(CheckGivenRom(
+            options,
+            report.banks.size() == 1 ? std::move(report.banks.front()) : CombineBanks(report.banks),
+            errors));
+        if (!rom->hasRom())
+            return Unreadable;
+        auto index = std::make_shared<const FreeSpaceIndex>(std::move(report.freeSpace));
+        // Runs end where the graphics start; in banks that do not end there, they are counted
+        // again so that no run crosses from the program into its graphics.
+        if (const std::int64_t partEnd = GraphicsStart(*rom); partEnd % options.bankSize != 0)
+            index = std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(
+                OneSource(OpenFlags(options.logs)), {}, 0, fromSize, {}, partEnd));
+        WriteFree(options, std::move(index), rom, out);
         return Done;
     }
     BankMap banks = ScanAll(OpenLogs(options.logs));

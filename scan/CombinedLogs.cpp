@@ -10,6 +10,19 @@
 
 namespace banksift {
 
+namespace {
+
+// This thread's scratch buffer of at least size bytes, kept for its next call. It starts on a
+// page: the system copies out of its cache into such a buffer much faster.
+std::span<unsigned char> Scratch(std::size_t size) {
+    thread_local std::unique_ptr<AlignedBuffer> buffer;
+    if (!buffer || buffer->size() < size)
+        buffer = std::make_unique<AlignedBuffer>(size);
+    return buffer->first(size);
+}
+
+} // namespace
+
 BankMap CombineBanks(std::span<const BankMap> logs) {
     std::int64_t length = 0;
     for (const BankMap& log : logs)
@@ -55,15 +68,13 @@ CombinedFlags::CombinedFlags(std::vector<std::shared_ptr<const FlagSource>> logs
 }
 
 void CombinedFlags::read(std::int64_t offset, std::span<unsigned char> buffer) const {
-    // Each thread ORs through a scratch buffer of its own, kept for its next read.
-    thread_local std::vector<unsigned char> scratch;
     std::fill(buffer.begin(), buffer.end(), 0);
     const auto end = offset + static_cast<std::int64_t>(buffer.size());
     for (const auto& log : logs_) {
         const std::int64_t within = std::min(end, log->length()) - offset;
         if (within <= 0)
             continue;
-        scratch.resize(static_cast<std::size_t>(within));
+        const std::span<unsigned char> scratch = Scratch(static_cast<std::size_t>(within));
         log->read(offset, scratch);
         OrFlags(buffer, scratch);
     }
@@ -113,10 +124,9 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
         sources.push_back(log.flags);
     }
     std::mutex mutex;
-    // Each worker reads a log's piece into a scratch buffer of its own, but the first that
-    // reaches the piece's end, read in place; the piece holds the OR of them all.
+    // Each worker reads a log's piece into its scratch buffer, but the first that reaches the
+    // piece's end, read in place; the piece holds the OR of them all.
     const PieceRead read = [&logs, &mutex](std::int64_t offset, std::span<unsigned char> piece) {
-        thread_local std::vector<unsigned char> scratch;
         thread_local std::vector<BankMap::TailRead> found;
         const auto end = offset + static_cast<std::int64_t>(piece.size());
         bool filled = false;
@@ -125,10 +135,8 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
             if (within <= 0)
                 continue;
             const bool inPlace = !filled && within == end - offset;
-            if (!inPlace)
-                scratch.resize(static_cast<std::size_t>(within));
             const std::span<unsigned char> bytes =
-                inPlace ? piece : std::span<unsigned char>(scratch);
+                inPlace ? piece : Scratch(static_cast<std::size_t>(within));
             ReadFlags(*log.flags, offset, bytes, log.holes);
             found.clear();
             DecideBanks(bytes, offset / BankSize, log.banks, found);

@@ -301,10 +301,23 @@ private:
     std::array<std::uint64_t, BanksPerPiece + 1> zeroBlocks_{};
 };
 
-// Calls take(begin, end) for each part of run that lies within one bank of bankSize bytes.
-template <typename Take> void SplitAtBanks(const ZeroRun& run, std::size_t bankSize, Take take) {
+// Where a piece of the log at offset of size bytes is split besides its banks: partEnd's place
+// in it, or NoSplit when it is not inside.
+constexpr std::size_t NoSplit = ~std::size_t{0};
+std::size_t SplitIn(std::int64_t partEnd, std::int64_t offset, std::size_t size) noexcept {
+    return partEnd > offset && partEnd < offset + static_cast<std::int64_t>(size)
+               ? static_cast<std::size_t>(partEnd - offset)
+               : NoSplit;
+}
+
+// Calls take(begin, end) for each part of run that lies within one bank of bankSize bytes and on
+// one side of split.
+template <typename Take>
+void SplitAtBanks(const ZeroRun& run, std::size_t bankSize, std::size_t split, Take take) {
     for (std::size_t at = run.begin; at < run.end;) {
-        const std::size_t end = std::min<std::size_t>(run.end, (at / bankSize + 1) * bankSize);
+        std::size_t end = std::min<std::size_t>(run.end, (at / bankSize + 1) * bankSize);
+        if (at < split && split < end)
+            end = split;
         take(at, end);
         at = end;
     }
@@ -336,8 +349,8 @@ struct BlockTally {
 
     // Each run part is counted once under the largest size it reaches, then summed downwards. A
     // run within one 4 KiB bank, as most are, lies within one bank of every size: it is judged
-    // once and counted for all of them.
-    void add(const PieceRuns& piece) {
+    // once and counted for all of them. split is as SplitAtBanks takes it, at a 4 KiB boundary.
+    void add(const PieceRuns& piece, std::size_t split) {
         // Runs within one bank, counted under every size they reach, so that each count stays
         // in a register rather than in a slot that the next run may add to again.
         std::array<std::int64_t, FreeRunSizes.size()> withinRuns{};
@@ -360,7 +373,7 @@ struct BlockTally {
             for (std::size_t bank = 0; bank < FreeBankSizes.size(); ++bank) {
                 const auto bankSize = static_cast<std::size_t>(FreeBankSizes.at(bank));
                 const std::size_t slot = bank * FreeRunSizes.size();
-                SplitAtBanks(run, bankSize, [&](std::size_t begin, std::size_t end) {
+                SplitAtBanks(run, bankSize, split, [&](std::size_t begin, std::size_t end) {
                     const int reached = SizesReached(end - begin);
                     if (reached == 0)
                         return;
@@ -467,7 +480,10 @@ private:
         const std::int64_t begin = block * FreeBlockSize;
         const std::int64_t end = std::min(begin + FreeBlockSize, index_.length());
         // A block wholly in a hole is all zero, and so is every other such block of its size.
-        if (sparse_ && inHole(begin, end)) {
+        // The block where the graphics start is split there, unlike the others.
+        const bool split =
+            SplitIn(index_.partEnd_, begin, static_cast<std::size_t>(end - begin)) != NoSplit;
+        if (sparse_ && !split && inHole(begin, end)) {
             const std::lock_guard lock(mutex_);
             auto& known = end - begin == FreeBlockSize ? emptyBlock_ : emptyLastBlock_;
             if (!known) {
@@ -479,7 +495,7 @@ private:
                     piece.find(zeros.first(static_cast<std::size_t>(
                                    std::min<std::int64_t>(PassPiece, end - at))),
                                longOnly());
-                    known->add(piece);
+                    known->add(piece, NoSplit);
                 }
                 known->sumDownwards();
             }
@@ -493,7 +509,9 @@ private:
                 ReadFlags(index_.source(), at, bytes, sparse_);
         };
         WalkBlock(index_.length(), block, buffer, piece, longOnly(), readPiece,
-                  [&tally](const PieceRuns& runs, std::int64_t) { tally.add(runs); });
+                  [&](const PieceRuns& runs, std::int64_t at) {
+                      tally.add(runs, SplitIn(index_.partEnd_, at, PassPiece));
+                  });
         tally.sumDownwards();
         return tally;
     }
@@ -536,9 +554,11 @@ FreeSpaceIndex::FreeSpaceIndex(std::shared_ptr<const FlagSource> source)
 
 std::optional<FreeSpaceIndex> FreeSpaceIndex::Build(std::shared_ptr<const FlagSource> source,
                                                     const ScanProgress& progress, int workers,
-                                                    int fromSize, const PieceRead& read) {
+                                                    int fromSize, const PieceRead& read,
+                                                    std::int64_t partEnd) {
     FreeSpaceIndex index(std::move(source));
     index.countedFrom_ = fromSize >= FirstLongSize ? FirstLongSize : 0;
+    index.partEnd_ = partEnd;
     if (index.length() == 0)
         return index;
     const LogFile::DataRun first = index.source().findData(0);
@@ -607,8 +627,9 @@ std::vector<FreeRun> ReadBlockRuns(const FreeSpaceIndex& index, std::int64_t blo
     };
     WalkBlock(source.length(), block, buffer, piece, longOnly, readPiece,
               [&](const PieceRuns& runs, std::int64_t at) {
+                  const std::size_t split = SplitIn(index.partEnd(), at, PassPiece);
                   for (const ZeroRun& run : runs.runs())
-                      SplitAtBanks(run, bankSize, [&](std::size_t begin, std::size_t end) {
+                      SplitAtBanks(run, bankSize, split, [&](std::size_t begin, std::size_t end) {
                           if (end - begin >= minSize)
                               found.push_back({at + static_cast<std::int64_t>(begin),
                                                at + static_cast<std::int64_t>(end) - 1});

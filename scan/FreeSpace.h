@@ -87,14 +87,18 @@ public:
     // little more than the cost of the read, the shorter ones byte by byte. Empty when progress
     // asked the pass to stop. Throws ScanError when the source cannot be read.
     // A read, when given, fills each piece in place of the source's own read (which may look at
-    // the logs on the way); the runs are read again from the source.
+    // the logs on the way); the runs are read again from the source. Runs also end at partEnd,
+    // when it is above 0: the offset where a program's graphics start (a multiple of 4 KiB), so
+    // that no run crosses from PRG into CHR.
     static std::optional<FreeSpaceIndex> Build(std::shared_ptr<const FlagSource> source,
                                                const ScanProgress& progress = {}, int workers = 0,
-                                               int fromSize = 0, const PieceRead& read = {});
+                                               int fromSize = 0, const PieceRead& read = {},
+                                               std::int64_t partEnd = 0);
 
     const FlagSource& source() const noexcept { return *source_; }
     // Whether the pass counted the choice's runs; the counts of any other are zero.
     bool counts(FreeSpaceChoice choice) const noexcept { return choice.size >= countedFrom_; }
+    std::int64_t partEnd() const noexcept { return partEnd_; }
     std::int64_t length() const noexcept { return source_->length(); }
     std::int64_t blocks() const noexcept { return static_cast<std::int64_t>(blocks_.size()); }
 
@@ -118,6 +122,7 @@ private:
     explicit FreeSpaceIndex(std::shared_ptr<const FlagSource> source);
 
     std::shared_ptr<const FlagSource> source_;
+    std::int64_t partEnd_ = 0;
     std::vector<BlockCounts> blocks_;
     std::array<FreeSpaceTotals, FreeSpaceChoices> totals_{};
     int countedFrom_ = 0; // the smallest run size counted

@@ -424,6 +424,10 @@ RomBytes RomBytesIn(std::span<const unsigned char> read, std::int64_t readFrom, 
     return bytes;
 }
 
+std::int64_t GraphicsStart(const RomCheck& rom) noexcept {
+    return rom.parts().size() > 1 ? rom.parts()[1].logBegin() : 0;
+}
+
 std::string PartsOf(const RomCheck& rom, std::int64_t first, std::int64_t last) {
     std::string names;
     for (const LogPart& part : rom.parts()) {

@@ -166,6 +166,10 @@ RomBytes ReadRomBytes(const LogFile& rom, const RomLayout& layout, std::int64_t 
 RomBytes RomBytesIn(std::span<const unsigned char> read, std::int64_t readFrom, std::int64_t first,
                     std::int64_t last) noexcept;
 
+// The log's offset where its graphics part starts, where runs of free bytes end as at a bank's
+// end; 0 when the log is not in parts.
+std::int64_t GraphicsStart(const RomCheck& rom) noexcept;
+
 // The parts that the log's bytes first to last lie in: "PRG", "CHR", "PRG and CHR"; empty when
 // the log is not in parts.
 std::string PartsOf(const RomCheck& rom, std::int64_t first, std::int64_t last);

@@ -23,7 +23,7 @@ struct RunRecord {
     std::int64_t bankSize = BankSize;
     const BankMap::TailRead* tailRead = nullptr; // of 4 KiB bank lastBank, past the run's end
     RomBytes rom;                                // what the ROM holds there
-    std::string part; // "PRG", "CHR", "PRG and CHR"; empty when the log is not in parts
+    std::string part;                            // "PRG", "CHR"; empty when the log is not in parts
 };
 
 // The columns of a list of runs: first, last, size, bank, bank_size; with a ROM rom_first,

@@ -133,6 +133,10 @@ expect 0 "check of the CSV of ranges with a ROM"
 run free --rom program.nes --min 4K program.cdl
 expect 0 "free with a ROM in parts"
 expect_out '01, 0x001000-0x001FFF, 4096 bytes (4 KiB), in PRG, ROM 0x001010-0x00200F, padding FF\n02, 0x002000-0x002FFF, 4096 bytes (4 KiB), in PRG, ROM 0x002010-0x00300F, padding FF\n03, 0x003000-0x003FFF, 4096 bytes (4 KiB), in PRG, ROM 0x003010-0x00400F, padding FF\n04, 0x004000-0x004FFF, 4096 bytes (4 KiB), in CHR, ROM 0x004010-0x00500F, padding FF\n' "free with a ROM in parts"
+# In 32 KiB banks the run from PRG's bank 0 on ends where CHR starts.
+run free --rom program.nes --bank-size 32K --min 4K program.cdl
+expect 0 "free with a ROM in 32 KiB banks"
+expect_out '00, 0x000001-0x003FFF, 16383 bytes, in PRG, ROM 0x000011-0x00400F, padding FF\n00, 0x004000-0x004FFF, 4096 bytes (4 KiB), in CHR, ROM 0x004010-0x00500F, padding FF\n' "no run of free across the parts"
 # Its JSON ends with the view's summary, the free total split by what the ROM holds there.
 run free --rom program.nes --format json program.cdl
 expect 0 "free with a ROM in JSON"

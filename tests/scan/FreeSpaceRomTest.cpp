@@ -35,9 +35,11 @@ struct FreeSpaceRomFixture {
         const std::optional<BankMap> banks = ScanBanksWithRom(folder.str(), "game.cdl");
         ASSERT_TRUE(banks && banks->rom());
         rom = banks->rom();
+        // As the view counts them: no run crosses from PRG into CHR.
         index = std::make_shared<const FreeSpaceIndex>(
             *FreeSpaceIndex::Build(std::make_shared<const LogFlags>(folder.str() + "/game.cdl",
-                                                                    banks->layout().flagsOffset)));
+                                                                    banks->layout().flagsOffset),
+                                   {}, 0, 0, {}, GraphicsStart(*rom)));
     }
 
     std::string text() const {
@@ -90,19 +92,19 @@ TEST(FreeSpaceRomTest, EachRunGivesItsPartRomOffsetsAndBytes) {
               "first,last,size,bank,bank_size\nlog,/logs/game.cdl\n");
 }
 
-// In banks of 32 KiB a run may cross from PRG into CHR: its line says both, and each part counts
-// its own bytes, the run where it starts.
-TEST(FreeSpaceRomTest, ARunAcrossTheParts) {
+// In banks of 32 KiB a run of free bytes from PRG into CHR ends where CHR starts: each part has
+// its own run, its line and its totals.
+TEST(FreeSpaceRomTest, NoRunCrossesTheParts) {
     FreeSpaceRomFixture fixture;
     fixture.write({}, 24 * KiB, {{0x3F00, 0x200}}, "game.nes", Program());
     ASSERT_TRUE(fixture.rom->hasRom()) << fixture.rom->problem();
     const FreeSpaceRuns runs(fixture.index, {DefaultFreeRunSize, 3}, fixture.rom);
-    EXPECT_EQ(
-        runs.text(0, runs.count() - 1, "\n"),
-        "00, 0x003F00-0x0040FF, 512 bytes, in PRG and CHR, ROM 0x003F10-0x00410F, padding 42");
+    EXPECT_EQ(runs.text(0, runs.count() - 1, "\n"),
+              "00, 0x003F00-0x003FFF, 256 bytes, in PRG, ROM 0x003F10-0x00400F, padding 42\n"
+              "00, 0x004000-0x0040FF, 256 bytes, in CHR, ROM 0x004010-0x00410F, padding 42");
     const auto read = [&](std::int64_t block) { return runs.blockRuns(block); };
     EXPECT_EQ(runs.totalsIn(0, 16 * KiB, read), (FreeSpaceTotals{1, 256, 0}));
-    EXPECT_EQ(runs.totalsIn(16 * KiB, 24 * KiB, read), (FreeSpaceTotals{0, 256, 0}));
+    EXPECT_EQ(runs.totalsIn(16 * KiB, 24 * KiB, read), (FreeSpaceTotals{1, 256, 0}));
 }
 
 TEST(FreeSpaceRomTest, RunsPastTheRomsEndAndAChangedRom) {

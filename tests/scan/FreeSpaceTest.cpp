@@ -56,13 +56,13 @@ private:
 using Runs = std::function<std::vector<FreeRun>(FreeSpaceChoice)>;
 using Pass = std::function<Runs(const Log&)>;
 
-std::vector<FreeRun> PlainRuns(const Log& log, FreeSpaceChoice choice) {
+std::vector<FreeRun> PlainRuns(const Log& log, FreeSpaceChoice choice, std::int64_t partEnd = 0) {
     std::vector<FreeRun> runs;
     const auto length = static_cast<std::int64_t>(log.size());
     std::int64_t start = -1;
     for (std::int64_t at = 0; at <= length; ++at) {
         const bool zero = at < length && log[static_cast<std::size_t>(at)] == 0;
-        if (start >= 0 && (!zero || at % choice.bankSize() == 0)) {
+        if (start >= 0 && (!zero || at % choice.bankSize() == 0 || at == partEnd)) {
             if (at - start >= choice.minSize())
                 runs.push_back({start, at - 1});
             start = -1;
@@ -275,6 +275,36 @@ TEST(FreeSpaceTest, CountsAndTotalsAgreeWithThePlainReading) {
             }
         }
     }
+}
+
+// Where a program's graphics start, runs end as at a bank's end, in every bank size: also in a
+// block wholly in a hole, which is not counted as the other such blocks are.
+TEST(FreeSpaceTest, RunsEndWhereTheGraphicsStart) {
+    const auto compare = [](const Log& log, std::shared_ptr<const FlagSource> source,
+                            std::int64_t partEnd) {
+        const auto index = std::make_shared<const FreeSpaceIndex>(
+            *FreeSpaceIndex::Build(std::move(source), {}, 3, 0, {}, partEnd));
+        for (const FreeSpaceChoice choice : AllChoices()) {
+            SCOPED_TRACE(std::to_string(log.size()) + " bytes, graphics at " +
+                         std::to_string(partEnd) + ", at least " +
+                         std::to_string(choice.minSize()) + " in " +
+                         std::to_string(choice.bankSize()));
+            const std::vector<FreeRun> plain = PlainRuns(log, choice, partEnd);
+            EXPECT_EQ(RunsOf(FreeSpaceRuns(index, choice)), plain);
+            EXPECT_EQ(index->totals(choice), PlainTotals(log, plain));
+        }
+    };
+    for (const Log& log : Fixtures()) {
+        // 4 KiB past a boundary of 8 KiB banks: inside a bank of every larger size.
+        const std::int64_t partEnd = static_cast<std::int64_t>(log.size()) / 2 / 8192 * 8192 + 4096;
+        compare(log, std::make_shared<MemoryFlags>(log), partEnd);
+    }
+    Log log = Zeros(5 * FreeBlockSize + 300);
+    for (const std::int64_t at : {std::int64_t{10}, 2 * FreeBlockSize + 5000})
+        log.at(static_cast<std::size_t>(at)) = 1;
+    const std::vector<LogFile::DataRun> data = {{0, 4096},
+                                                {2 * FreeBlockSize, 2 * FreeBlockSize + 8192}};
+    compare(log, std::make_shared<MemoryFlags>(log, data), 3 * FreeBlockSize + 3 * 4096);
 }
 
 TEST(FreeSpaceTest, LinesAndCsvNameBankOffsetsAndSize) {

@@ -89,8 +89,8 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     cmbCDL = Place(new QComboBox(this), "cmbCDL", 24, 224, 273, 21);
     Label2 = Place(new QLabel(QStringLiteral("NSF File"), this), "Label2", 16, 248, 97, 17);
     cmbNSF = Place(new QComboBox(this), "cmbNSF", 24, 272, 273, 21);
-    const std::string start = StartFolder(FolderQuietLimit);
-    Drive1 = Place(new DriveSelector(start, this), "Drive1", 24, 8, 273, 21);
+    const std::string fallback = StartFolderFallback();
+    Drive1 = Place(new DriveSelector(fallback, this), "Drive1", 24, 8, 273, 21);
     Dir1 = Place(new DirectoryList(this), "Dir1", 24, 40, 273, 156);
     File1 = Place(new FileList(this), "File1", 280, 304, 17, 19);
     cmdGetUnused = Place(new QPushButton(QStringLiteral("Get Unused Banks"), this), "cmdGetUnused",
@@ -113,6 +113,7 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
             [this] { Drive1->followDirectory(Dir1->nativePath()); });
     connect(Dir1, &DirectoryList::change, this, &Form1::Dir1Change);
     connect(Dir1, &DirectoryList::change, this, [this] { watcher_->watch(Dir1->nativePath()); });
+    connect(Dir1, &DirectoryList::change, this, &Form1::dropStartFolder); // shown another way
     connect(watcher_, &FolderWatcher::filesChanged, this, &Form1::takeFolderChange);
     connect(watcher_, &FolderWatcher::listingFailed, this, &Form1::takeFolderFailure);
     connect(Dir1, &DirectoryList::error, this, &Form1::showError);
@@ -120,17 +121,52 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     connect(cmbCDL, &QComboBox::currentIndexChanged, this, &Form1::showChosenDetails);
     connect(&runner_, &ScanRunner::cancelled, this, [this] { setBusy(false); });
 
-    // Dir1 shows the start directory without a Change or an error box: Load lists its logs, once.
-    // A start folder that does not answer is the exception, said once the window is up.
-    const QSignalBlocker quiet(Dir1);
-    if (!Dir1->setPath(start) && !Dir1->lastStall().isEmpty()) {
-        startMessage_.setSingleShot(true);
-        connect(&startMessage_, &QTimer::timeout, this,
-                [this, message = Dir1->lastStall()] { showError(message); });
-        startMessage_.start(0);
+    // The start folder is looked at off this thread, and shown once the look answers; one that
+    // has not answered within the quiet limit, or failed, gives way to the fallback.
+    startWait_.setSingleShot(true);
+    connect(&startWait_, &QTimer::timeout, this, [this, fallback] { showStartFolder(fallback); });
+    try {
+        startLook_ = std::make_unique<BlockingCall<std::string>>(
+            StartFolderLook(), this, [this, fallback] { takeStartFolder(fallback); });
+    } catch (const std::system_error&) {
+        // no thread to spare: the fallback, once the window is up
+    }
+    startWait_.start(startLook_ ? FolderQuietLimit : std::chrono::milliseconds(0));
+}
+
+void Form1::takeStartFolder(const std::string& fallback) {
+    std::string start;
+    try {
+        start = startLook_->take();
+    } catch (const std::exception&) {
+        start = fallback; // no memory for the answer
+    }
+    showStartFolder(start);
+}
+
+// Dir1 shows the start directory without a Change or an error box: Load lists its logs, once.
+// A start folder that does not answer is the exception, said as the window shows it.
+void Form1::showStartFolder(const std::string& start) {
+    const bool pressed = pressedEarly_;
+    dropStartFolder();
+    Drive1->startIn(start);
+    {
+        const QSignalBlocker quiet(Dir1);
+        if (!Dir1->setPath(start) && !Dir1->lastStall().isEmpty())
+            showError(Dir1->lastStall());
     }
     Load();
     watcher_->watch(Dir1->nativePath());
+    if (pressed)
+        cmdGetUnusedClick();
+}
+
+// The start folder is no longer waited for: shown, or another folder shown first, which a press
+// before was not meant for.
+void Form1::dropStartFolder() {
+    pressedEarly_ = false;
+    startWait_.stop();
+    startLook_.reset(); // joined when it has returned, else left to end alone
 }
 
 void Form1::Load() {
@@ -148,7 +184,13 @@ void Form1::Dir1Change() {
 
 void Form1::cmdGetUnusedClick() {
     // A press by any way in, an accessibility action too, while a scan runs or its report is up.
-    if (busy() || cmbCDL->count() == 0)
+    if (busy())
+        return;
+    if (startWait_.isActive()) { // before the start folder is shown: done once it is
+        pressedEarly_ = true;
+        return;
+    }
+    if (cmbCDL->count() == 0)
         return;
     const ShownLog log{displayLogPath(), displayLogName(), nativeLogPath()};
     setBusy(true);

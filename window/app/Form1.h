@@ -35,7 +35,8 @@ class Form1 : public QWidget {
 
 public:
     // Messages go to presenter when given, else to real modal boxes; the window starts in the
-    // process's current directory, or in the home folder when that cannot be used.
+    // process's current directory, or in the home folder when that cannot be used. The window
+    // exists at once, and shows its start folder once that has been looked at off its thread.
     explicit Form1(MessagePresenter* presenter = nullptr, QWidget* parent = nullptr);
 
     // As above, scanning with scan and showing the progress dialog dialogDelay after the click.
@@ -78,6 +79,9 @@ private:
     void takeLook(const std::string& path);
     void showOpenedPath(const OpenedPath& opened);
     void takeFolderFailure(const std::string& folder, const QString& message);
+    void takeStartFolder(const std::string& fallback);
+    void showStartFolder(const std::string& start);
+    void dropStartFolder();
 
     // The folder shown by Dir1 and the log chosen in cmbCDL, as the file system holds them.
     std::string nativeDirectory() const;
@@ -100,8 +104,10 @@ private:
     std::vector<std::string> moreLogs_;    // for the next report, from arguments or a drop
     std::vector<std::string> pendingLogs_; // likewise, once the path being opened has answered
     BusyInputFilter inputFilter_;
-    QTimer startMessage_;    // says, once the window is up, why the start folder shows no logs
-    FolderWatcher* watcher_; // follows the folder shown, so its logs come and go in cmbCDL
+    std::unique_ptr<BlockingCall<std::string>> startLook_; // until the start folder is shown
+    QTimer startWait_; // the start folder's look may take this long before the fallback is shown
+    bool pressedEarly_ = false; // the button, before the start folder was shown
+    FolderWatcher* watcher_;    // follows the folder shown, so its logs come and go in cmbCDL
     std::function<OpenedPath(std::string_view)> resolver_;
     // Each path given whose look has not returned; a look said not to answer is kept while it is
     // stuck, so that its path is not looked at twice.

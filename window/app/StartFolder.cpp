@@ -3,7 +3,6 @@
 #include "window/navigation/FolderEntries.h"
 #include "window/navigation/FolderPath.h"
 #include "window/navigation/NativeName.h"
-#include "window/threads/BlockingCall.h"
 
 #include <QDir>
 #include <filesystem>
@@ -26,6 +25,14 @@ bool IsUsableFolder(const Check& check, const std::string& path) {
     return IsAbsolutePath(path) && (check ? check(path) : IsFolder(path));
 }
 
+// The current folder as the system keeps it, a text it holds: no disk is asked. Empty when the
+// folder was removed.
+std::string CurrentFolder() {
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    return error ? std::string() : NativeString(current);
+}
+
 std::string StartFolderWith(const Check& check, const std::string& current, const std::string& home,
                             const std::string& root) {
     if (IsUsableFolder(check, current))
@@ -46,22 +53,16 @@ void SetStartFolderCheck(std::function<bool(std::string_view)> check) {
     FolderCheck() = std::move(check);
 }
 
-std::string StartFolder(std::chrono::milliseconds quiet) {
-    std::error_code error; // a removed current folder has no path
-    const fs::path currentPath = fs::current_path(error);
-    const std::string current = error ? std::string() : NativeString(currentPath);
-    const std::string root = NativeFromText(QDir::rootPath());
-    try {
-        auto call = std::make_unique<BlockingCall<std::string>>(
-            [check = FolderCheck(), current, home = NativeFromText(QDir::homePath()), root] {
-                return StartFolderWith(check, current, home, root);
-            });
-        if (call->wait(quiet))
-            return call->take();
-    } catch (const std::exception&) {
-        // no thread to spare, or no memory: the folder is listed as it is
-    }
-    return IsAbsolutePath(current) ? current : root;
+std::function<std::string()> StartFolderLook() {
+    return [check = FolderCheck()] {
+        return StartFolderWith(check, CurrentFolder(), NativeFromText(QDir::homePath()),
+                               NativeFromText(QDir::rootPath()));
+    };
+}
+
+std::string StartFolderFallback() {
+    const std::string current = CurrentFolder();
+    return IsAbsolutePath(current) ? current : NativeFromText(QDir::rootPath());
 }
 
 } // namespace banksift

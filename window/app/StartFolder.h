@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,10 +11,13 @@ namespace banksift {
 std::string StartFolder(const std::string& current, const std::string& home,
                         const std::string& root);
 
-// The same for this process: its current folder, the user's home folder and the root. The
-// folders are looked at off the window's thread; when that has not answered within quiet, the
-// current folder, whose listing then says it is not answering.
-std::string StartFolder(std::chrono::milliseconds quiet);
+// The same for this process, as a call that may wait on a disk (for a BlockingCall): its current
+// folder, the user's home folder and the root.
+std::function<std::string()> StartFolderLook();
+
+// Where the window starts while that look has not answered, or when it failed: the current folder,
+// whose listing then says why it shows nothing, else the root. Asks no disk.
+std::string StartFolderFallback();
 
 // Where StartFolder asks whether a path is a folder; empty restores the system's answer. Tests
 // make the question stall.

@@ -66,15 +66,7 @@ DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
     lateAnswers_.setInterval(100);
     connect(&lateAnswers_, &QTimer::timeout, this, &DriveSelector::takeLateAnswers);
     readVolumes();
-    const QString start = NormalizeShownPath(ShownText(startDirectory));
-    // The start directory's volume is offered even when it is not one a user would browse.
-    if (volumeHolding(start) < 0) {
-        const Mount volume = FindVolumeOf(start);
-        volumes_.push_back({NormalizeShownPath(volume.root), volume.label, {}});
-        volumes_.back().currentDirectory = NativeFromText(volumes_.back().root);
-    }
-    fillEntries();
-    followDirectory(startDirectory);
+    startIn(startDirectory);
     connect(this, &QComboBox::activated, this, &DriveSelector::chooseVolume);
     // On Linux a screen reader names a drop-down list by the label that it is the buddy of, as its
     // accessible name gives way to the current entry; this label takes no room and shows nothing.
@@ -84,6 +76,17 @@ DriveSelector::DriveSelector(const std::string& startDirectory, QWidget* parent)
         label->setGeometry(0, 0, 0, 0);
         label->setBuddy(this);
     }
+}
+
+void DriveSelector::startIn(const std::string& directory) {
+    const QString start = NormalizeShownPath(ShownText(directory));
+    if (volumeHolding(start) < 0) {
+        const Mount volume = FindVolumeOf(start);
+        volumes_.push_back({NormalizeShownPath(volume.root), volume.label, {}});
+        volumes_.back().currentDirectory = NativeFromText(volumes_.back().root);
+    }
+    fillEntries();
+    followDirectory(directory);
 }
 
 void DriveSelector::chooseVolume() {

@@ -52,6 +52,10 @@ public:
     // volume.
     void followDirectory(const std::string& path);
 
+    // As followDirectory, for the folder the window starts in: its volume is offered even when it
+    // is not one a user would browse.
+    void startIn(const std::string& directory);
+
     void showPopup() override;
 
 Q_SIGNALS:

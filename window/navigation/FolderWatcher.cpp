@@ -1,14 +1,10 @@
 #include "window/navigation/FolderWatcher.h"
 
+#include "window/navigation/FolderChanges.h"
 #include "window/navigation/NativeName.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
-#include <QFileSystemWatcher>
-#ifdef __linux__
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -42,35 +38,14 @@ struct FolderWatcher::WatchLoop {
     QAbstractEventDispatcher* dispatcher = nullptr; // under mutex: the thread's, while it waits
 };
 
-namespace {
-
-// Adds the system's watch of the native folder; false when it cannot be watched.
-bool AddWatch(QFileSystemWatcher& watcher, const std::string& folder,
-              [[maybe_unused]] int& descriptor) {
-    // The watcher takes text. A folder whose name does not survive the way there is watched, on
-    // Linux, through a descriptor of its own, whose path is plain text.
-    std::optional<QString> path = QtPathOf(folder);
-    if (!path) {
-#ifdef __linux__
-        descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0)
-            return false;
-        path = QStringLiteral("/proc/self/fd/%1").arg(descriptor);
-#else
-        return false;
-#endif
-    }
-    return watcher.addPath(*path);
-}
-
-} // namespace
-
 void FolderWatcher::setWatchGate(std::function<void(const std::string& folder)> gate) {
     WatchGate() = std::move(gate);
 }
 
 FolderWatcher::FolderWatcher(QObject* parent)
-    : QObject(parent), listing_(&ReadFolder), gate_(WatchGate()) {
+    : QObject(parent), listing_(&ReadFolder), gate_(WatchGate()),
+      clock_([] { return std::chrono::steady_clock::now(); }), delay_(this) {
+    delay_.setObjectName(QStringLiteral("listingDelay"));
     delay_.setSingleShot(true);
     // A coarse timer may fire up to 5% early, which would list more often than the gap allows.
     delay_.setTimerType(Qt::PreciseTimer);
@@ -86,6 +61,10 @@ FolderWatcher::~FolderWatcher() {
 
 void FolderWatcher::setListingFunction(FolderReader listing) {
     listing_ = std::move(listing);
+}
+
+void FolderWatcher::setClock(Clock clock) {
+    clock_ = std::move(clock);
 }
 
 void FolderWatcher::watch(const std::string& folder) {
@@ -117,18 +96,21 @@ void FolderWatcher::startWatch() {
                 const OwnerLink owner = CurrentOwnerLink();
                 if (gate)
                     gate(folder);
-                QEventLoop events; // first, so that the watcher's notifier finds this thread's loop
-                QFileSystemWatcher watcher;
-                QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, [this, &owner] {
-                    owner.post([this] {
-                        if (folder_.empty())
-                            return;
-                        Q_EMIT changeSeen();
-                        noteChange();
-                    });
-                });
-                int descriptor = -1;
-                const bool added = AddWatch(watcher, folder, descriptor);
+                QEventLoop events; // first, so that the watch's notifier finds this thread's loop
+                const std::unique_ptr<FolderChanges> changes = WatchFolderChanges(
+                    folder,
+                    [this, &owner] {
+                        owner.post([this] {
+                            if (folder_.empty())
+                                return;
+                            Q_EMIT changeSeen();
+                            noteChange();
+                        });
+                    },
+                    // Watched again in a while, which lists it: a watch that ends at once each
+                    // time keeps no thread busy.
+                    [this, &owner] { owner.post([this] { retry_.start(); }); });
+                const bool added = changes != nullptr;
                 owner.post([this, added] { takeWatch(added); });
                 for (;;) {
                     {
@@ -140,11 +122,6 @@ void FolderWatcher::startWatch() {
                     }
                     events.processEvents(QEventLoop::WaitForMoreEvents);
                 }
-                watcher.removePaths(watcher.directories());
-#ifdef __linux__
-                if (descriptor >= 0)
-                    ::close(descriptor);
-#endif
                 return added;
             },
             this, [] {});
@@ -196,7 +173,8 @@ void FolderWatcher::noteChange() {
         return;
     using std::chrono::milliseconds;
     const milliseconds sinceLast =
-        sinceListing_.isValid() ? milliseconds(sinceListing_.elapsed()) : MinimumGap;
+        lastListing_ ? std::chrono::duration_cast<milliseconds>(clock_() - *lastListing_)
+                     : MinimumGap;
     delay_.start(std::max(SettleDelay, MinimumGap - sinceLast));
 }
 
@@ -204,7 +182,7 @@ void FolderWatcher::startListing() {
     if (folder_.empty() || running_)
         return;
     delay_.stop();
-    sinceListing_.start();
+    lastListing_ = clock_();
     try {
         running_ = std::make_unique<BlockingCall<FolderContents>>(
             [read = listing_, folder = folder_] { return read(folder); }, this,

@@ -3,12 +3,12 @@
 #include "window/navigation/FolderContents.h"
 #include "window/threads/BlockingCall.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +17,11 @@ namespace banksift {
 // Keeps an eye on one folder and lists it again, on a thread of its own, after its entries change:
 // a burst of changes is listed once, and listings start at least MinimumGap apart. The system's
 // watch is set up on a thread of its own too, since it looks the folder up, and the folder is
-// listed once it is up, so that no change before goes unseen. A folder that cannot
-// be listed (deleted, say) is said so once, and tried again every RetryInterval until a folder of
-// that path can be listed and watched again. A watch or a listing that never returns holds no one:
-// the watcher drops it when it stops or goes, and no exit waits on it.
+// listed once it is up, so that no change before goes unseen; a watch that ends by itself (its
+// folder went) is set up again after RetryInterval, for a folder made again at that path. A folder
+// that cannot be listed (deleted, say) is said so once, and tried again every RetryInterval until a
+// folder of that path can be listed and watched again. A watch or a listing that never returns
+// holds no one: the watcher drops it when it stops or goes, and no exit waits on it.
 class FolderWatcher : public QObject {
     Q_OBJECT
 
@@ -44,6 +45,11 @@ public:
 
     // Where folders are read from; tests count the listings.
     void setListingFunction(FolderReader listing);
+
+    // Where the time between listings is read; tests set the time themselves. The wait before a
+    // listing is the single-shot timer child "listingDelay".
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void setClock(Clock clock);
 
     // Called on the watch's own thread before each folder is watched, by every watcher made from
     // now on; empty for none. Tests make a watch stall.
@@ -71,9 +77,10 @@ private:
 
     FolderReader listing_;
     std::function<void(const std::string&)> gate_;
+    Clock clock_;
     QTimer delay_;
     QTimer retry_;
-    QElapsedTimer sinceListing_;
+    std::optional<std::chrono::steady_clock::time_point> lastListing_; // when the last one began
     std::string folder_;
     // The system's watch of folder_, on a thread of its own that runs until it is asked to end.
     std::unique_ptr<BlockingCall<bool>> watch_;

@@ -140,16 +140,19 @@ void FreeSpacePage::start() {
     }
     progress_ = std::make_shared<Progress>();
     try {
-        pass_ = std::make_unique<Pass>([open = open_, progress = progress_, from = choice_.size] {
-            return FreeSpaceIndex::Build(
-                open(),
-                [progress](std::int64_t done, std::int64_t total) {
-                    progress->done = done;
-                    progress->total = total;
-                    return !progress->cancelled;
-                },
-                0, from);
-        });
+        // No run crosses from the program into its graphics.
+        const std::int64_t partEnd = rom_ ? GraphicsStart(*rom_) : 0;
+        pass_ = std::make_unique<Pass>(
+            [open = open_, progress = progress_, from = choice_.size, partEnd] {
+                return FreeSpaceIndex::Build(
+                    open(),
+                    [progress](std::int64_t done, std::int64_t total) {
+                        progress->done = done;
+                        progress->total = total;
+                        return !progress->cancelled;
+                    },
+                    0, from, {}, partEnd);
+            });
         passFrom_ = choice_.size;
     } catch (const std::system_error& error) {
         showNote(QStringLiteral("Free space cannot be counted: %1")

@@ -50,6 +50,7 @@ private:
         form->show();
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_VERIFY(StartFolderShown(*form));
         button = form->findChild<QPushButton*>(QStringLiteral("cmdGetUnused"));
         dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
     }

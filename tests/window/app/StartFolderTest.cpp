@@ -39,6 +39,7 @@ private:
         Form1 form(&presenter);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(StartFolderShown(form));
         const auto* dir = form.findChild<DirectoryList*>(QStringLiteral("Dir1"));
         QCOMPARE(dir->path(), expected);
         QCOMPARE(dir->currentItem()->text(), expected.section(QLatin1Char('/'), -1));

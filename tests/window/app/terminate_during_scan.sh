@@ -6,8 +6,11 @@
 # from the keyboard, and the signal comes once the read is under way and the progress dialog is
 # up. With "argument", the program is given a log on the stalled mount, whose every look never
 # returns: the window must still say that the log does not answer before the signal comes. With
-# "rom", a scan as with "scan", but the log reads well and the ROM beside it never returns.
-# Usage: terminate_during_scan.sh BANKSIFT STALLED_READS XVFB XDOTOOL TERM|INT|HUP [scan|argument|rom]
+# "start", the program starts in a folder on the stalled mount, whose every look never returns:
+# the window must still come and say that its folder does not answer. With "rom", a scan as with
+# "scan", but the log reads well and the ROM beside it never returns.
+# Usage: terminate_during_scan.sh BANKSIFT STALLED_READS XVFB XDOTOOL TERM|INT|HUP
+#        [scan|argument|start|rom]
 set -euo pipefail
 banksift=$1 stalledReads=$2 xvfb=${3:-} xdotool=${4:-} signal=${5:-TERM} mode=${6:-scan}
 if [ ! -x "$xvfb" ] || [ ! -x "$xdotool" ] || ! command -v xauth >/dev/null ||
@@ -31,13 +34,17 @@ StartDisplay "$xvfb" 1024x768x24
 
 mkdir "$folder/home"
 cd "$folder/home" # the start folder, listed; the mount beside it is not
-if [ "$mode" = argument ]; then
+if [ "$mode" = argument ] || [ "$mode" = start ]; then
     mkdir "$folder/mount"
     log="$folder/mount/stalled.cdl"
     head -c 1M /dev/zero >"$log"
     export BANKSIFT_STALLED_FOLDER="$folder/mount"
     reached="$folder/mount.reached"
     arguments=("$log")
+    if [ "$mode" = start ]; then
+        cd "$folder/mount"
+        arguments=()
+    fi
 else
     log="$folder/home/stalled.cdl"
     head -c 1M /dev/zero >"$log"
@@ -74,8 +81,9 @@ if ! window=$(timeout 60 "$xdotool" search --sync --onlyvisible --name '^BankSif
 fi
 "$xdotool" windowfocus --sync "$window"
 # The read never returns, so the progress dialog, which bears the program's name too, comes; the
-# look at the log given never returns, so the box that says so, which bears it too, comes.
-[ "$mode" = argument ] || "$xdotool" key --delay 100 Tab Tab Tab space
+# look at the log given, or at the start folder, never returns, so the box that says so, which
+# bears it too, comes.
+[ "$mode" = argument ] || [ "$mode" = start ] || "$xdotool" key --delay 100 Tab Tab Tab space
 started=$SECONDS
 until [ -e "$reached" ] && [ "$("$xdotool" search --onlyvisible --name '^BankSift$' | wc -l)" -ge 2 ]; do
     [ $((SECONDS - started)) -lt 60 ] || { echo "the program never waited on the mount and went on"; exit 1; }

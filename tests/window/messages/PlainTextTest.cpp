@@ -108,6 +108,7 @@ private Q_SLOTS:
         Form1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(StartFolderShown(form));
         const auto* logs = form.findChild<QComboBox*>(QStringLiteral("cmbCDL"));
         QCOMPARE(ComboEntries(logs), QStringList{name});
         QCOMPARE(logs->currentText(), name);
@@ -122,6 +123,7 @@ private Q_SLOTS:
         Form1 form; // the real boxes
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY(StartFolderShown(form));
         QVERIFY(QFile::remove(path));
 
         QString shown;

@@ -10,18 +10,35 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <future>
-#include <mutex>
 
 Q_DECLARE_METATYPE(std::vector<banksift::ListedName>)
 Q_DECLARE_METATYPE(std::string)
 
 namespace banksift::test {
+
+namespace {
+
+// The names of the files the last listing found.
+QStringList LastNames(const QSignalSpy& found) {
+    QStringList names;
+    for (const ListedName& file : found.last().at(1).value<std::vector<ListedName>>())
+        names.append(file.text);
+    return names;
+}
+
+// Writes the file beside the folder and renames it in: one change to the folder.
+void MoveIn(LogFolder& folder, const QString& name, const QString& into) {
+    folder.write(name);
+    QVERIFY(QFile::rename(folder.filePath(name), ChildPath(into, name)));
+}
+
+} // namespace
 
 class FolderWatcherTest : public WindowTest {
     Q_OBJECT
@@ -137,9 +154,6 @@ private Q_SLOTS:
         QVERIFY(dir->setPath(NativeFromText(out)));
         QCOMPARE(ComboEntries(logs), QStringList{"a.cdl"});
 
-        // Wine defers the removal of a folder that a watch holds open.
-        if (RunsUnderWine())
-            QSKIP("wine keeps a watched folder, deleted, until its watch ends: listed, empty");
         QVERIFY(QDir(out).removeRecursively());
         const QStringList gone{
             QStringLiteral("Cannot open the folder %1: %2").arg(out, MissingFolderReason())};
@@ -155,43 +169,43 @@ private Q_SLOTS:
         QCOMPARE(dir->path(), out);
     }
 
-    // Many changes in a row are listed once, and listings start at least the gap apart.
+    // A change waits for the rest of the gap since the last listing began, and at least the
+    // settling delay, so that a burst of changes is listed once and listings start at least the
+    // gap apart. The watcher's clock is the test's, so the time between is exact.
+    void burstsAreListedOnceAGap_data() {
+        QTest::addColumn<int>("since"); // from the last listing's start to the change, in ms
+        QTest::addColumn<int>("wait");  // from the change to the next listing, in ms
+        const int gap = static_cast<int>(FolderWatcher::MinimumGap.count());
+        const int settle = static_cast<int>(FolderWatcher::SettleDelay.count());
+        QTest::newRow("at once") << 0 << gap;
+        QTest::newRow("within the gap") << 300 << gap - 300;
+        QTest::newRow("one short of the settling delay left") << gap - settle - 1 << settle + 1;
+        QTest::newRow("the settling delay left") << gap - settle << settle;
+        QTest::newRow("the gap over") << gap << settle;
+        QTest::newRow("long after") << 10 * gap << settle;
+    }
+
     void burstsAreListedOnceAGap() {
-        std::mutex mutex;
-        QList<qint64> starts;
-        QElapsedTimer clock;
-        clock.start();
+        QFETCH(int, since);
+        QFETCH(int, wait);
+        const QString watched = folder->makeFolder(QStringLiteral("watched"));
+        std::chrono::milliseconds now{0};
         FolderWatcher watcher;
-        watcher.setListingFunction([&](std::string_view path) {
-            {
-                const std::lock_guard lock(mutex);
-                starts.append(clock.elapsed());
-            }
-            return ReadFolder(path);
-        });
+        watcher.setClock([&now] { return std::chrono::steady_clock::time_point(now); });
+        auto* delay = watcher.findChild<QTimer*>(QStringLiteral("listingDelay"));
+        QVERIFY(delay);
         QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
-        watcher.watch(folder->nativePath());
-        QTRY_COMPARE(found.size(), 1); // listed once the watch is up
-        for (int round = 0; round < 3; ++round) {
-            for (int i = 0; i < 200; ++i)
-                folder->write(QStringLiteral("r%1-%2.cdl").arg(round).arg(i));
-            const qsizetype expected = (round + 1) * 200;
-            QTRY_VERIFY_WITH_TIMEOUT(
-                !found.isEmpty() &&
-                    static_cast<qsizetype>(
-                        found.last().at(1).value<std::vector<ListedName>>().size()) == expected,
-                30000);
-        }
-        const std::lock_guard lock(mutex);
-        // Once listed when the watch is up, then at most twice a round.
-        QVERIFY2(starts.size() <= 7, qPrintable(QString::number(starts.size())));
-        // Each listing thread starts a little after its timer fires, by a delay that a busy machine
-        // makes longer and that varies, so two starts may be measured closer than their timers.
-        // Listings that ignored the gap would start the settling delay after the change.
-        static_assert(FolderWatcher::SettleDelay * 4 < FolderWatcher::MinimumGap);
-        for (qsizetype i = 1; i < starts.size(); ++i)
-            QVERIFY2(starts[i] - starts[i - 1] >= FolderWatcher::MinimumGap.count() / 2,
-                     qPrintable(QStringLiteral("%1 ms apart").arg(starts[i] - starts[i - 1])));
+        QSignalSpy seen(&watcher, &FolderWatcher::changeSeen);
+        watcher.watch(NativeFromText(watched));
+        QTRY_COMPARE(found.size(), 1); // listed once the watch is up, at 0
+        QVERIFY(!delay->isActive());
+
+        now = std::chrono::milliseconds(since);
+        MoveIn(*folder, QStringLiteral("a.cdl"), watched); // one change
+        QTRY_COMPARE(seen.size(), 1);
+        QCOMPARE(delay->interval(), wait);
+        QTRY_COMPARE(found.size(), 2);
+        QCOMPARE(LastNames(found), QStringList{"a.cdl"});
     }
 
 #ifdef __linux__
@@ -250,25 +264,14 @@ private Q_SLOTS:
         watcher.watch(NativeFromText(watched));
         QTRY_COMPARE(found.size(), 1);
         *gated = true;
-        const auto moveIn = [&](const QString& name) {
-            folder->write(name);
-            QVERIFY(QFile::rename(folder->filePath(name), watched + QLatin1Char('/') + name));
-        };
-        moveIn(QStringLiteral("a.cdl"));
+        MoveIn(*folder, QStringLiteral("a.cdl"), watched);
         QTRY_COMPARE(gate->waiting(), 1); // the listing has read the folder with a.cdl alone
         QCOMPARE(seen.size(), 1);
-        moveIn(QStringLiteral("b.cdl"));
+        MoveIn(*folder, QStringLiteral("b.cdl"), watched);
         QTRY_COMPARE(seen.size(), 2);
         *gated = false;
         gate->open();
-        const auto last = [&] {
-            QStringList names;
-            for (const ListedName& file : found.last().at(1).value<std::vector<ListedName>>())
-                names.append(file.text);
-            return names;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(found.size() >= 3 && last() == QStringList({"a.cdl", "b.cdl"}),
-                                 10000);
+        QTRY_VERIFY(found.size() >= 3 && LastNames(found) == QStringList({"a.cdl", "b.cdl"}));
     }
 
     // A folder that is missing, or deleted while followed, is said so once, and followed again
@@ -301,13 +304,27 @@ private Q_SLOTS:
             folder->write(QStringLiteral("out/new.cdl")); // followed again, not only listed
             QTRY_VERIFY(found.last().at(1).value<std::vector<ListedName>>().size() == 2);
 
-            // Wine defers the removal of a folder that a watch holds open.
-            if (RunsUnderWine())
-                QSKIP("wine keeps a watched folder, deleted, until its watch ends: listed, empty");
-            QVERIFY(QDir(path).removeRecursively()); // as rm -rf out && mkdir out does
+            QVERIFY(QDir(path).removeRecursively()); // as rm -rf out does
             QTRY_COMPARE(failed.size(), round + 2);
             QCOMPARE(failed.last().at(1).toString(), gone);
         }
+    }
+
+    // A folder deleted and made again at once, as rm -rf out && mkdir out does, is followed: the
+    // new folder, not only the path.
+    void folderMadeAgainAtOnceIsFollowed() {
+        const QString path = folder->makeFolder(QStringLiteral("out"));
+        folder->write(QStringLiteral("out/a.cdl"));
+        FolderWatcher watcher;
+        QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
+        watcher.watch(NativeFromText(path));
+        QTRY_VERIFY(!found.isEmpty() && LastNames(found) == QStringList{"a.cdl"});
+
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(QDir().mkdir(path));
+        QTRY_VERIFY(LastNames(found).isEmpty());
+        folder->write(QStringLiteral("out/b.cdl"));
+        QTRY_COMPARE(LastNames(found), QStringList{"b.cdl"});
     }
 };
 

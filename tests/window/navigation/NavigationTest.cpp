@@ -209,6 +209,7 @@ private Q_SLOTS:
         form->show();
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_VERIFY(StartFolderShown(*form));
         dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
         const auto key = [](Qt::Key pressed) {
             QTest::keyClick(QApplication::focusWidget(), pressed);

@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <memory>
@@ -46,6 +47,16 @@ private:
                     QByteArray(native.data(), static_cast<qsizetype>(native.size()))) == path)
                 gate->pass();
             return ReadFolder(native);
+        });
+    }
+
+    // The look at the start folder, alpha, waits at the gate first.
+    void stallStartFolderLook() {
+        SetStartFolderCheck([gate = gate, alpha = alpha](std::string_view path) {
+            if (QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))) ==
+                alpha)
+                gate->pass();
+            return true;
         });
     }
 
@@ -188,16 +199,36 @@ private Q_SLOTS:
     // The look at the start folder does not answer: the window opens in it all the same, without
     // waiting for the look, and lists it when its listing answers.
     void startFolderWhoseLookDoesNotAnswerStillOpensTheWindow() {
-        SetStartFolderCheck([gate = gate, alpha = alpha](std::string_view path) {
-            if (QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))) ==
-                alpha)
-                gate->pass();
-            return true;
-        });
+        stallStartFolderLook();
         openWindow();
         QCOMPARE(dir->path(), alpha);
         QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
         QTRY_COMPARE(gate->waiting(), 1);
+        QVERIFY(presenter.errors.isEmpty());
+    }
+
+    // The window exists before its start folder has been looked at, so its thread never waits
+    // for the look, and shows the folder once the look answers. The button pressed meanwhile
+    // reports on the folder's first log then.
+    void windowComesBeforeTheStartFolderIsLookedAt() {
+        stallStartFolderLook();
+        form = std::make_unique<Form1>(&presenter);
+        form->show();
+        dir = form->findChild<DirectoryList*>(QStringLiteral("Dir1"));
+        logs = form->findChild<QComboBox*>(QStringLiteral("cmbCDL"));
+        QVERIFY(!StartFolderShown(*form));
+        QCOMPARE(logs->count(), 0);
+        QTRY_COMPARE(gate->waiting(), 1);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdGetUnused")),
+                          Qt::LeftButton);
+        gate->open();
+        QTRY_VERIFY(StartFolderShown(*form));
+        QCOMPARE(dir->path(), alpha);
+        QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
+        QTRY_COMPARE(presenter.logs.size(), 1);
+        QCOMPARE(presenter.logs[0].name, QStringLiteral("other.cdl"));
+        folder->write(QStringLiteral("alpha/new.cdl")); // and follows it
+        QTRY_COMPARE(ComboEntries(logs), (QStringList{"new.cdl", "other.cdl", "top.cdl"}));
         QVERIFY(presenter.errors.isEmpty());
     }
 

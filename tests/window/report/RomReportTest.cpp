@@ -182,8 +182,8 @@ private Q_SLOTS:
     }
 
     // Unused banks on both sides of the program's end: the saved CSV of Ranges (and of Banks) has
-    // a row for each part, none that runs from PRG into CHR.
-    void savedRangesStopAtThePartsBoundary() {
+    // a row for each part, none that runs from PRG into CHR; nor has Free space in 32 KiB banks.
+    void noRunCrossesFromPrgIntoChr() {
         const TempFolder folder;
         WriteProgram(folder, "Game.nes", {0, 1});
         const auto dialog = show(*ScanBanksWithRom(folder.str(), "game.cdl"));
@@ -211,6 +211,20 @@ private Q_SLOTS:
                          fields[1].toLongLong(nullptr, 16) < ChrStart);
             }
         }
+
+        const std::string log = JoinPath(folder.str(), "game.cdl");
+        dialog->setLog({QString::fromStdString(log), QStringLiteral("game.cdl"), log});
+        dialog->showView(ReportDialog::FreeSpaceView);
+        dialog->freeSpace().setChoice({DefaultFreeRunSize, 3});
+        QTRY_VERIFY(dialog->freeSpace().counted());
+        const auto* list = dialog->findChild<ReportView*>(QStringLiteral("freeLines"));
+        QCOMPARE(list->rowCount(), 3);
+        QTRY_COMPARE(list->rows().line(1),
+                     QStringLiteral("00, 0x001065-0x003FFF, 12187 bytes, in PRG, ROM "
+                                    "0x001075-0x00400F, holds data"));
+        QCOMPARE(list->rows().line(2),
+                 QStringLiteral("00, 0x004000-0x005FFF, 8192 bytes (8 KiB), in CHR, ROM "
+                                "0x004010-0x00600F, holds data"));
     }
 
     // A ROM written to while its report is shown: the report says so, off the window's thread.

@@ -1,5 +1,7 @@
 #include "WindowTest.h"
 
+#include "window/navigation/DirectoryList.h"
+
 #include <QApplication>
 #include <QProgressDialog>
 #include <QTest>
@@ -11,6 +13,7 @@ void WindowTest::openForm(MessagePresenter* boxes, ScanFunction scan,
     form = std::make_unique<Form1>(boxes ? boxes : &presenter, std::move(scan), dialogDelay);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTRY_VERIFY(StartFolderShown(*form));
 }
 
 void WindowTest::enterFolder(const QString& path) {
@@ -31,6 +34,10 @@ void WindowTest::cleanup() {
     folder.reset();
     QVERIFY(!QApplication::overrideCursor());
     QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+bool StartFolderShown(const Form1& form) {
+    return !form.findChild<DirectoryList*>(QStringLiteral("Dir1"))->nativePath().empty();
 }
 
 QProgressDialog* ProgressDialog() {

@@ -25,7 +25,7 @@ protected:
     virtual void release() {}
 
     // Opens a Form1 that shows its messages to boxes, or to the recording presenter when none is
-    // given, and waits until it is on screen.
+    // given, and waits until it is on screen and shows its start folder.
     void openForm(MessagePresenter* boxes = nullptr, ScanFunction scan = ScanBanks,
                   std::chrono::milliseconds dialogDelay = ProgressDialogDelay);
     // Makes path the process's current directory until the test ends.
@@ -42,6 +42,9 @@ private Q_SLOTS:
     void init();
     void cleanup();
 };
+
+// Whether the window shows its start folder yet, which it looks at off its thread first.
+bool StartFolderShown(const Form1& form);
 
 // The progress dialog on screen, if any.
 QProgressDialog* ProgressDialog();

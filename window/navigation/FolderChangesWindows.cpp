@@ -1,0 +1,160 @@
+#include "scan/SystemPath.h"
+#include "window/navigation/FolderChanges.h"
+
+#include <QWinEventNotifier>
+#include <string_view>
+#include <vector>
+#include <windows.h>
+
+namespace banksift {
+
+namespace {
+
+// Entries made, removed and renamed, as Qt's own watch of a folder asks for.
+constexpr DWORD WatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
+
+bool SameName(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() &&
+           ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A watch of the folder's parent and all below it, of which only the folder's own entry and its
+// entries count. Where the parent cannot be watched (no right to list it, a root), the folder
+// itself is watched, as Qt does.
+class WindowsFolderChanges final : public FolderChanges {
+public:
+    WindowsFolderChanges(std::function<void()> changed, std::function<void()> lost)
+        : changed_(std::move(changed)), lost_(std::move(lost)) {}
+
+    ~WindowsFolderChanges() override {
+        notifier_.reset();
+        if (reading_ && ::CancelIoEx(directory_, &overlapped_)) {
+            DWORD bytes = 0;
+            ::GetOverlappedResult(directory_, &overlapped_, &bytes, TRUE); // the buffer is free
+        }
+        if (directory_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(directory_);
+        if (done_)
+            ::CloseHandle(done_);
+    }
+
+    bool start(const std::wstring& folder) {
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return false;
+        done_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!done_)
+            return false;
+        const std::size_t root = RootLength(folder);
+        const std::size_t separator = folder.rfind(L'\\');
+        if (folder.size() > root && separator != std::wstring::npos && separator + 1 >= root) {
+            name_ = folder.substr(separator + 1);
+            if (open(folder.substr(0, separator + 1 == root ? root : separator)) && read())
+                return listen();
+            close();
+        }
+        name_.clear();
+        return open(folder) && read() && listen();
+    }
+
+private:
+    bool open(const std::wstring& path) {
+        directory_ = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
+                                   nullptr);
+        return directory_ != INVALID_HANDLE_VALUE;
+    }
+
+    void close() {
+        if (reading_ && ::CancelIoEx(directory_, &overlapped_)) {
+            DWORD bytes = 0;
+            ::GetOverlappedResult(directory_, &overlapped_, &bytes, TRUE);
+        }
+        reading_ = false;
+        if (directory_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(directory_);
+        directory_ = INVALID_HANDLE_VALUE;
+    }
+
+    bool read() {
+        ::ResetEvent(done_);
+        overlapped_ = {};
+        overlapped_.hEvent = done_;
+        reading_ = ::ReadDirectoryChangesW(directory_, buffer_.data(),
+                                           static_cast<DWORD>(buffer_.size() * sizeof(DWORD)),
+                                           !name_.empty(), WatchedChanges, nullptr, &overlapped_,
+                                           nullptr) != 0;
+        return reading_;
+    }
+
+    bool listen() {
+        notifier_ = std::make_unique<QWinEventNotifier>(done_);
+        QObject::connect(notifier_.get(), &QWinEventNotifier::activated, [this] { take(); });
+        return true;
+    }
+
+    // The folder's own entry, or one of its entries: "out" or "out\a.cdl" for the folder "out".
+    bool concerns(std::wstring_view name) const {
+        if (name_.empty())
+            return true;
+        if (name.size() < name_.size() || !SameName(name.substr(0, name_.size()), name_))
+            return false;
+        return name.size() == name_.size() ||
+               (name[name_.size()] == L'\\' &&
+                name.find(L'\\', name_.size() + 1) == std::wstring_view::npos);
+    }
+
+    void take() {
+        DWORD bytes = 0;
+        const bool done = ::GetOverlappedResult(directory_, &overlapped_, &bytes, FALSE) != 0;
+        const DWORD error = done ? 0 : ::GetLastError();
+        if (!done && error == ERROR_IO_INCOMPLETE)
+            return;
+        reading_ = false;
+        // No records: more changes than the buffer holds, so any may be the folder's.
+        bool concerned = !done || bytes == 0;
+        for (DWORD at = 0; !concerned && at < bytes;) {
+            const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(
+                reinterpret_cast<const char*>(buffer_.data()) + at);
+            concerned = concerns({record->FileName, record->FileNameLength / sizeof(wchar_t)});
+            if (record->NextEntryOffset == 0)
+                break;
+            at += record->NextEntryOffset;
+        }
+        if (concerned)
+            changed_();
+        // A watch that cannot go on (its folder went, or a share dropped it) is lost.
+        if ((!done && error != ERROR_NOTIFY_ENUM_DIR) || !read()) {
+            notifier_->setEnabled(false);
+            lost_();
+        }
+    }
+
+    std::function<void()> changed_;
+    std::function<void()> lost_;
+    HANDLE directory_ = INVALID_HANDLE_VALUE;
+    HANDLE done_ = nullptr;
+    OVERLAPPED overlapped_{};
+    std::vector<DWORD> buffer_ = std::vector<DWORD>(16384); // 64 KiB, the most a share takes
+    std::wstring name_; // the folder's name in the parent watched; empty when it is watched itself
+    bool reading_ = false;
+    std::unique_ptr<QWinEventNotifier> notifier_;
+};
+
+} // namespace
+
+std::unique_ptr<FolderChanges> WatchFolderChanges(const std::string& folder,
+                                                  std::function<void()> changed,
+                                                  std::function<void()> lost) {
+    const SystemPath path = ToSystemPath(folder);
+    if (path.error)
+        return nullptr;
+    auto changes = std::make_unique<WindowsFolderChanges>(std::move(changed), std::move(lost));
+    if (!changes->start(path.path))
+        return nullptr;
+    return changes;
+}
+
+} // namespace banksift
