@@ -464,7 +464,8 @@ private Q_SLOTS:
         QCOMPARE(free->currentRow(), 102);
 
         flags[15 * BankSize + 100] = 1; // splits a run of the last bank: one line more at the end
-        rewrite(QStringLiteral("a.cdl"), LogWith(16, flags));
+        // Written in place: Windows refuses a rename over a log that the view's runs hold open.
+        folder->write(QStringLiteral("a.cdl"), LogWith(16, flags));
         QTRY_VERIFY_WITH_TIMEOUT(list(*dialog, "freeLines") &&
                                      list(*dialog, "freeLines")->rowCount() == 257,
                                  FollowWait);
