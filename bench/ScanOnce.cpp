@@ -28,6 +28,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -155,6 +158,10 @@ long long CountFreeSpace(const char* path, int workers) {
 
 int main(int argc, char** argv) {
     const double entered = Now();
+#ifdef __GLIBC__
+    // As banksift-cli: one heap for every thread.
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
     const bool viewed = argc >= 3 && std::strcmp(argv[1], "view") == 0;
     const bool scan = viewed || (argc >= 3 && std::strcmp(argv[1], "scan") == 0);
     const bool free = argc >= 3 && std::strcmp(argv[1], "free") == 0;

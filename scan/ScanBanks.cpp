@@ -88,6 +88,17 @@ ScanSeams WithDefaults(const ScanSeams& given) {
     return seams;
 }
 
+// What a worker keeps between its stretches, made by the calling thread: a worker on a view then
+// allocates nothing, since a thread's first allocation maps a heap of its own and trims it, which
+// waits for the other workers' page faults and stops each of their cores to flush its view of the
+// memory.
+struct WorkerSlot {
+    WorkerSlot() { found.reserve(static_cast<std::size_t>(BanksPerStretch)); }
+
+    std::unique_ptr<AlignedBuffer> buffer; // none on a view
+    std::vector<BankMap::TailRead> found;  // a stretch's tail-read banks, before they are kept
+};
+
 // What the workers share. Each stretch is read and decided by the worker that took it, piece by
 // piece, so the bytes are judged while they are still in that core's cache.
 class SharedScan {
@@ -106,7 +117,8 @@ public:
     // buffer, and then it took no stretch. The buffer is left in the slot for the calling thread
     // to free once the workers are joined: freeing it here would unmap it while the others run,
     // and the system would stop each of their cores to flush its view of the memory.
-    bool work(std::unique_ptr<AlignedBuffer>& buffer) noexcept {
+    bool work(WorkerSlot& slot) noexcept {
+        std::unique_ptr<AlignedBuffer>& buffer = slot.buffer;
         // A worker that starts late, with nothing left to take, costs no buffer.
         if (!hasWorkLeft())
             return true;
@@ -128,7 +140,7 @@ public:
                         return true;
                     const std::int64_t begin = index * StretchSize;
                     const std::int64_t end = view_ != nullptr
-                                                 ? decideViewed(begin, begin + StretchSize)
+                                                 ? decideViewed(begin, slot.found)
                                                  : decideStretches(index, buffer.get());
                     if (!control_.finish(end - begin))
                         return true;
@@ -212,12 +224,12 @@ private:
         }
     }
 
-    // Decides the banks from from up to to or the end on the view's bytes, and returns where it
-    // stopped; a file that shrank under the view fails as a short read does.
-    std::int64_t decideViewed(std::int64_t from, std::int64_t to) {
-        to = std::min(to, length_);
-        std::vector<BankMap::TailRead> found;
-        found.reserve(static_cast<std::size_t>((to - from) / BankSize + 1));
+    // Decides the stretch from from on the view's bytes, its tail-read banks gathered in found
+    // (room made for all), and returns where it ends; a file that shrank under the view fails as
+    // a short read does.
+    std::int64_t decideViewed(std::int64_t from, std::vector<BankMap::TailRead>& found) {
+        const std::int64_t to = std::min(from + StretchSize, length_);
+        found.clear();
         const auto bytes = view_->bytes().subspan(static_cast<std::size_t>(start_ + from),
                                                   static_cast<std::size_t>(to - from));
         auto decide = [&] { DecideBanks(bytes, from / BankSize, banks_, found); };
@@ -272,9 +284,9 @@ public:
     void start(int count, SharedScan& scan) noexcept {
         try {
             threads_.reserve(static_cast<std::size_t>(count));
-            buffers_.resize(static_cast<std::size_t>(count));
-            for (std::unique_ptr<AlignedBuffer>& buffer : buffers_)
-                threads_.push_back(seams_.startWorker([&scan, &buffer] { scan.work(buffer); }));
+            slots_.resize(static_cast<std::size_t>(count));
+            for (WorkerSlot& slot : slots_)
+                threads_.push_back(seams_.startWorker([&scan, &slot] { scan.work(slot); }));
         } catch (const std::system_error&) {
         } catch (const std::bad_alloc&) {
         }
@@ -285,12 +297,12 @@ public:
         for (std::thread& thread : threads_)
             thread.join();
         threads_.clear();
-        buffers_.clear();
+        slots_.clear();
     }
 
 private:
     const ScanSeams& seams_;
-    std::vector<std::unique_ptr<AlignedBuffer>> buffers_; // one a thread, each its own
+    std::vector<WorkerSlot> slots_; // one a thread, each its own
     std::vector<std::thread> threads_;
 };
 
@@ -354,15 +366,15 @@ std::optional<BankMap> ScanLog(const LogFile& file, const LogLayout& layout,
     if (viewed != nullptr)
         viewed->leaveToExit();
     SharedScan scan(file, start, seams, banks, progress, sparse, plan.pieceSize, viewed);
-    std::unique_ptr<AlignedBuffer> buffer;
+    WorkerSlot own;
     {
         WorkerThreads helpers(seams);
         helpers.start(plan.workers - 1, scan);
         // Without a buffer of its own, the calling thread leaves the stretches to the others.
-        scan.work(buffer);
+        scan.work(own);
     }
     // Every other worker is gone: what they left is the calling thread's alone.
-    if (scan.hasWorkLeft() && !scan.work(buffer))
+    if (scan.hasWorkLeft() && !scan.work(own))
         throw std::bad_alloc();
     if (!scan.completed())
         return std::nullopt;
