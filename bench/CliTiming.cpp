@@ -3,10 +3,10 @@
 // same log, and `banksift-cli --version` against /bin/true. Where the time goes is shown beside:
 // the scan alone inside a process of its own (scan_once), the start and exit of a program that
 // does nothing (/bin/true), and what banksift-cli's loading and start add to that (--version).
-// Where a fresh process's time goes is scan_once's (linked as banksift-cli is), from its own
-// stamps on the system's monotonic clock and the spawn and reap around it: exec and loading (to
-// its first constructor), the runtime's start (to the open), the scan (to the end of the last
-// worker's last read), the join (to the scan's return), output and exit (to the reap).
+// Where a fresh process's time goes is `scan_once view`'s (linked and scanning as banksift-cli
+// does), from its own stamps on the system's monotonic clock and the spawn and reap around it:
+// exec and loading (to its first constructor), the runtime's start (to the open), the scan (to
+// the last stretch decided), the join (to the scan's return), output and exit (to the reap).
 // The logs ("real": 88% of the banks used) are written to TMPDIR and removed afterwards.
 #include "BenchLogs.h"
 #include "ChildProcess.h"
@@ -45,22 +45,22 @@ struct Phases {
     double join = 0;
     double exit = 0;
     double whole = 0;
-    double firstRead = 0;   // the longest first read of any worker
-    double helperStart = 0; // from the open to when the last helper thread began to run
-    double helperLate = 0;  // how long the last helper's work outlasted the last read
+    double firstStretch = 0; // the longest any worker took to decide its first stretch
+    double helperStart = 0;  // from the open to when the last helper thread began to run
+    double helperLate = 0;   // how long the last helper's work outlasted the last stretch
 };
 
 Phases ScanInside(const std::string& scanOnce, const std::string& log) {
-    const bench::ChildOutcome outcome = bench::RunChild({scanOnce, "scan", log});
+    const bench::ChildOutcome outcome = bench::RunChild({scanOnce, "view", log});
     double inside = 0;
     long long bytes = 0;
     long peak = 0;
     double constructed = 0, entered = 0, opened = 0, lastRead = 0, returned = 0, printing = 0;
-    double firstRead = 0, helperStart = 0, helperEnd = 0;
+    double firstStretch = 0, helperStart = 0, helperEnd = 0;
     if (!outcome.exitedZero ||
         std::sscanf(outcome.output.c_str(), "%lf %lld %ld %lf %lf %lf %lf %lf %lf %lf %lf %lf",
                     &inside, &bytes, &peak, &constructed, &entered, &opened, &lastRead, &returned,
-                    &printing, &firstRead, &helperStart, &helperEnd) != 12)
+                    &printing, &firstStretch, &helperStart, &helperEnd) != 12)
         throw std::runtime_error("scan_once ended with " + outcome.howItEnded + ": " +
                                  outcome.output);
     return {inside,
@@ -70,7 +70,7 @@ Phases ScanInside(const std::string& scanOnce, const std::string& log) {
             returned - lastRead,
             outcome.reapedAt - returned,
             outcome.wallSeconds,
-            firstRead,
+            firstStretch,
             helperStart > 0 ? helperStart - opened : 0,
             helperEnd > 0 ? std::max(helperEnd - lastRead, 0.0) : 0};
 }
@@ -91,7 +91,7 @@ std::string PhaseRow(const char* name, const std::vector<Phases>& phases) {
     return std::string("| ") + name + " | " + median(&Phases::execAndLoad) + " | " +
            median(&Phases::runtimeStart) + " | " + median(&Phases::scan) + " | " +
            median(&Phases::join) + " | " + median(&Phases::exit) + " | " + median(&Phases::whole) +
-           " | " + median(&Phases::firstRead) + " | " + median(&Phases::helperStart) + " | " +
+           " | " + median(&Phases::firstStretch) + " | " + median(&Phases::helperStart) + " | " +
            median(&Phases::helperLate) + " |\n";
 }
 
@@ -139,9 +139,10 @@ int main(int argc, char** argv) {
             std::filesystem::remove(log);
         }
         std::printf(
-            "\nWhere a fresh scan_once scan's time goes, medians of each:\n\n| log | exec and "
+            "\nWhere a fresh scan_once view's time goes, medians of each:\n\n| log | exec and "
             "loading | runtime start | scan | join | output and exit | whole process | "
-            "longest first read | last helper's start | last helper's end after the last read "
+            "longest first stretch | last helper's start | last helper's end after the last "
+            "stretch "
             "|\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n%s",
             phaseRows.c_str());
         std::vector<double> truth;

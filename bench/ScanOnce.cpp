@@ -1,15 +1,15 @@
 // scan_once WAY LOG [WORKERS]: one scan or one plain read of LOG in this fresh process.
 //   scan    the window's path: the log scanned into a bank map (WORKERS forces the thread count)
+//   view    banksift-cli's path: the same, a cached log decided on a view left to the exit
 //   pread4  the plain parallel read: four threads, each a page-aligned 1 MiB buffer and pread
-//   free    the free-space pass as the view first shows it, past a header the log starts with:
-//   every flag counted into runs of the
-//           default size and longer per 1 MiB block
+//   free    the free-space pass as the view first shows it: every flag past the log's header
+//           counted into runs of the default size and longer per 1 MiB block
 // Prints the seconds it took (from before the open to the result), the bytes the result covers
 // and this process's peak resident memory in KiB; then, for where a fresh process's time goes, the
 // system's monotonic clock in seconds at: this program's first constructor, main, the open, the
-// end of the last worker's last read, the return of the scan (its workers joined) and the print,
-// the longest first read of any worker (its buffer faulted in), and when the last helper thread
-// began to run and when the last one's work returned (0 without helpers).
+// end of the last stretch decided, the return of the scan (its workers joined) and the print,
+// the longest any worker took from its start to the end of its first stretch, and when the last
+// helper thread began to run and when the last one's work returned (0 without helpers).
 #include "ProcessStatus.h"
 #include "scan/BankScan.h"
 #include "scan/CombinedLogs.h"
@@ -28,6 +28,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -59,7 +62,7 @@ double constructed = 0;
 // Stamps taken inside the scan, by every worker; the latest end wins.
 struct ScanStamps {
     std::atomic<double> lastReadEnd{0};
-    std::atomic<double> longestFirstRead{0};
+    std::atomic<double> longestFirstStretch{0};
     std::atomic<double> lastHelperStart{0}; // when the last helper thread began to run
     std::atomic<double> lastHelperEnd{0};   // when the last helper thread's work returned
 };
@@ -71,6 +74,10 @@ void RaiseTo(std::atomic<double>& value, double candidate) noexcept {
 }
 
 ScanStamps stamps;
+
+// When this thread began to scan, and whether it has decided a stretch since.
+thread_local double threadStart = 0;
+thread_local bool stretchDecided = false;
 
 struct FreeDeleter {
     void operator()(void* memory) const noexcept { std::free(memory); }
@@ -113,30 +120,31 @@ long long ParallelRead(const char* path) {
     return total;
 }
 
-long long Scan(const char* path, int workers) {
+long long Scan(const char* path, int workers, bool viewed) {
     const banksift::LogFile file(path);
     banksift::ScanSeams seams;
     seams.workers = workers;
+    seams.viewLeftToExit = viewed;
     seams.startWorker = [](std::function<void()> work) {
         return std::thread([work = std::move(work)] {
-            RaiseTo(stamps.lastHelperStart, Now());
+            threadStart = Now();
+            RaiseTo(stamps.lastHelperStart, threadStart);
             work();
             RaiseTo(stamps.lastHelperEnd, Now());
         });
     };
-    // The real read, timed: each thread's first read faults its fresh buffer in.
-    seams.read = [](const banksift::LogFile& log, std::int64_t offset,
-                    std::span<unsigned char> buffer) {
-        thread_local bool first = true;
-        const double before = Now();
-        log.read(offset, buffer);
-        const double after = Now();
-        if (first)
-            RaiseTo(stamps.longestFirstRead, after - before);
-        first = false;
-        RaiseTo(stamps.lastReadEnd, after);
+    // Told on the thread that decided each stretch, after it: the reads themselves are left as
+    // the scan makes them, from a view of the log or into a buffer.
+    const banksift::ScanProgress progress = [](std::int64_t, std::int64_t) {
+        const double now = Now();
+        if (!stretchDecided)
+            RaiseTo(stamps.longestFirstStretch, now - threadStart);
+        stretchDecided = true;
+        RaiseTo(stamps.lastReadEnd, now);
+        return true;
     };
-    const std::optional<banksift::BankMap> map = banksift::ScanLog(file, {}, seams);
+    threadStart = Now();
+    const std::optional<banksift::BankMap> map = banksift::ScanLog(file, progress, seams);
     return map ? static_cast<long long>(map->length()) : -1;
 }
 
@@ -150,18 +158,24 @@ long long CountFreeSpace(const char* path, int workers) {
 
 int main(int argc, char** argv) {
     const double entered = Now();
-    const bool scan = argc >= 3 && std::strcmp(argv[1], "scan") == 0;
+#ifdef __GLIBC__
+    // As banksift-cli: one heap for every thread.
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
+    const bool viewed = argc >= 3 && std::strcmp(argv[1], "view") == 0;
+    const bool scan = viewed || (argc >= 3 && std::strcmp(argv[1], "scan") == 0);
     const bool free = argc >= 3 && std::strcmp(argv[1], "free") == 0;
     const bool read = argc == 3 && std::strcmp(argv[1], "pread4") == 0;
     const int workers = (scan || free) && argc == 4 ? std::atoi(argv[3]) : 0;
     if ((!scan && !free && !read) || argc > 4 || workers < 0) {
-        std::fprintf(stderr, "usage: scan_once scan|free LOG [WORKERS] | scan_once pread4 LOG\n");
+        std::fprintf(stderr,
+                     "usage: scan_once scan|view|free LOG [WORKERS] | scan_once pread4 LOG\n");
         return 2;
     }
     try {
         const double opened = Now();
         const auto start = std::chrono::steady_clock::now();
-        const long long bytes = scan   ? Scan(argv[2], workers)
+        const long long bytes = scan   ? Scan(argv[2], workers, viewed)
                                 : free ? CountFreeSpace(argv[2], workers)
                                        : ParallelRead(argv[2]);
         const double returned = Now();
@@ -171,7 +185,7 @@ int main(int argc, char** argv) {
         std::printf("%.9f %lld %ld %.9f %.9f %.9f %.9f %.9f %.9f %.9f %.9f %.9f\n", took.count(),
                     bytes, peak, constructed, entered, opened,
                     std::max(stamps.lastReadEnd.load(), opened), returned, printing,
-                    stamps.longestFirstRead.load(), stamps.lastHelperStart.load(),
+                    stamps.longestFirstStretch.load(), stamps.lastHelperStart.load(),
                     stamps.lastHelperEnd.load());
     } catch (const banksift::ScanError& error) {
         std::fprintf(stderr, "%s\n", error.what());

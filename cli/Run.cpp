@@ -58,10 +58,13 @@ std::shared_ptr<const FlagSource> OneSource(std::vector<std::shared_ptr<const Fl
 }
 
 BankMap ScanAll(const Logs& logs) {
+    // The process ends once the report is out.
+    ScanSeams seams;
+    seams.viewLeftToExit = true;
     std::vector<BankMap> maps;
     maps.reserve(logs.size());
     for (const auto& log : logs)
-        maps.push_back(*ScanLog(*log, {}, ScanSeams{}));
+        maps.push_back(*ScanLog(*log, {}, seams));
     return maps.size() == 1 ? std::move(maps.front()) : CombineBanks(maps);
 }
 

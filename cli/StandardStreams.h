@@ -2,8 +2,7 @@
 
 #include "cli/Output.h"
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace banksift::cli {
 
@@ -26,8 +25,5 @@ private:
 // Ends the process as a closed pipe ends a program that writes into it, with the status that
 // shells expect of one (128 + SIGPIPE, 141).
 [[noreturn]] void EndForClosedPipe();
-
-// The arguments after the program's name, native: bytes on Linux, UTF-16 in UTF-8 on Windows.
-std::vector<std::string> NativeArguments(int argc, char** argv);
 
 } // namespace banksift::cli

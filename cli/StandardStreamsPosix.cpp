@@ -33,8 +33,4 @@ void EndForClosedPipe() {
     ::_exit(128 + SIGPIPE);
 }
 
-std::vector<std::string> NativeArguments(int argc, char** argv) {
-    return {argv + (argc > 0 ? 1 : 0), argv + argc};
-}
-
 } // namespace banksift::cli

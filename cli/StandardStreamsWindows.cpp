@@ -2,10 +2,8 @@
 #include "scan/SystemPath.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-// After windows.h, which it needs.
 #include <cstdlib>
-#include <shellapi.h>
+#include <windows.h>
 
 namespace banksift::cli {
 
@@ -71,17 +69,6 @@ void StandardStream::put(std::string_view text) {
 void EndForClosedPipe() {
     // No signal ends a Windows program: the status a POSIX shell gives one that SIGPIPE ended.
     std::_Exit(141);
-}
-
-std::vector<std::string> NativeArguments(int /*argc*/, char** /*argv*/) {
-    // The narrow arguments are in the code page; the wide command line holds every character.
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    for (int i = 1; wide != nullptr && i < count; ++i)
-        arguments.push_back(NarrowWide(wide[i]));
-    ::LocalFree(wide);
-    return arguments;
 }
 
 } // namespace banksift::cli

@@ -94,6 +94,11 @@ void CombinedFlags::checkUnchanged() const {
         log->checkUnchanged();
 }
 
+void CombinedFlags::release() const noexcept {
+    for (const auto& log : logs_)
+        log->release();
+}
+
 namespace {
 
 // One log of a report read in one pass, and what the pass decides of it.

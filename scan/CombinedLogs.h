@@ -38,6 +38,7 @@ public:
     void read(std::int64_t offset, std::span<unsigned char> buffer) const override;
     LogFile::DataRun findData(std::int64_t from) const noexcept override;
     void checkUnchanged() const override;
+    void release() const noexcept override;
 
 private:
     std::vector<std::shared_ptr<const FlagSource>> logs_;

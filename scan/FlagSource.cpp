@@ -75,22 +75,47 @@ void OrFlags(std::span<unsigned char> into, std::span<const unsigned char> from)
 }
 
 LogFlags::LogFlags(std::string path, std::int64_t flagsOffset)
-    : file_(std::move(path)), flagsOffset_(flagsOffset), stamp_(file_.stamp()) {}
+    : flagsOffset_(flagsOffset), file_(std::make_shared<const LogFile>(std::move(path))) {
+    path_ = file_->path();
+    stamp_ = file_->stamp();
+}
+
+std::shared_ptr<const LogFile> LogFlags::file() const {
+    {
+        const std::lock_guard lock(mutex_);
+        if (file_)
+            return file_;
+    }
+    auto reopened = std::make_shared<const LogFile>(path_);
+    if (reopened->stamp() != stamp_)
+        throw ScanError(ScanError::Operation::Read, path_,
+                        "The log has changed since its free space was counted");
+    return reopened;
+}
 
 void LogFlags::read(std::int64_t offset, std::span<unsigned char> buffer) const {
-    file_.read(offset + flagsOffset_, buffer);
+    file()->read(offset + flagsOffset_, buffer);
 }
 
 LogFile::DataRun LogFlags::findData(std::int64_t from) const noexcept {
-    const LogFile::DataRun data = file_.findData(from + flagsOffset_);
-    return {std::max<std::int64_t>(0, data.begin - flagsOffset_),
-            std::max<std::int64_t>(0, data.end - flagsOffset_)};
+    try {
+        const LogFile::DataRun data = file()->findData(from + flagsOffset_);
+        return {std::max<std::int64_t>(0, data.begin - flagsOffset_),
+                std::max<std::int64_t>(0, data.end - flagsOffset_)};
+    } catch (const std::exception&) {
+        return {from, length()}; // all may hold data; the read that follows gives the reason
+    }
 }
 
 void LogFlags::checkUnchanged() const {
-    if (file_.stamp() != stamp_)
-        throw ScanError(ScanError::Operation::Read, file_.path(),
+    if (file()->stamp() != stamp_)
+        throw ScanError(ScanError::Operation::Read, path_,
                         "The log has changed since its free space was counted");
+}
+
+void LogFlags::release() const noexcept {
+    const std::lock_guard lock(mutex_);
+    file_.reset();
 }
 
 } // namespace banksift

@@ -557,6 +557,11 @@ std::optional<FreeSpaceIndex> FreeSpaceIndex::Build(std::shared_ptr<const FlagSo
                                                     int fromSize, const PieceRead& read,
                                                     std::int64_t partEnd) {
     FreeSpaceIndex index(std::move(source));
+    // Look-ups later open the logs for themselves; none stays open while the report is shown.
+    const struct Release {
+        const FlagSource& source;
+        ~Release() { source.release(); }
+    } release{index.source()};
     index.countedFrom_ = fromSize >= FirstLongSize ? FirstLongSize : 0;
     index.partEnd_ = partEnd;
     if (index.length() == 0)

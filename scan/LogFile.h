@@ -56,6 +56,8 @@ public:
     DataRun findData(std::int64_t from) const noexcept;
 
 private:
+    friend class FileView;
+
     std::string path_; // UTF-8 on Windows, the file system's bytes elsewhere
 #ifdef _WIN32
     void* handle_ = nullptr;

@@ -146,6 +146,9 @@ public:
 
 private:
     static constexpr std::int64_t BanksPerStretch = StretchSize / BankSize;
+    // A run is read a piece at a time, so that its bytes are judged while still in the core's
+    // cache.
+    static constexpr std::int64_t BanksPerPiece = static_cast<std::int64_t>(PieceSize) / BankSize;
 
     bool stopped() const {
         return failed_.load(std::memory_order_relaxed) ||
@@ -154,7 +157,7 @@ private:
 
     void work() noexcept {
         try {
-            const AlignedBuffer buffer(static_cast<std::size_t>(StretchSize));
+            const AlignedBuffer buffer(PieceSize);
             while (!stopped()) {
                 const std::int64_t stretch = next_.fetch_add(1, std::memory_order_relaxed);
                 if (stretch >= stretches_)
@@ -169,7 +172,7 @@ private:
         }
     }
 
-    // Reads each run of unused banks of the stretch at once and codes its banks.
+    // Reads each run of unused banks of the stretch, a piece at a time, and codes its banks.
     void codeStretch(std::int64_t stretch, std::span<unsigned char> buffer) {
         const auto count = static_cast<std::int64_t>(codes_.size());
         const std::int64_t first = stretch * BanksPerStretch;
@@ -182,7 +185,7 @@ private:
                 continue;
             }
             std::int64_t runEnd = bank + 1;
-            while (runEnd < end && !banks_.isUsed(runEnd))
+            while (runEnd < end && runEnd - bank < BanksPerPiece && !banks_.isUsed(runEnd))
                 ++runEnd;
             const std::int64_t from = layout_.romOffset(bank * BankSize);
             const std::int64_t logEnd = std::min(runEnd * BankSize, banks_.length());

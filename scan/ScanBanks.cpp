@@ -1,9 +1,11 @@
 #include "scan/AlignedBuffer.h"
 #include "scan/BankScan.h"
+#include "scan/FileView.h"
 #include "scan/LogFile.h"
 #include "scan/LogLayout.h"
 #include "scan/PassControl.h"
 #include "scan/PathJoin.h"
+#include "scan/ScanError.h"
 #include "scan/ScanWorkers.h"
 #include "scan/UsableCores.h"
 
@@ -21,6 +23,10 @@ namespace banksift {
 namespace {
 
 constexpr std::int64_t BanksPerStretch = StretchSize / BankSize;
+
+// On a view, a worker takes 2 MiB at once: the span of one page table, whose lock the workers
+// that fault pages in under it would wait for.
+constexpr std::int64_t ViewedStretchesAtOnce = (std::int64_t{2} << 20) / StretchSize;
 static_assert(StretchSize % BankSize == 0 && BanksPerStretch % BankMap::BanksPerWord == 0,
               "each stretch's verdicts fill whole words of the map, so workers never share one");
 static_assert(StretchSize % static_cast<std::int64_t>(PieceSize) == 0 &&
@@ -82,16 +88,28 @@ ScanSeams WithDefaults(const ScanSeams& given) {
     return seams;
 }
 
+// What a worker keeps between its stretches, made by the calling thread: a worker on a view then
+// allocates nothing, since a thread's first allocation maps a heap of its own and trims it, which
+// waits for the other workers' page faults and stops each of their cores to flush its view of the
+// memory.
+struct WorkerSlot {
+    WorkerSlot() { found.reserve(static_cast<std::size_t>(BanksPerStretch)); }
+
+    std::unique_ptr<AlignedBuffer> buffer; // none on a view
+    std::vector<BankMap::TailRead> found;  // a stretch's tail-read banks, before they are kept
+};
+
 // What the workers share. Each stretch is read and decided by the worker that took it, piece by
 // piece, so the bytes are judged while they are still in that core's cache.
 class SharedScan {
 public:
-    // pieceSize is how much a worker reads at once.
+    // pieceSize is how much a worker reads at once; with a view of the file, none is read.
     // Offsets are the flags' own, counted from start in the file.
     SharedScan(const LogFile& file, std::int64_t start, const ScanSeams& seams, BankMap& banks,
-               const ScanProgress& progress, bool sparse, std::int64_t pieceSize)
-        : file_(file), start_(start), length_(file.length() - start), seams_(seams), banks_(banks),
-          control_(progress, length_), sparse_(sparse),
+               const ScanProgress& progress, bool sparse, std::int64_t pieceSize,
+               const FileView* view)
+        : file_(file), view_(view), start_(start), length_(file.length() - start), seams_(seams),
+          banks_(banks), control_(progress, length_), sparse_(sparse),
           stretches_((length_ + StretchSize - 1) / StretchSize), lead_(start % BankSize),
           bufferSize_(static_cast<std::size_t>(std::min(pieceSize, BankCeil(length_)) + lead_)) {}
 
@@ -99,27 +117,34 @@ public:
     // buffer, and then it took no stretch. The buffer is left in the slot for the calling thread
     // to free once the workers are joined: freeing it here would unmap it while the others run,
     // and the system would stop each of their cores to flush its view of the memory.
-    bool work(std::unique_ptr<AlignedBuffer>& buffer) noexcept {
+    bool work(WorkerSlot& slot) noexcept {
+        std::unique_ptr<AlignedBuffer>& buffer = slot.buffer;
         // A worker that starts late, with nothing left to take, costs no buffer.
         if (!hasWorkLeft())
             return true;
         try {
-            buffer = getBuffer();
+            if (view_ == nullptr)
+                buffer = getBuffer();
         } catch (...) {
             control_.fail(std::current_exception());
             return true;
         }
-        if (!buffer)
+        if (view_ == nullptr && !buffer)
             return false;
         try {
+            const std::int64_t take = view_ != nullptr ? ViewedStretchesAtOnce : 1;
             while (!control_.stopped()) {
-                const std::int64_t index = next_.fetch_add(1, std::memory_order_relaxed);
-                if (index >= stretches_)
-                    return true;
-                const std::int64_t begin = index * StretchSize;
-                const std::int64_t end = decideStretches(index, *buffer);
-                if (!control_.finish(end - begin))
-                    return true;
+                const std::int64_t first = next_.fetch_add(take, std::memory_order_relaxed);
+                for (std::int64_t index = first; index < first + take; ++index) {
+                    if (index >= stretches_)
+                        return true;
+                    const std::int64_t begin = index * StretchSize;
+                    const std::int64_t end = view_ != nullptr
+                                                 ? decideViewed(begin, slot.found)
+                                                 : decideStretches(index, buffer.get());
+                    if (!control_.finish(end - begin))
+                        return true;
+                }
             }
         } catch (...) {
             control_.fail(std::current_exception());
@@ -152,7 +177,7 @@ private:
 
     // Decides stretch index, and the stretches after it that lie wholly in the same hole when no
     // worker has taken them yet; returns the end of what it decided.
-    std::int64_t decideStretches(std::int64_t index, const AlignedBuffer& buffer) {
+    std::int64_t decideStretches(std::int64_t index, const AlignedBuffer* buffer) {
         const std::int64_t begin = index * StretchSize;
         const std::int64_t end = std::min(begin + StretchSize, length_);
         if (!sparse_) {
@@ -183,23 +208,43 @@ private:
         return std::min((index + 1) * StretchSize, length_);
     }
 
-    // Reads and decides the banks from from to to, a buffer at a time. Each read starts on a
-    // page of the file, the header's bytes before a bank read along: a copy out of the system's
-    // cache from the middle of a page costs twice as much.
-    void decideRange(std::int64_t from, std::int64_t to, const AlignedBuffer& buffer) {
-        const auto piece = static_cast<std::int64_t>(buffer.size()) - lead_;
+    // Reads and decides the banks from from to to, a buffer at a time. Each read starts on a page
+    // of the file, the header's bytes before a bank read along: a copy out of the system's cache
+    // from the middle of a page costs twice as much.
+    void decideRange(std::int64_t from, std::int64_t to, const AlignedBuffer* buffer) {
+        const auto piece = static_cast<std::int64_t>(buffer->size()) - lead_;
         for (std::int64_t at = from; at < to; at += piece) {
             const auto bytes =
-                buffer.first(static_cast<std::size_t>(lead_ + std::min(piece, to - at)));
+                buffer->first(static_cast<std::size_t>(lead_ + std::min(piece, to - at)));
             seams_.read(file_, start_ + at - lead_, bytes);
             std::vector<BankMap::TailRead> found;
             DecideBanks(bytes.subspan(static_cast<std::size_t>(lead_)), at / BankSize, banks_,
                         found);
-            if (!found.empty()) {
-                const std::lock_guard lock(mutex_);
-                tailReads_.insert(tailReads_.end(), found.begin(), found.end());
-            }
+            keep(found);
         }
+    }
+
+    // Decides the stretch from from on the view's bytes, its tail-read banks gathered in found
+    // (room made for all), and returns where it ends; a file that shrank under the view fails as
+    // a short read does.
+    std::int64_t decideViewed(std::int64_t from, std::vector<BankMap::TailRead>& found) {
+        const std::int64_t to = std::min(from + StretchSize, length_);
+        found.clear();
+        const auto bytes = view_->bytes().subspan(static_cast<std::size_t>(start_ + from),
+                                                  static_cast<std::size_t>(to - from));
+        auto decide = [&] { DecideBanks(bytes, from / BankSize, banks_, found); };
+        if (!ReadViewed(decide))
+            throw ScanError::Shrunk(file_.path());
+        keep(found);
+        return to;
+    }
+
+    // Adds a piece's tail-read banks to the scan's.
+    void keep(const std::vector<BankMap::TailRead>& found) {
+        if (found.empty())
+            return;
+        const std::lock_guard lock(mutex_);
+        tailReads_.insert(tailReads_.end(), found.begin(), found.end());
     }
 
     // The run of data at or after the flag offset from, in flag offsets.
@@ -209,6 +254,7 @@ private:
     }
 
     const LogFile& file_;
+    const FileView* view_; // none: the file is read into each worker's buffer
     const std::int64_t start_;
     const std::int64_t length_;
     const ScanSeams& seams_;
@@ -238,9 +284,9 @@ public:
     void start(int count, SharedScan& scan) noexcept {
         try {
             threads_.reserve(static_cast<std::size_t>(count));
-            buffers_.resize(static_cast<std::size_t>(count));
-            for (std::unique_ptr<AlignedBuffer>& buffer : buffers_)
-                threads_.push_back(seams_.startWorker([&scan, &buffer] { scan.work(buffer); }));
+            slots_.resize(static_cast<std::size_t>(count));
+            for (WorkerSlot& slot : slots_)
+                threads_.push_back(seams_.startWorker([&scan, &slot] { scan.work(slot); }));
         } catch (const std::system_error&) {
         } catch (const std::bad_alloc&) {
         }
@@ -251,12 +297,12 @@ public:
         for (std::thread& thread : threads_)
             thread.join();
         threads_.clear();
-        buffers_.clear();
+        slots_.clear();
     }
 
 private:
     const ScanSeams& seams_;
-    std::vector<std::unique_ptr<AlignedBuffer>> buffers_; // one a thread, each its own
+    std::vector<WorkerSlot> slots_; // one a thread, each its own
     std::vector<std::thread> threads_;
 };
 
@@ -278,8 +324,9 @@ struct ScanPlan {
 
 // Several workers when the log is long and can be read from the cache; from the disk, the calling
 // thread alone reads a stretch at a time, as a plain copy does.
-ScanPlan PlanFor(const LogFile& file, std::int64_t dataBegin, bool sparse) {
-    const int workers = ScanWorkerCount(file.length());
+ScanPlan PlanFor(const LogFile& file, std::int64_t dataBegin, bool sparse, bool viewed) {
+    const int workers =
+        ScanWorkerCount(file.length(), viewed ? BytesPerViewedWorker : BytesPerScanWorker);
     if (workers == 1)
         return {};
     if (IsCached(file, dataBegin, sparse))
@@ -289,11 +336,11 @@ ScanPlan PlanFor(const LogFile& file, std::int64_t dataBegin, bool sparse) {
 
 } // namespace
 
-int ScanWorkerCount(std::int64_t length) noexcept {
+int ScanWorkerCount(std::int64_t length, std::int64_t bytesPerWorker) noexcept {
     if (length <= ParallelScanAbove)
         return 1;
     return static_cast<int>(
-        std::min<std::int64_t>({UsableCores(), MaxScanWorkers, length / BytesPerScanWorker}));
+        std::min<std::int64_t>({UsableCores(), MaxScanWorkers, length / bytesPerWorker}));
 }
 
 std::optional<BankMap> ScanLog(const LogFile& file, const LogLayout& layout,
@@ -306,21 +353,34 @@ std::optional<BankMap> ScanLog(const LogFile& file, const LogLayout& layout,
     const ScanSeams seams = WithDefaults(givenSeams);
     const LogFile::DataRun firstRun = seams.findData(file, start);
     const bool sparse = firstRun.begin > start || firstRun.end < file.length();
-    const ScanPlan plan =
-        seams.workers > 0 ? ScanPlan{seams.workers} : PlanFor(file, firstRun.begin, sparse);
-    SharedScan scan(file, start, seams, banks, progress, sparse, plan.pieceSize);
-    std::unique_ptr<AlignedBuffer> buffer;
+    // Where asked, workers that share a cached log decide it on a view of it, unless a test
+    // reads the log or hands out the buffers; a log with holes is read, its holes skipped.
+    std::optional<FileView> view;
+    if (seams.viewLeftToExit && !sparse && !givenSeams.read && !givenSeams.getBuffer &&
+        (seams.workers > 1 || file.length() > ParallelScanAbove))
+        view.emplace(file);
+    const bool viewable = view && !view->empty();
+    const ScanPlan plan = seams.workers > 0 ? ScanPlan{seams.workers}
+                                            : PlanFor(file, firstRun.begin, sparse, viewable);
+    FileView* const viewed = viewable && plan.workers > 1 ? &*view : nullptr;
+    if (viewed != nullptr)
+        viewed->leaveToExit();
+    SharedScan scan(file, start, seams, banks, progress, sparse, plan.pieceSize, viewed);
+    WorkerSlot own;
     {
         WorkerThreads helpers(seams);
         helpers.start(plan.workers - 1, scan);
         // Without a buffer of its own, the calling thread leaves the stretches to the others.
-        scan.work(buffer);
+        scan.work(own);
     }
     // Every other worker is gone: what they left is the calling thread's alone.
-    if (scan.hasWorkLeft() && !scan.work(buffer))
+    if (scan.hasWorkLeft() && !scan.work(own))
         throw std::bad_alloc();
     if (!scan.completed())
         return std::nullopt;
+    // A view reads zeros where the file shrank within its last page.
+    if (viewed != nullptr && file.stamp().length < file.length())
+        throw ScanError::Shrunk(file.path());
     banks.setTailReads(scan.takeTailReads());
     return banks;
 }

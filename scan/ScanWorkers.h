@@ -25,6 +25,9 @@ inline constexpr std::int64_t ParallelScanAbove = std::int64_t{32} << 20;
 // Each worker past the first pays for its start and join with at least this much of the log.
 inline constexpr std::int64_t BytesPerScanWorker = std::int64_t{16} << 20;
 
+// On a view of the log a worker copies nothing and faults in no buffer: half as much pays for it.
+inline constexpr std::int64_t BytesPerViewedWorker = std::int64_t{8} << 20;
+
 // Eight workers still read the cache faster than four; more only queue for the memory bus.
 inline constexpr int MaxScanWorkers = 8;
 
@@ -44,7 +47,7 @@ bool IsBlockZero(const unsigned char* block) noexcept;
 
 // How many threads, the calling one included, scan a log of length bytes when it is in the
 // system's cache.
-int ScanWorkerCount(std::int64_t length) noexcept;
+int ScanWorkerCount(std::int64_t length, std::int64_t bytesPerWorker = BytesPerScanWorker) noexcept;
 
 // A log whose first and last bytes, this many of each, are not in the system's cache is read from
 // the disk by the calling thread alone: the disk sets the pace there, and the system reads ahead
@@ -65,6 +68,10 @@ struct ScanSeams {
     std::function<std::unique_ptr<AlignedBuffer>(std::size_t size)> getBuffer;
     // Threads to scan with, the calling one included; 0 chooses from the log and the cores.
     int workers = 0;
+    // For a process that ends soon after the scan: workers that share a cached log decide it on
+    // a view of it (see FileView), left for the exit to drop. Elsewhere unmapping the view would
+    // cost what it saves, and the log's pages would count in the process's resident size.
+    bool viewLeftToExit = false;
 };
 
 // As ScanBanks, on an open log whose flags start where layout says. Throws ScanError when the log

@@ -55,9 +55,45 @@ QtWindowsOptions=(
     # Debian's source leaves out the tablet header.
     -DFEATURE_tabletevent=OFF
     # The windows platform plugin of 6.4 needs OpenGL (dynamic: no OpenGL library is linked), and
-    # Gui keeps the DirectWrite font database only with Direct2D on.
+    # Gui keeps the DirectWrite font database only with Direct2D on; the direct2d platform plugin,
+    # which only Direct2D 1.1 builds, is not used.
     -DFEATURE_opengl=ON
     -DFEATURE_direct2d=ON
+    -DFEATURE_direct2d1_1=OFF
+    # Widgets and documents BankSift has none of. QToolBar, QMainWindow and QInputDialog stay:
+    # Widgets' compatibility source and the vista style include their headers in any case.
+    -DFEATURE_graphicsview=OFF
+    -DFEATURE_mdiarea=OFF
+    -DFEATURE_calendarwidget=OFF
+    -DFEATURE_datetimeedit=OFF
+    -DFEATURE_dockwidget=OFF
+    -DFEATURE_statusbar=OFF
+    -DFEATURE_wizard=OFF
+    -DFEATURE_fontdialog=OFF
+    -DFEATURE_colordialog=OFF
+    -DFEATURE_fontcombobox=OFF
+    -DFEATURE_columnview=OFF
+    -DFEATURE_tablewidget=OFF
+    -DFEATURE_treewidget=OFF
+    -DFEATURE_undoview=OFF
+    -DFEATURE_keysequenceedit=OFF
+    -DFEATURE_lcdnumber=OFF
+    -DFEATURE_dial=OFF
+    -DFEATURE_splashscreen=OFF
+    -DFEATURE_syntaxhighlighter=OFF
+    -DFEATURE_textbrowser=OFF
+    -DFEATURE_toolbox=OFF
+    -DFEATURE_errormessage=OFF
+    -DFEATURE_style_stylesheet=OFF
+    -DFEATURE_pdf=OFF
+    -DFEATURE_textodfwriter=OFF
+    -DFEATURE_textmarkdownreader=OFF
+    -DFEATURE_textmarkdownwriter=OFF
+    -DFEATURE_movie=OFF
+    -DFEATURE_undocommand=OFF
+    -DFEATURE_undostack=OFF
+    -DFEATURE_undogroup=OFF
+    -DFEATURE_systemtrayicon=OFF
 )
 
 # The cache's root: BANKSIFT_CACHE, else the user's cache folder.

@@ -3,10 +3,12 @@
 #include "LogFixtures.h"
 #include "TempFolder.h"
 #include "scan/ByteSize.h"
+#include "scan/CombinedLogs.h"
 #include "scan/FreeSpaceText.h"
 #include "scan/ScanError.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -405,6 +407,57 @@ TEST(FreeSpaceTest, ChangedLogIsNotReadAgain) {
     } catch (const ScanError& error) {
         EXPECT_EQ(error.path(), path);
         EXPECT_EQ(error.reason(), "The log has changed since its free space was counted");
+    }
+}
+
+// Whether this process holds a descriptor on the file at path; false where it cannot tell.
+bool HoldsOpen(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end;
+         !error && entry != end; entry.increment(error))
+        if (std::filesystem::read_symlink(entry->path(), error) == target)
+            return true;
+    return false;
+}
+
+// The emulator saves a log by writing a new file and renaming it over the old one; Windows
+// refuses that while any process holds the old one open, so a shown count must not.
+TEST(FreeSpaceTest, ACountedLogMayBeReplaced) {
+    const std::vector<std::string> ways = {"one log", "two logs", "one read of two logs"};
+    for (const std::string& way : ways) {
+        SCOPED_TRACE(way);
+        const test::TempFolder folder;
+        const auto path = folder.write("log.cdl", Zeros(3 * FreeBlockSize));
+        const auto other = folder.write("other.cdl", Zeros(FreeBlockSize));
+        std::shared_ptr<const FreeSpaceIndex> index;
+        if (way == "one log") {
+            index = IndexOf(std::make_shared<LogFlags>(path.string()));
+        } else if (way == "two logs") {
+            index = IndexOf(
+                std::make_shared<CombinedFlags>(std::vector<std::shared_ptr<const FlagSource>>{
+                    std::make_shared<LogFlags>(path.string()),
+                    std::make_shared<LogFlags>(other.string())}));
+        } else {
+            index = std::make_shared<const FreeSpaceIndex>(
+                std::move(ScanLogs({path.string(), other.string()})->freeSpace));
+        }
+        EXPECT_FALSE(HoldsOpen(path));
+        const FreeSpaceRuns runs(index, {});
+        EXPECT_EQ(runs.run(runs.count() - 1).last, 3 * FreeBlockSize - 1);
+        EXPECT_FALSE(HoldsOpen(path));
+
+        const auto replacement = folder.write("log.new", Zeros(3 * FreeBlockSize + 1));
+        std::error_code error;
+        std::filesystem::rename(replacement, path, error);
+        ASSERT_FALSE(error) << error.message();
+        try {
+            runs.run(0);
+            ADD_FAILURE() << "a replaced log was read as the one counted";
+        } catch (const ScanError& error) {
+            EXPECT_EQ(error.path(), path.string());
+            EXPECT_EQ(error.reason(), "The log has changed since its free space was counted");
+        }
     }
 }
 

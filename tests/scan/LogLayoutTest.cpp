@@ -66,6 +66,10 @@ TEST(LogLayoutTest, AHeaderedLogReportsAsItsFlagsAlone) {
         const auto shared = ScanLog(file, {}, seams);
         ASSERT_TRUE(shared);
         EXPECT_EQ(shared->words(), raw->words());
+        seams.viewLeftToExit = true;
+        const auto viewed = ScanLog(file, {}, seams);
+        ASSERT_TRUE(viewed);
+        EXPECT_EQ(viewed->words(), raw->words());
     }
     EXPECT_EQ(LayoutLine({HeaderedLogSize, 1u}),
               "This log starts with a 9-byte header; its banks are counted after it");

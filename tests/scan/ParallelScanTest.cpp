@@ -33,6 +33,15 @@ using test::ZeroLog;
 
 constexpr auto Stretch = static_cast<std::int64_t>(ReadChunkSize);
 
+// The log at path scanned as banksift-cli scans it: a cached log on a view left to the exit.
+std::optional<BankMap> ScanOnView(const std::filesystem::path& path,
+                                  const ScanProgress& progress = {}) {
+    const LogFile file(path.string());
+    ScanSeams seams;
+    seams.viewLeftToExit = true;
+    return ScanLog(file, progress, seams);
+}
+
 TEST(ParallelScanTest, AgreesWithTheRuleOnEveryBank) {
     // The smallest log the workers share, and one byte short of, exactly, one byte over a stretch.
     const std::int64_t lengths[] = {ParallelScanAbove + 1, ParallelScanAbove + Stretch - 1,
@@ -52,6 +61,9 @@ TEST(ParallelScanTest, AgreesWithTheRuleOnEveryBank) {
         ASSERT_TRUE(scanned.has_value());
         EXPECT_TRUE(*scanned == expected) << length << " bytes: " << scanned->countUsed()
                                           << " used, " << expected.countUsed() << " expected";
+        const std::optional<BankMap> viewed = ScanOnView(folder.path() / "random.cdl");
+        ASSERT_TRUE(viewed.has_value());
+        EXPECT_TRUE(*viewed == expected) << length << " bytes on a view";
     }
 }
 
@@ -131,32 +143,57 @@ std::int64_t BytesReadSoFar() {
 }
 #endif
 
+// Read or on a view, where a read past the new end faults.
 TEST(ParallelScanTest, ShrinkingPastTheFirstStretchFailsAndLeavesNothingBehind) {
-    const TempFolder folder;
-    const auto path =
-        folder.write("shrinking.cdl", ZeroLog(static_cast<std::size_t>(2 * ParallelScanAbove)));
+    for (const bool onView : {false, true}) {
+        SCOPED_TRACE(onView ? "on a view" : "read");
+        const TempFolder folder;
+        const auto path =
+            folder.write("shrinking.cdl", ZeroLog(static_cast<std::size_t>(2 * ParallelScanAbove)));
 #ifdef __linux__
-    const std::size_t descriptors = EntriesOf("/proc/self/fd");
-    const std::size_t threads = ThreadCountBefore();
+        const std::size_t descriptors = EntriesOf("/proc/self/fd");
+        const std::size_t threads = ThreadCountBefore();
 #endif
-    std::optional<BankMap> map;
-    try {
-        map = ScanBanks(folder.str(), "shrinking.cdl", [&](std::int64_t, std::int64_t) {
+        std::optional<BankMap> map;
+        const ScanProgress shrink = [&](std::int64_t, std::int64_t) {
             std::filesystem::resize_file(path, Stretch + 100);
             return true;
-        });
-        ADD_FAILURE() << "a shrunken file gave a map";
-    } catch (const ScanError& error) {
-        EXPECT_EQ(error.operation(), ScanError::Operation::Read);
-        EXPECT_STREQ(error.what(), ("Cannot read " + path.string() +
-                                    ": The file became shorter while it was read")
-                                       .c_str());
-    }
-    EXPECT_FALSE(map.has_value());
+        };
+        try {
+            map = onView ? ScanOnView(path, shrink)
+                         : ScanBanks(folder.str(), "shrinking.cdl", shrink);
+            ADD_FAILURE() << "a shrunken file gave a map";
+        } catch (const ScanError& error) {
+            EXPECT_EQ(error.operation(), ScanError::Operation::Read);
+            EXPECT_STREQ(error.what(), ("Cannot read " + path.string() +
+                                        ": The file became shorter while it was read")
+                                           .c_str());
+        }
+        EXPECT_FALSE(map.has_value());
 #ifdef __linux__
-    EXPECT_EQ(EntriesOf("/proc/self/fd"), descriptors);
-    EXPECT_EQ(SettledThreadCount(threads), threads);
+        EXPECT_EQ(EntriesOf("/proc/self/fd"), descriptors);
+        EXPECT_EQ(SettledThreadCount(threads), threads);
 #endif
+    }
+}
+
+// Bytes that went from the log's last page, which a view reads as zeros without a fault: the
+// scan tells that it shrank all the same.
+TEST(ParallelScanTest, ShrinkingWithinTheLastPageFails) {
+    const TempFolder folder;
+    const std::int64_t length = 2 * ParallelScanAbove + 100;
+    for (const bool onView : {false, true}) {
+        SCOPED_TRACE(onView ? "on a view" : "read");
+        const auto path =
+            folder.write("shrinking.cdl", RandomLog(static_cast<std::size_t>(length), 4));
+        const ScanProgress shrink = [&](std::int64_t, std::int64_t) {
+            std::filesystem::resize_file(path, length - 50);
+            return true;
+        };
+        EXPECT_THROW(onView ? ScanOnView(path, shrink)
+                            : ScanBanks(folder.str(), "shrinking.cdl", shrink),
+                     ScanError);
+    }
 }
 
 TEST(ParallelScanTest, StopFromProgressEndsEveryWorker) {

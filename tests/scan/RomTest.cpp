@@ -7,6 +7,7 @@
 #include "scan/LogFile.h"
 #include "scan/RomReport.h"
 #include "scan/RunRecords.h"
+#include "scan/ScanWorkers.h"
 
 #include <array>
 #include <filesystem>
@@ -251,6 +252,27 @@ TEST(RomCheckTest, TellsPaddingFromDataAndTheRomsEnd) {
               "0x001000,0x003FFF,12288,01-03,4096,0x001000,0x003FFF,holds data\n"
               "0x005000,0x007FFF,12288,05-07,4096,0x005000,0x007FFF,\"padding FF, then past the "
               "ROM's end\"\n");
+}
+
+// A run of unused banks longer than what is read at once is coded bank by bank all the same,
+// with a 16-byte header shifting each bank across the edges of the reads.
+TEST(RomCheckTest, CodesARunLongerThanAReadBankByBank) {
+    RomFixture fixture;
+    constexpr std::size_t Banks = 2 * PieceSize / BankSize + 3;
+    constexpr std::size_t PrgUnits = Banks / 4 + 1; // of 16 KiB, the log's banks and one more
+    std::vector<unsigned char> rom = Padded(INesHeader(static_cast<unsigned char>(PrgUnits), 0),
+                                            16 + static_cast<std::int64_t>(PrgUnits) * 16 * KiB);
+    const std::size_t edge = PieceSize / BankSize;
+    for (const std::size_t bank : {edge - 1, edge + 1})
+        std::fill_n(rom.begin() + 16 + bank * BankSize, BankSize, 0x00);
+    rom[16 + edge * BankSize + BankSize - 1] = 0x42;
+    const RomCheck check = fixture.check(std::vector<unsigned char>(Banks, 0), "game.nes", rom);
+    ASSERT_TRUE(check.hasRom()) << check.problem();
+    EXPECT_EQ(DescribeRomBytes(check.bytesAt(0, edge - 2)), "padding FF");
+    EXPECT_EQ(DescribeRomBytes(check.bytesAt(edge - 1, edge - 1)), "padding 00");
+    EXPECT_EQ(DescribeRomBytes(check.bytesAt(edge, edge)), "holds data");
+    EXPECT_EQ(DescribeRomBytes(check.bytesAt(edge + 1, edge + 1)), "padding 00");
+    EXPECT_EQ(DescribeRomBytes(check.bytesAt(edge + 2, Banks - 1)), "padding FF");
 }
 
 // In parts, the records of the unused banks' runs stop where the program ends: the graphics'

@@ -3,14 +3,8 @@
 #include "scan/ShownName.h"
 
 #ifdef _WIN32
-#include "scan/SystemPath.h"
-
 #include <QApplication>
 #include <QMessageBox>
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 #else
 #include <cstdio>
 #endif
@@ -67,16 +61,6 @@ WindowCommand ParseWindowArguments(std::span<const std::string> arguments) {
 
 #ifdef _WIN32
 
-std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
-    for (int i = 1; wide != nullptr && i < count; ++i)
-        arguments.push_back(NarrowWide(wide[i]));
-    ::LocalFree(wide);
-    return arguments;
-}
-
 // A window program has no console: the answer is a message box.
 int AnswerCommandLine(const WindowCommand& command, int argc, char** argv) {
     QApplication app(argc, argv);
@@ -96,10 +80,6 @@ int AnswerCommandLine(const WindowCommand& command, int argc, char** argv) {
 }
 
 #else
-
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-    return {argv + (argc > 0 ? 1 : 0), argv + argc};
-}
 
 int AnswerCommandLine(const WindowCommand& command, int /*argc*/, char** /*argv*/) {
     const bool refused = command.action == WindowCommand::Action::Refuse;

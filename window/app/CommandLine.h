@@ -21,10 +21,6 @@ struct WindowCommand {
 // report.
 WindowCommand ParseWindowArguments(std::span<const std::string> arguments);
 
-// The arguments after the program's name, native: bytes on Linux, from the wide command line on
-// Windows, where the narrow ones are in the code page.
-std::vector<std::string> ProgramArguments(int argc, char** argv);
-
 // Answers help, version or a refusal without the main window: on the console where a program has
 // one, in a message box on Windows. Returns the exit status: 0, or 2 for a refusal.
 int AnswerCommandLine(const WindowCommand& command, int argc, char** argv);

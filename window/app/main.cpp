@@ -1,3 +1,4 @@
+#include "scan/NativeArguments.h"
 #include "window/app/CommandLine.h"
 #include "window/app/Form1.h"
 #include "window/app/TerminationSignals.h"
@@ -8,7 +9,7 @@
 
 int main(int argc, char* argv[]) {
     const banksift::WindowCommand command =
-        banksift::ParseWindowArguments(banksift::ProgramArguments(argc, argv));
+        banksift::ParseWindowArguments(banksift::NativeArguments(argc, argv));
     // Every option is BankSift's: the toolkit sees the program's name alone.
     int toolkitArgc = 1;
     if (command.action != banksift::WindowCommand::Action::Open)

@@ -109,7 +109,18 @@ private:
     RecordingPresenter presenter;
 
 private Q_SLOTS:
-    void cleanup() { QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()); }
+    void initTestCase() {
+#if defined(__SANITIZE_THREAD__)
+        // Qt starts banksift-cli with a vfork-like clone, whose child runs ThreadSanitizer's fork
+        // handling in this process's memory: from then on the sanitizer reports no race here at
+        // all, or with its default options ends the process at its next thread. The test runs
+        // natively, under AddressSanitizer and under wine.
+        QSKIP("ThreadSanitizer cannot follow the children that QProcess starts");
+#endif
+    }
+    void cleanup() {
+        QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
 
     void sameAsTheViewsCopy_data() {
         QTest::addColumn<QByteArray>("log");
@@ -130,11 +141,6 @@ private Q_SLOTS:
     }
 
     void sameAsTheViewsCopy() {
-#if defined(__SANITIZE_THREAD__)
-        // Qt starts a child by a vfork whose child runs in this process's memory until its exec;
-        // ThreadSanitizer's own state is changed there, and it ends the test at its next thread.
-        QSKIP("ThreadSanitizer cannot follow the children that QProcess starts");
-#endif
         QFETCH(QByteArray, log);
         const LogFolder folder;
         compareViews(folder.nativePath(), folder.write(QStringLiteral("game.cdl"), log), {});

@@ -464,6 +464,7 @@ private Q_SLOTS:
         QCOMPARE(free->currentRow(), 102);
 
         flags[15 * BankSize + 100] = 1; // splits a run of the last bank: one line more at the end
+        // By a rename, which Windows refuses while the counted runs hold the log open.
         rewrite(QStringLiteral("a.cdl"), LogWith(16, flags));
         QTRY_VERIFY_WITH_TIMEOUT(list(*dialog, "freeLines") &&
                                      list(*dialog, "freeLines")->rowCount() == 257,
