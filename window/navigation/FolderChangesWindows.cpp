@@ -29,12 +29,7 @@ public:
 
     ~WindowsFolderChanges() override {
         notifier_.reset();
-        if (reading_ && ::CancelIoEx(directory_, &overlapped_)) {
-            DWORD bytes = 0;
-            ::GetOverlappedResult(directory_, &overlapped_, &bytes, TRUE); // the buffer is free
-        }
-        if (directory_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(directory_);
+        close();
         if (done_)
             ::CloseHandle(done_);
     }
@@ -70,7 +65,7 @@ private:
     void close() {
         if (reading_ && ::CancelIoEx(directory_, &overlapped_)) {
             DWORD bytes = 0;
-            ::GetOverlappedResult(directory_, &overlapped_, &bytes, TRUE);
+            ::GetOverlappedResult(directory_, &overlapped_, &bytes, TRUE); // the buffer is free
         }
         reading_ = false;
         if (directory_ != INVALID_HANDLE_VALUE)
