@@ -36,6 +36,18 @@ inline constexpr std::int64_t FreePieceSize = std::int64_t{256} << 10;
 // source); several workers call it at once, each for pieces of its own.
 using PieceRead = std::function<void(std::int64_t offset, std::span<unsigned char> flags)>;
 
+// The first run size whose runs a pass finds from whole 64-byte blocks of zeros alone.
+inline constexpr int FirstLongFreeRunSize = 2;
+
+// Fills piece (FreePieceSize bytes) with flags that a pass counting from run size
+// FirstLongFreeRunSize counts as it counts the OR of logs (each FreePieceSize bytes) there, reading
+// of the logs only what those counts depend on: the 64-byte blocks zero in every log that lie in
+// three or more in a row, and the blocks next to them. Every such row holds one block of each
+// three, so the others are read only next to one of those that is zero in every log, and each log
+// only where the logs before it are zero. The blocks not read hold a non-zero flag.
+void FillLongRunsOf(std::span<const std::span<const unsigned char>> logs,
+                    std::span<unsigned char> piece) noexcept;
+
 // Which runs are asked for: those of at least FreeRunSizes[size] bytes, split at every boundary of
 // banks of FreeBankSizes[bank] bytes.
 struct FreeSpaceChoice {
