@@ -154,7 +154,7 @@ TEST(CombinedLogsTest, OneReadOfEveryLogMakesTheReport) {
         sources.push_back(std::make_shared<const LogFlags>(path));
     const auto alone =
         FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1).value();
-    for (const LogsReading reading : {LogsReading::Buffers, LogsReading::ViewsLeftToExit})
+    for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
         for (const int workers : {1, 4})
             for (const int fromSize : {0, DefaultFreeRunSize}) {
                 SCOPED_TRACE(std::to_string(workers) + " workers, from size " +
@@ -269,7 +269,7 @@ TEST(CombinedLogsTest, SkippedBytesNeverChangeTheReport) {
         }
         const auto plain =
             FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1).value();
-        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::ViewsLeftToExit})
+        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
             for (const int workers : {1, 3}) {
                 SCOPED_TRACE(
                     std::string(c.name) + ", " + std::to_string(workers) +
@@ -314,7 +314,7 @@ TEST(CombinedLogsTest, ALogShrinkingWhileReadFailsTheReport) {
     const std::size_t length = 3 * FreeBlockSize + 100;
     const std::size_t block = FreeBlockSize;
     for (const std::size_t shrunk : {block + 100, length - 50})
-        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::ViewsLeftToExit}) {
+        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views}) {
             SCOPED_TRACE(std::to_string(shrunk) +
                          (reading == LogsReading::Buffers ? " bytes, buffers" : " bytes, views"));
             const std::string first = folder.write("a.cdl", SparseLog(length, 300, 1)).string();
