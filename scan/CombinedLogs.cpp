@@ -159,9 +159,16 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
         if (!filled)
             std::fill(piece.begin(), piece.end(), 0);
     };
+    // Free bytes lie in a used bank when any log's rule says so, as the combined banks say. The
+    // worker asking has just decided the piece's banks in every log.
+    const BankVerdict used = [&logs](std::int64_t bank) {
+        return std::any_of(logs.begin(), logs.end(), [bank](const PassLog& log) {
+            return bank < log.banks.size() && log.banks.isUsed(bank);
+        });
+    };
     std::optional<FreeSpaceIndex> freeSpace =
         FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(std::move(sources)), progress,
-                              workers, fromSize, read);
+                              workers, fromSize, read, 0, used);
     if (!freeSpace)
         return std::nullopt;
     std::vector<BankMap> banks;
