@@ -41,6 +41,18 @@ using PieceRead = std::function<void(std::int64_t offset, std::span<unsigned cha
 // over their ORed flags may say otherwise (one log's tail marker hides another's read).
 using BankVerdict = std::function<bool(std::int64_t bank)>;
 
+// The first run size whose runs a pass finds from whole 64-byte blocks of zeros alone.
+inline constexpr int FirstLongFreeRunSize = 2;
+
+// Fills piece (FreePieceSize bytes) with flags that a pass counting from run size
+// FirstLongFreeRunSize counts as it counts the OR of logs (each FreePieceSize bytes) there, reading
+// of the logs only what those counts depend on: the 64-byte blocks zero in every log that lie in
+// three or more in a row, and the blocks next to them. Every such row holds one block of each
+// three, so the others are read only next to one of those that is zero in every log, and each log
+// only where the logs before it are zero. The blocks not read hold a non-zero flag.
+void FillLongRunsOf(std::span<const std::span<const unsigned char>> logs,
+                    std::span<unsigned char> piece) noexcept;
+
 // Which runs are asked for: those of at least FreeRunSizes[size] bytes, split at every boundary of
 // banks of FreeBankSizes[bank] bytes.
 struct FreeSpaceChoice {
