@@ -267,9 +267,17 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
             keep(logs[i], found[i]);
     };
     const bool viewed = reading == LogsReading::Views && !logs.empty() && ViewAll(logs);
+    // Free bytes lie in a used bank when any log's rule says so, as the combined banks say, not
+    // as the rule over the piece counted says. The worker asking has just decided the piece's
+    // banks in every log.
+    const BankVerdict used = [&logs](std::int64_t bank) {
+        return std::any_of(logs.begin(), logs.end(), [bank](const PassLog& log) {
+            return bank < log.banks.size() && log.banks.isUsed(bank);
+        });
+    };
     std::optional<FreeSpaceIndex> freeSpace =
         FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(std::move(sources)), progress,
-                              workers, fromSize, viewed ? viewedRead : read);
+                              workers, fromSize, viewed ? viewedRead : read, 0, used);
     if (!freeSpace)
         return std::nullopt;
     if (viewed)

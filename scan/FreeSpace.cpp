@@ -165,6 +165,13 @@ struct PieceRuns {
         else
             findAll(piece);
         judgeBanks(piece);
+        banks_ = (piece.size() + BankSize - 1) / BankSize;
+    }
+
+    // The banks of the piece last found judged by used instead, the first being firstBank.
+    void judgeBanksBy(const BankVerdict& used, std::int64_t firstBank) {
+        for (std::size_t bank = 0; bank < banks_; ++bank)
+            this->used[bank] = used(firstBank + static_cast<std::int64_t>(bank));
     }
 
 private:
@@ -296,6 +303,7 @@ private:
     // that a block may write past the last run.
     std::array<ZeroRun, PassPiece / (SmallestRun + 1) + 1 + 3> room_{};
     std::size_t count_ = 0;
+    std::size_t banks_ = 0; // in the piece last found
     std::array<std::uint64_t, PassPiece / 64> masks_{};
     // Which 64-byte blocks are all zero, a word a 4 KiB bank, and a clear word past the last.
     std::array<std::uint64_t, BanksPerPiece + 1> zeroBlocks_{};
@@ -484,8 +492,9 @@ void WalkBlock(std::int64_t length, std::int64_t block, const AlignedBuffer& buf
 class FreeSpacePass {
 public:
     FreeSpacePass(FreeSpaceIndex& index, const ScanProgress& progress, bool sparse,
-                  const PieceRead& read)
-        : index_(index), control_(progress, index.length()), sparse_(sparse), read_(read) {}
+                  const PieceRead& read, const BankVerdict& used)
+        : index_(index), control_(progress, index.length()), sparse_(sparse), read_(read),
+          used_(used) {}
 
     // Takes blocks until none is left or the pass stops; never throws.
     void work() noexcept {
@@ -562,7 +571,9 @@ private:
                 ReadFlags(index_.source(), at, bytes, sparse_);
         };
         WalkBlock(index_.length(), block, buffer, piece, longOnly(), readPiece,
-                  [&](const PieceRuns& runs, std::int64_t at) {
+                  [&](PieceRuns& runs, std::int64_t at) {
+                      if (used_)
+                          runs.judgeBanksBy(used_, at / BankSize);
                       tally.add(runs, SplitIn(index_.partEnd_, at, PassPiece));
                   });
         tally.sumDownwards();
@@ -592,6 +603,7 @@ private:
     PassControl control_;
     const bool sparse_;
     const PieceRead& read_;
+    const BankVerdict& used_;
     std::atomic<std::int64_t> next_{0};
 
     std::mutex mutex_; // guards what follows and the index's totals
@@ -608,7 +620,7 @@ FreeSpaceIndex::FreeSpaceIndex(std::shared_ptr<const FlagSource> source)
 std::optional<FreeSpaceIndex> FreeSpaceIndex::Build(std::shared_ptr<const FlagSource> source,
                                                     const ScanProgress& progress, int workers,
                                                     int fromSize, const PieceRead& read,
-                                                    std::int64_t partEnd) {
+                                                    std::int64_t partEnd, const BankVerdict& used) {
     FreeSpaceIndex index(std::move(source));
     // Look-ups later open the logs for themselves; none stays open while the report is shown.
     const struct Release {
@@ -621,7 +633,7 @@ std::optional<FreeSpaceIndex> FreeSpaceIndex::Build(std::shared_ptr<const FlagSo
         return index;
     const LogFile::DataRun first = index.source().findData(0);
     const bool sparse = first.begin > 0 || first.end < index.length();
-    FreeSpacePass pass(index, progress, sparse, read);
+    FreeSpacePass pass(index, progress, sparse, read, used);
     const int threads = workers > 0 ? workers : ScanWorkerCount(index.length());
     {
         std::vector<std::thread> helpers;

@@ -150,10 +150,16 @@ TEST(CombinedLogsTest, OneReadOfEveryLogMakesTheReport) {
     for (std::size_t i = 0; i < logs.size(); ++i)
         paths.push_back(folder.write("log" + std::to_string(i) + ".cdl", logs[i]).string());
     std::vector<std::shared_ptr<const FlagSource>> sources;
-    for (const std::string& path : paths)
-        sources.push_back(std::make_shared<const LogFlags>(path));
+    std::vector<BankMap> own;
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        sources.push_back(std::make_shared<const LogFlags>(paths[i]));
+        own.push_back(*ScanBanks(folder.path().string(), "log" + std::to_string(i) + ".cdl"));
+    }
+    const BankMap combined = CombineBanks(own);
     const auto alone =
-        FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1).value();
+        FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1, 0, {}, 0,
+                              [&combined](std::int64_t bank) { return combined.isUsed(bank); })
+            .value();
     for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
         for (const int workers : {1, 4})
             for (const int fromSize : {0, DefaultFreeRunSize}) {
@@ -165,11 +171,9 @@ TEST(CombinedLogsTest, OneReadOfEveryLogMakesTheReport) {
                 ASSERT_TRUE(report.has_value());
                 ASSERT_EQ(report->banks.size(), logs.size());
                 for (std::size_t i = 0; i < logs.size(); ++i) {
-                    const BankMap own =
-                        *ScanBanks(folder.path().string(), "log" + std::to_string(i) + ".cdl");
-                    EXPECT_EQ(Verdicts(report->banks[i]), Verdicts(own)) << i;
-                    EXPECT_EQ(report->banks[i].length(), own.length()) << i;
-                    EXPECT_EQ(report->banks[i].tailReads(), own.tailReads()) << i;
+                    EXPECT_EQ(Verdicts(report->banks[i]), Verdicts(own[i])) << i;
+                    EXPECT_EQ(report->banks[i].length(), own[i].length()) << i;
+                    EXPECT_EQ(report->banks[i].tailReads(), own[i].tailReads()) << i;
                 }
                 const FreeSpaceIndex& index = report->freeSpace;
                 EXPECT_EQ(index.length(), 2 * FreeBlockSize + 4099);
@@ -183,6 +187,45 @@ TEST(CombinedLogsTest, OneReadOfEveryLogMakesTheReport) {
                     }
             }
     EXPECT_FALSE(ScanLogs(paths, [](std::int64_t, std::int64_t) { return false; }).has_value());
+}
+
+// Free bytes lie in a used bank as the combined banks say, by each log's own rule: the rule over
+// the ORed flags may call a bank unused that a log used (one log's tail marker over another's
+// reads), and the Banks and Free space views would then disagree.
+TEST(CombinedLogsTest, FreeBytesInUsedBanksByEachLogsRule) {
+    const test::TempFolder folder;
+    const std::vector<std::string> paths = {
+        folder.write("a.cdl", LogWith(2 * BankSize, {{4090, 0x02}, {4094, 0x05}})).string(),
+        folder.write("b.cdl", LogWith(2 * BankSize, {{4090, TailStopValue}})).string()};
+    std::vector<std::shared_ptr<const FlagSource>> sources;
+    std::vector<BankMap> banks;
+    for (const std::string& path : paths) {
+        sources.push_back(OpenLogFlags(path));
+        banks.push_back(*ScanBanks(folder.path().string(), path.substr(path.size() - 5)));
+    }
+    const auto combined = std::make_shared<const CombinedFlags>(sources);
+    std::vector<unsigned char> ored(BankSize);
+    combined->read(0, ored);
+    ASSERT_FALSE(IsBankUsed(ored)); // the fault's condition: the OR alone calls bank 00 unused
+    const BankMap verdicts = CombineBanks(banks);
+    ASSERT_EQ(Verdicts(verdicts), "#.");
+    // Runs of at least 256 bytes in 4 KiB banks: bytes 0 to 4089 of bank 00, all of bank 01.
+    const FreeSpaceChoice choice{DefaultFreeRunSize, 0};
+    const FreeSpaceTotals expected{2, 4090 + BankSize, 4090};
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
+            for (const int fromSize : {0, DefaultFreeRunSize})
+                EXPECT_EQ(ScanLogs(paths, {}, fromSize, workers, reading)->freeSpace.totals(choice),
+                          expected)
+                    << (reading == LogsReading::Buffers ? "buffers" : "views") << ", from size "
+                    << fromSize;
+        const FreeSpaceIndex index =
+            *FreeSpaceIndex::Build(combined, {}, workers, 0, {}, 0, [&verdicts](std::int64_t bank) {
+                return verdicts.isUsed(bank);
+            });
+        EXPECT_EQ(index.totals(choice), expected);
+    }
 }
 
 // Flags at random places, each byte set with one chance in every; the same seed gives the same.
@@ -263,12 +306,17 @@ TEST(CombinedLogsTest, SkippedBytesNeverChangeTheReport) {
     for (const auto& c : cases) {
         std::vector<std::string> paths;
         std::vector<std::shared_ptr<const FlagSource>> sources;
+        std::vector<BankMap> own;
         for (std::size_t i = 0; i < c.logs.size(); ++i) {
             paths.push_back(folder.write("log" + std::to_string(i) + ".cdl", c.logs[i]).string());
             sources.push_back(std::make_shared<const LogFlags>(paths.back()));
+            own.push_back(test::BankByBank(c.logs[i]));
         }
+        const BankMap combined = CombineBanks(own);
         const auto plain =
-            FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1).value();
+            FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1, 0, {}, 0,
+                                  [&combined](std::int64_t bank) { return combined.isUsed(bank); })
+                .value();
         for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
             for (const int workers : {1, 3}) {
                 SCOPED_TRACE(
@@ -278,9 +326,8 @@ TEST(CombinedLogsTest, SkippedBytesNeverChangeTheReport) {
                     ScanLogs(paths, {}, DefaultFreeRunSize, workers, reading);
                 ASSERT_TRUE(report.has_value());
                 for (std::size_t i = 0; i < c.logs.size(); ++i) {
-                    const BankMap own = test::BankByBank(c.logs[i]);
-                    EXPECT_EQ(Verdicts(report->banks[i]), Verdicts(own)) << i;
-                    EXPECT_EQ(report->banks[i].tailReads(), own.tailReads()) << i;
+                    EXPECT_EQ(Verdicts(report->banks[i]), Verdicts(own[i])) << i;
+                    EXPECT_EQ(report->banks[i].tailReads(), own[i].tailReads()) << i;
                 }
                 const FreeSpaceIndex& index = report->freeSpace;
                 for (int bank = 0; bank < static_cast<int>(FreeBankSizes.size()); ++bank)
