@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +39,10 @@ banksift::LogsReport Apart(const std::vector<std::string>& paths) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // As banksift-cli: one heap for every thread.
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
     const bool apart = argc > 1 && std::strcmp(argv[1], "--apart") == 0;
     if (argc < (apart ? 3 : 2)) {
         std::fprintf(stderr, "usage: combined_once [--apart] LOG...\n");
@@ -46,7 +53,10 @@ int main(int argc, char** argv) {
         std::vector<std::string> paths;
         for (int i = apart ? 2 : 1; i < argc; ++i)
             paths.push_back(std::filesystem::absolute(argv[i]).string());
-        const banksift::LogsReport report = apart ? Apart(paths) : *banksift::ScanLogs(paths);
+        const banksift::LogsReport report =
+            apart ? Apart(paths)
+                  : *banksift::ScanLogs(paths, {}, banksift::DefaultFreeRunSize, 0,
+                                        banksift::LogsReading::ViewsLeftToExit);
         const banksift::BankMap banks = banksift::CombineBanks(report.banks);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf(
