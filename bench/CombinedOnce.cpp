@@ -1,10 +1,11 @@
-// combined_once [--apart | --views] LOG...: the report of several logs in this fresh process:
-// each log's banks and the free space of them all, counted from the default run size as the view
-// first shows it, from one read of every log into buffers, as banksift-cli and the window read
-// them (with --views, on views of the logs). With --apart, as a report that
-// gains its logs one by one makes it: each log's banks scanned alone, then the free-space pass over
-// their flags read as one. Prints the seconds it took, the banks unused in all of them and the free
-// runs of the default choice.
+// combined_once [--apart|--buffers|--views] LOG...: the report of several logs in this fresh
+// process: each log's banks and the free space of them all, counted from the default run size as
+// the view first shows it, from one read of every log into buffers, as banksift-cli and the window
+// read them (--buffers says so). With --views, that read on views of the logs. With --apart, as a
+// report that gains its logs one by one makes it: each log's banks scanned alone, then the
+// free-space pass over their flags read as one.
+// Prints the seconds it took, the banks unused in all of them and the free runs of the default
+// choice.
 #include "scan/BankScan.h"
 #include "scan/CombinedLogs.h"
 #include "scan/FreeSpace.h"
@@ -44,11 +45,12 @@ int main(int argc, char** argv) {
     // As banksift-cli: one heap for every thread.
     ::mallopt(M_ARENA_MAX, 1);
 #endif
-    const bool apart = argc > 1 && std::strcmp(argv[1], "--apart") == 0;
-    const bool views = argc > 1 && std::strcmp(argv[1], "--views") == 0;
-    const int first = apart || views ? 2 : 1;
+    const std::string way = argc > 1 ? argv[1] : "";
+    const bool apart = way == "--apart";
+    const bool views = way == "--views";
+    const int first = apart || views || way == "--buffers" ? 2 : 1;
     if (argc <= first) {
-        std::fprintf(stderr, "usage: combined_once [--apart | --views] LOG...\n");
+        std::fprintf(stderr, "usage: combined_once [--apart|--buffers|--views] LOG...\n");
         return 2;
     }
     try {
