@@ -1,8 +1,9 @@
-// combined_once [--apart|--buffers] LOG...: the report of several logs in this fresh process: each
-// log's banks and the free space of them all, counted from the default run size as the view first
-// shows it, from one read of every log. With --apart, as a report that gains its logs one by one
-// makes it: each log's banks scanned alone, then the free-space pass over their flags read as one.
-// With --buffers, the one read into buffers, as the window reads the logs, rather than on views.
+// combined_once [--apart|--buffers|--views] LOG...: the report of several logs in this fresh
+// process: each log's banks and the free space of them all, counted from the default run size as
+// the view first shows it, from one read of every log into buffers, as banksift-cli and the window
+// read them (--buffers says so). With --views, that read on views of the logs. With --apart, as a
+// report that gains its logs one by one makes it: each log's banks scanned alone, then the
+// free-space pass over their flags read as one.
 // Prints the seconds it took, the banks unused in all of them and the free runs of the default
 // choice.
 #include "scan/BankScan.h"
@@ -46,10 +47,10 @@ int main(int argc, char** argv) {
 #endif
     const std::string way = argc > 1 ? argv[1] : "";
     const bool apart = way == "--apart";
-    const bool buffers = way == "--buffers";
-    const int first = apart || buffers ? 2 : 1;
+    const bool views = way == "--views";
+    const int first = apart || views || way == "--buffers" ? 2 : 1;
     if (argc <= first) {
-        std::fprintf(stderr, "usage: combined_once [--apart|--buffers] LOG...\n");
+        std::fprintf(stderr, "usage: combined_once [--apart|--buffers|--views] LOG...\n");
         return 2;
     }
     try {
@@ -60,8 +61,8 @@ int main(int argc, char** argv) {
         const banksift::LogsReport report =
             apart ? Apart(paths)
                   : *banksift::ScanLogs(paths, {}, banksift::DefaultFreeRunSize, 0,
-                                        buffers ? banksift::LogsReading::Buffers
-                                                : banksift::LogsReading::ViewsLeftToExit);
+                                        views ? banksift::LogsReading::Views
+                                              : banksift::LogsReading::Buffers);
         const banksift::BankMap banks = banksift::CombineBanks(report.banks);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf(
