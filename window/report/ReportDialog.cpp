@@ -579,6 +579,7 @@ void ReportDialog::addLogs(const std::vector<std::string>& paths) {
         return;
     }
     readingKnown_ = known;
+    readingGeneration_ = touchedGeneration_;
     addLogs_->setEnabled(false);
     notes_->setText(fresh.size() == 1
                         ? QStringLiteral("Reading %1\u2026").arg(ShownText(fresh.front()))
@@ -598,10 +599,20 @@ void ReportDialog::takeReading() {
     }
     reading_.reset();
     addLogs_->setEnabled(true);
-    if (read)
-        addRead(std::move(*read), readingKnown_);
-    else
+    if (!read) {
         showLogs();
+        return;
+    }
+    // The report's logs changed meanwhile (one taken out, or read again newer): what this read
+    // found of them, and its free space, may no longer be theirs.
+    if (readingGeneration_ != touchedGeneration_) {
+        read->logs.erase(read->logs.begin(),
+                         read->logs.begin() + static_cast<std::ptrdiff_t>(
+                                                  std::min(readingKnown_, read->logs.size())));
+        read->freeSpace.reset();
+        readingKnown_ = 0;
+    }
+    addRead(std::move(*read), readingKnown_);
 }
 
 void ReportDialog::addRead(LogsRead read, std::size_t known) {

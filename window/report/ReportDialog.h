@@ -217,6 +217,7 @@ private:
     LogScan scan_;
     std::unique_ptr<BlockingCall<std::optional<LogsRead>>> reading_;
     std::size_t readingKnown_ = 0; // logs of the report read again with those added
+    int readingGeneration_ = 0;    // the logs' verdicts when that read began
     std::shared_ptr<const FreeSpaceIndex> readFreeSpace_; // for the views made next
     QLabel* logsLine_ = nullptr;
     QLabel* notes_ = nullptr;

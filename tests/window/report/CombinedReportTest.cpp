@@ -558,6 +558,21 @@ private Q_SLOTS:
         QCOMPARE(dialog->logs().size(), std::size_t{1});
     }
 
+    // A log taken out while the report's logs are read again with one added leaves no trace: the
+    // free space of that read, which holds its flags, is counted again without them.
+    void logTakenOutDuringARead() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        dialog->freeSpace().setChoice({DefaultFreeRunSize, 0}); // in 4 KiB banks
+        add(*dialog, {{QStringLiteral("b.cdl"), LogWith(2, {{BankSize + 100, 1}})}});
+        folder->write(QStringLiteral("c.cdl"), LogWith(2, {}));
+        dialog->addLogs({nativeOf(QStringLiteral("c.cdl"))});
+        dialog->removeLog(1); // b.cdl, before the read is taken
+        QTRY_VERIFY(!dialog->readingLogs());
+        QCOMPARE(label(*dialog, "reportLogs"), QStringLiteral("2 logs: a.cdl, c.cdl"));
+        const QString lines = freeSpaceLines(*dialog);
+        QVERIFY2(lines.contains(QStringLiteral("0x001000-0x001FFF")), qPrintable(lines));
+    }
+
     // Another ROM would show the report again from its first log alone: not offered meanwhile.
     void romChoiceWaitsForOneLog() {
         folder->write(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
