@@ -504,20 +504,24 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
         return RunCheck(options, OpenFlags(options.logs), std::move(ranges), out, errors);
     if (options.command == Command::Free) {
         const int fromSize = ChoiceFor(options).size;
+        // Several logs are read together: their free bytes lie in used banks as each log's own
+        // rule says, as the banks command says, which the rule over their ORed flags may not.
         if (!options.rom) {
             WriteFree(options,
-                      std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(
-                          OneSource(OpenFlags(options.logs)), {}, 0, fromSize)),
+                      std::make_shared<const FreeSpaceIndex>(
+                          options.logs.size() == 1
+                              ? *FreeSpaceIndex::Build(OneSource(OpenFlags(options.logs)), {}, 0,
+                                                       fromSize)
+                              : std::move(ScanLogs(options.logs, {}, fromSize)->freeSpace)),
                       nullptr, out);
             return Done;
         }
         // The ROM's parts are told from the logs' banks, as the report tells them; one read of
         // each log gives the banks and the free space.
         LogsReport report = *ScanLogs(options.logs, {}, fromSize);
-        const auto rom = std::make_shared<const RomCheck>(CheckGivenRom(
-            options,
-            report.banks.size() == 1 ? std::move(report.banks.front()) : CombineBanks(report.banks),
-            errors));
+        const BankMap banks =
+            report.banks.size() == 1 ? std::move(report.banks.front()) : CombineBanks(report.banks);
+        const auto rom = std::make_shared<const RomCheck>(CheckGivenRom(options, banks, errors));
         if (!rom->hasRom())
             return Unreadable;
         auto index = std::make_shared<const FreeSpaceIndex>(std::move(report.freeSpace));
@@ -525,7 +529,8 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
         // again so that no run crosses from the program into its graphics.
         if (const std::int64_t partEnd = GraphicsStart(*rom); partEnd % options.bankSize != 0)
             index = std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(
-                OneSource(OpenFlags(options.logs)), {}, 0, fromSize, {}, partEnd));
+                OneSource(OpenFlags(options.logs)), {}, 0, fromSize, {}, partEnd,
+                [&banks](std::int64_t bank) { return banks.isUsed(bank); }));
         WriteFree(options, index, rom, out);
         return Done;
     }

@@ -1,12 +1,16 @@
 #include "scan/CombinedLogs.h"
 
 #include "scan/AlignedBuffer.h"
+#include "scan/FileView.h"
 #include "scan/LogFile.h"
 #include "scan/LogLayout.h"
+#include "scan/ScanError.h"
 #include "scan/ScanWorkers.h"
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace banksift {
 
@@ -104,15 +108,71 @@ namespace {
 // One log of a report read in one pass, and what the pass decides of it.
 struct PassLog {
     std::shared_ptr<const LogFlags> flags;
+    std::int64_t flagsOffset = 0;
     bool holes = false;
     BankMap banks;
     std::vector<BankMap::TailRead> tailReads; // guarded by the pass's lock
+    std::unique_ptr<const LogFile> file;      // open for its view alone
+    std::unique_ptr<FileView> view;
+    std::span<const unsigned char> viewed; // the flags on the view, when there is one
 };
+
+// Views of every log, when each has one; a log with holes would fault its holes' pages in.
+bool ViewAll(std::vector<PassLog>& logs) {
+    for (PassLog& log : logs) {
+        if (log.holes)
+            return false;
+        if (log.flags->length() == 0)
+            continue;
+        log.file = std::make_unique<const LogFile>(log.flags->path());
+        if (log.file->length() != log.flagsOffset + log.flags->length())
+            return false; // written again since its layout was read
+        log.view = std::make_unique<FileView>(*log.file);
+        if (log.view->empty())
+            return false;
+        log.viewed = log.view->bytes().subspan(static_cast<std::size_t>(log.flagsOffset));
+    }
+    return true;
+}
+
+// Unmaps what the views mapped, each of threads a part of every log: unmapping 4 GiB takes one
+// thread longer than reading it took all of them.
+void DropViews(const std::vector<PassLog>& logs, int threads) {
+    const auto drop = [&logs, threads](int part) {
+        for (const PassLog& log : logs) {
+            if (!log.view)
+                continue;
+            const std::span<const unsigned char> bytes = log.view->bytes();
+            const std::size_t share = bytes.size() / static_cast<std::size_t>(threads) + 1;
+            const std::size_t from = std::min(bytes.size(), share * static_cast<std::size_t>(part));
+            log.view->drop(bytes.subspan(from, std::min(share, bytes.size() - from)));
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int part = 1; part < threads; ++part)
+            helpers.emplace_back(drop, part);
+    } catch (const std::system_error&) {
+        // what no helper drops goes with the views
+    }
+    drop(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// A log that is shorter now than when it was viewed, or the first one.
+const std::string& ShrunkLog(const std::vector<PassLog>& logs) {
+    for (const PassLog& log : logs)
+        if (log.file && log.file->stamp().length < log.file->length())
+            return log.flags->path();
+    return logs.front().flags->path();
+}
 
 } // namespace
 
 std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
-                                   const ScanProgress& progress, int fromSize, int workers) {
+                                   const ScanProgress& progress, int fromSize, int workers,
+                                   LogsReading reading) {
     static_assert(FreePieceSize % (BankSize * BankMap::BanksPerWord) == 0,
                   "each piece's verdicts fill whole words of a map, so workers never share one");
     std::vector<PassLog> logs;
@@ -122,6 +182,7 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
         const LogLayout layout = ReadLayout(LogFile(path));
         PassLog& log = logs.emplace_back();
         log.flags = std::make_shared<const LogFlags>(path, layout.flagsOffset);
+        log.flagsOffset = layout.flagsOffset;
         const LogFile::DataRun data = log.flags->findData(0);
         log.holes = data.begin > 0 || data.end < log.flags->length();
         log.banks = BankMap::ForLog(log.flags->length());
@@ -129,9 +190,15 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
         sources.push_back(log.flags);
     }
     std::mutex mutex;
+    const auto keep = [&mutex](PassLog& log, const std::vector<BankMap::TailRead>& found) {
+        if (found.empty())
+            return;
+        const std::lock_guard lock(mutex);
+        log.tailReads.insert(log.tailReads.end(), found.begin(), found.end());
+    };
     // Each worker reads a log's piece into its scratch buffer, but the first that reaches the
     // piece's end, read in place; the piece holds the OR of them all.
-    const PieceRead read = [&logs, &mutex](std::int64_t offset, std::span<unsigned char> piece) {
+    const PieceRead read = [&logs, &keep](std::int64_t offset, std::span<unsigned char> piece) {
         thread_local std::vector<BankMap::TailRead> found;
         const auto end = offset + static_cast<std::int64_t>(piece.size());
         bool filled = false;
@@ -145,10 +212,7 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
             ReadFlags(*log.flags, offset, bytes, log.holes);
             found.clear();
             DecideBanks(bytes, offset / BankSize, log.banks, found);
-            if (!found.empty()) {
-                const std::lock_guard lock(mutex);
-                log.tailReads.insert(log.tailReads.end(), found.begin(), found.end());
-            }
+            keep(log, found);
             if (!inPlace) {
                 if (!filled)
                     std::fill(piece.begin(), piece.end(), 0);
@@ -159,11 +223,70 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
         if (!filled)
             std::fill(piece.begin(), piece.end(), 0);
     };
+    // On views nothing is copied: each log's banks are decided on its own bytes, and the piece is
+    // filled from the views, a whole piece counted from the long runs reading only what they need.
+    const bool longOnly = fromSize >= FirstLongFreeRunSize;
+    const PieceRead viewedRead = [&logs, &keep, longOnly](std::int64_t offset,
+                                                          std::span<unsigned char> piece) {
+        thread_local std::vector<std::vector<BankMap::TailRead>> found;
+        thread_local std::vector<std::span<const unsigned char>> pieces;
+        // Room made before the views are read: a read cut short leaves without unwinding.
+        found.resize(logs.size());
+        for (auto& tailReads : found) {
+            tailReads.clear();
+            tailReads.reserve(FreePieceSize / BankSize);
+        }
+        pieces.clear();
+        pieces.reserve(logs.size());
+        auto visit = [&] {
+            bool whole = longOnly && piece.size() == static_cast<std::size_t>(FreePieceSize);
+            for (std::size_t i = 0; i < logs.size(); ++i) {
+                const std::int64_t within =
+                    std::min(offset + static_cast<std::int64_t>(piece.size()),
+                             logs[i].flags->length()) -
+                    offset;
+                if (within <= 0)
+                    continue;
+                const auto bytes = logs[i].viewed.subspan(static_cast<std::size_t>(offset),
+                                                          static_cast<std::size_t>(within));
+                DecideBanks(bytes, offset / BankSize, logs[i].banks, found[i]);
+                whole = whole && bytes.size() == piece.size();
+                pieces.push_back(bytes);
+            }
+            if (whole && !pieces.empty()) {
+                FillLongRunsOf(pieces, piece);
+                return;
+            }
+            std::fill(piece.begin(), piece.end(), 0);
+            for (const auto& bytes : pieces)
+                OrFlags(piece, bytes);
+        };
+        if (!ReadViewed(visit))
+            throw ScanError::Shrunk(ShrunkLog(logs));
+        for (std::size_t i = 0; i < logs.size(); ++i)
+            keep(logs[i], found[i]);
+    };
+    const bool viewed = reading == LogsReading::Views && !logs.empty() && ViewAll(logs);
+    // Free bytes lie in a used bank when any log's rule says so, as the combined banks say, not
+    // as the rule over the piece counted says. The worker asking has just decided the piece's
+    // banks in every log.
+    const BankVerdict used = [&logs](std::int64_t bank) {
+        return std::any_of(logs.begin(), logs.end(), [bank](const PassLog& log) {
+            return bank < log.banks.size() && log.banks.isUsed(bank);
+        });
+    };
     std::optional<FreeSpaceIndex> freeSpace =
         FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(std::move(sources)), progress,
-                              workers, fromSize, read);
+                              workers, fromSize, viewed ? viewedRead : read, 0, used);
     if (!freeSpace)
         return std::nullopt;
+    if (viewed)
+        DropViews(logs, workers > 0 ? workers : ScanWorkerCount(freeSpace->length()));
+    // A view reads zeros where its file shrank within its last page.
+    if (viewed)
+        for (const PassLog& log : logs)
+            if (log.file && log.file->stamp().length < log.file->length())
+                throw ScanError::Shrunk(log.flags->path());
     std::vector<BankMap> banks;
     banks.reserve(logs.size());
     for (PassLog& log : logs) {

@@ -52,13 +52,28 @@ struct LogsReport {
     FreeSpaceIndex freeSpace;   // of the logs' flags read as one
 };
 
+// How ScanLogs reads its logs.
+enum class LogsReading {
+    // Into each worker's buffers: nothing of a log stays mapped or counts in resident memory.
+    Buffers,
+    // On views of the logs (see FileView), unmapped by several threads at the end. A used bank
+    // then costs the bytes up to its first flag, and free space from the default run size reads
+    // a log only where the logs before it leave zero blocks; but every page of every log is
+    // mapped and unmapped, which costs more than copying it where page faults are dear (measured
+    // in a virtual machine: the whole report took 1.4 times as long as with buffers). A log with
+    // holes, or one the system maps no view of, makes the report read them all into buffers.
+    Views,
+};
+
 // The report of the logs at paths, from one read of each: every worker takes a piece of the
 // longest log's length, reads it from each log, decides that log's banks there, and counts free
 // space in the OR of the pieces. Counts free space from run size fromSize as FreeSpaceIndex::Build
-// does; empty when progress asked it to stop. Throws ScanError when a log cannot be opened or read.
+// does; empty when progress asked it to stop. Throws ScanError when a log cannot be opened or read,
+// or shrinks while it is read.
 std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
                                    const ScanProgress& progress = {},
-                                   int fromSize = DefaultFreeRunSize, int workers = 0);
+                                   int fromSize = DefaultFreeRunSize, int workers = 0,
+                                   LogsReading reading = LogsReading::Buffers);
 
 // A run of bytes by the offsets of its first and last byte, both included.
 struct ByteRun {

@@ -39,7 +39,7 @@ static_assert(FreeBlockSize == StretchSize, "progress is told of the same stretc
 static_assert(static_cast<std::int64_t>(PassPiece) == FreePieceSize);
 // The shortest run size found from whole zero blocks: a run that holds only two has at most
 // 2 * 64 + 2 * 63 bytes.
-constexpr int FirstLongSize = 2;
+constexpr int FirstLongSize = FirstLongFreeRunSize;
 constexpr std::size_t LongRunSize = FreeRunSizes[FirstLongSize];
 static_assert(LongRunSize > 2 * 64 + 2 * 63);
 
@@ -165,6 +165,13 @@ struct PieceRuns {
         else
             findAll(piece);
         judgeBanks(piece);
+        banks_ = (piece.size() + BankSize - 1) / BankSize;
+    }
+
+    // The banks of the piece last found judged by used instead, the first being firstBank.
+    void judgeBanksBy(const BankVerdict& used, std::int64_t firstBank) {
+        for (std::size_t bank = 0; bank < banks_; ++bank)
+            this->used[bank] = used(firstBank + static_cast<std::int64_t>(bank));
     }
 
 private:
@@ -296,10 +303,64 @@ private:
     // that a block may write past the last run.
     std::array<ZeroRun, PassPiece / (SmallestRun + 1) + 1 + 3> room_{};
     std::size_t count_ = 0;
+    std::size_t banks_ = 0; // in the piece last found
     std::array<std::uint64_t, PassPiece / 64> masks_{};
     // Which 64-byte blocks are all zero, a word a 4 KiB bank, and a clear word past the last.
     std::array<std::uint64_t, BanksPerPiece + 1> zeroBlocks_{};
 };
+
+} // namespace
+
+void FillLongRunsOf(std::span<const std::span<const unsigned char>> logs,
+                    std::span<unsigned char> piece) noexcept {
+    constexpr std::size_t Blocks = PassPiece / 64;
+    // What is known of each block, with three blocks on each side that hold flags.
+    enum : unsigned char { Unknown, Zero, Set };
+    constexpr std::size_t Edge = 3;
+    std::array<unsigned char, Blocks + 2 * Edge> known{};
+    known.fill(Unknown);
+    std::fill_n(known.begin(), Edge, Set);
+    std::fill_n(known.end() - Edge, Edge, Set);
+    const auto at = [&known](std::size_t block) -> unsigned char& { return known[block + Edge]; };
+    const auto learn = [&](std::size_t block) {
+        for (const auto& log : logs)
+            if (!IsBlockZero(log.data() + block * 64))
+                return at(block) = Set;
+        return at(block) = Zero;
+    };
+    static_assert(LongRunSize > 2 * 64 + 2 * 63, "a long run holds three whole blocks");
+    for (std::size_t block = 2; block < Blocks; block += 3)
+        learn(block);
+    // The zero blocks in a row with one of those, up to the blocks that end the row.
+    for (std::size_t probe = 2; probe < Blocks; probe += 3) {
+        if (at(probe) != Zero)
+            continue;
+        for (std::size_t block = probe; block-- > 0 && at(block) == Unknown;)
+            if (learn(block) == Set)
+                break;
+        for (std::size_t block = probe + 1; block < Blocks && at(block) == Unknown; ++block)
+            if (learn(block) == Set)
+                break;
+    }
+    const auto rowOfThree = [&](std::size_t first) {
+        return at(first) == Zero && at(first + 1) == Zero && at(first + 2) == Zero;
+    };
+    for (std::size_t block = 0; block < Blocks; ++block) {
+        unsigned char* const into = piece.data() + block * 64;
+        if (at(block) == Zero) {
+            std::memset(into, 0, 64);
+        } else if ((block >= 3 && rowOfThree(block - 3)) || rowOfThree(block + 1)) {
+            // Next to a long run: the bytes it may widen by, and a bank's tail.
+            std::memcpy(into, logs.front().data() + block * 64, 64);
+            for (const auto& log : logs.subspan(1))
+                OrFlags({into, 64}, log.subspan(block * 64, 64));
+        } else {
+            std::memset(into, 0xFF, 64);
+        }
+    }
+}
+
+namespace {
 
 // Where a piece of the log at offset of size bytes is split besides its banks: partEnd's place
 // in it, or NoSplit when it is not inside.
@@ -431,8 +492,9 @@ void WalkBlock(std::int64_t length, std::int64_t block, const AlignedBuffer& buf
 class FreeSpacePass {
 public:
     FreeSpacePass(FreeSpaceIndex& index, const ScanProgress& progress, bool sparse,
-                  const PieceRead& read)
-        : index_(index), control_(progress, index.length()), sparse_(sparse), read_(read) {}
+                  const PieceRead& read, const BankVerdict& used)
+        : index_(index), control_(progress, index.length()), sparse_(sparse), read_(read),
+          used_(used) {}
 
     // Takes blocks until none is left or the pass stops; never throws.
     void work() noexcept {
@@ -509,7 +571,9 @@ private:
                 ReadFlags(index_.source(), at, bytes, sparse_);
         };
         WalkBlock(index_.length(), block, buffer, piece, longOnly(), readPiece,
-                  [&](const PieceRuns& runs, std::int64_t at) {
+                  [&](PieceRuns& runs, std::int64_t at) {
+                      if (used_)
+                          runs.judgeBanksBy(used_, at / BankSize);
                       tally.add(runs, SplitIn(index_.partEnd_, at, PassPiece));
                   });
         tally.sumDownwards();
@@ -539,6 +603,7 @@ private:
     PassControl control_;
     const bool sparse_;
     const PieceRead& read_;
+    const BankVerdict& used_;
     std::atomic<std::int64_t> next_{0};
 
     std::mutex mutex_; // guards what follows and the index's totals
@@ -555,7 +620,7 @@ FreeSpaceIndex::FreeSpaceIndex(std::shared_ptr<const FlagSource> source)
 std::optional<FreeSpaceIndex> FreeSpaceIndex::Build(std::shared_ptr<const FlagSource> source,
                                                     const ScanProgress& progress, int workers,
                                                     int fromSize, const PieceRead& read,
-                                                    std::int64_t partEnd) {
+                                                    std::int64_t partEnd, const BankVerdict& used) {
     FreeSpaceIndex index(std::move(source));
     // Look-ups later open the logs for themselves; none stays open while the report is shown.
     const struct Release {
@@ -568,7 +633,7 @@ std::optional<FreeSpaceIndex> FreeSpaceIndex::Build(std::shared_ptr<const FlagSo
         return index;
     const LogFile::DataRun first = index.source().findData(0);
     const bool sparse = first.begin > 0 || first.end < index.length();
-    FreeSpacePass pass(index, progress, sparse, read);
+    FreeSpacePass pass(index, progress, sparse, read, used);
     const int threads = workers > 0 ? workers : ScanWorkerCount(index.length());
     {
         std::vector<std::thread> helpers;

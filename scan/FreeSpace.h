@@ -36,6 +36,23 @@ inline constexpr std::int64_t FreePieceSize = std::int64_t{256} << 10;
 // source); several workers call it at once, each for pieces of its own.
 using PieceRead = std::function<void(std::int64_t offset, std::span<unsigned char> flags)>;
 
+// Whether the 4 KiB bank of that index counts as used, for the free bytes said to lie in used
+// banks. For several logs read as one, a bank is used when any log's bank rule says so: the rule
+// over their ORed flags may say otherwise (one log's tail marker hides another's read).
+using BankVerdict = std::function<bool(std::int64_t bank)>;
+
+// The first run size whose runs a pass finds from whole 64-byte blocks of zeros alone.
+inline constexpr int FirstLongFreeRunSize = 2;
+
+// Fills piece (FreePieceSize bytes) with flags that a pass counting from run size
+// FirstLongFreeRunSize counts as it counts the OR of logs (each FreePieceSize bytes) there, reading
+// of the logs only what those counts depend on: the 64-byte blocks zero in every log that lie in
+// three or more in a row, and the blocks next to them. Every such row holds one block of each
+// three, so the others are read only next to one of those that is zero in every log, and each log
+// only where the logs before it are zero. The blocks not read hold a non-zero flag.
+void FillLongRunsOf(std::span<const std::span<const unsigned char>> logs,
+                    std::span<unsigned char> piece) noexcept;
+
 // Which runs are asked for: those of at least FreeRunSizes[size] bytes, split at every boundary of
 // banks of FreeBankSizes[bank] bytes.
 struct FreeSpaceChoice {
@@ -89,11 +106,13 @@ public:
     // A read, when given, fills each piece in place of the source's own read (which may look at
     // the logs on the way); the runs are read again from the source. Runs also end at partEnd,
     // when it is above 0: the offset where a program's graphics start (a multiple of 4 KiB), so
-    // that no run crosses from PRG into CHR.
+    // that no run crosses from PRG into CHR. A verdict, when given, judges the banks in place of
+    // the bank rule over the flags counted; a worker asks it for a piece's banks after its read.
     static std::optional<FreeSpaceIndex> Build(std::shared_ptr<const FlagSource> source,
                                                const ScanProgress& progress = {}, int workers = 0,
                                                int fromSize = 0, const PieceRead& read = {},
-                                               std::int64_t partEnd = 0);
+                                               std::int64_t partEnd = 0,
+                                               const BankVerdict& used = {});
 
     const FlagSource& source() const noexcept { return *source_; }
     // Whether the pass counted the choice's runs; the counts of any other are zero.

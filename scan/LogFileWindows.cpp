@@ -12,11 +12,6 @@ namespace banksift {
 
 namespace {
 
-struct HandleCloser {
-    void operator()(void* handle) const noexcept { ::CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
 ScanError SystemError(ScanError::Operation operation, const std::string& path, DWORD code) {
     return {operation, path, SystemMessage(code)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,13 @@ struct SystemPath {
     unsigned long error = 0;
 };
 SystemPath ToSystemPath(std::string_view native);
+
+// Closes a system handle (a HANDLE) when it goes; a failed open's INVALID_HANDLE_VALUE is never
+// held, but nothing in its place.
+struct HandleCloser {
+    void operator()(void* handle) const noexcept;
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 // The system's own text for an error code, in the user's language, in UTF-8, without the period
 // and line break that end it.

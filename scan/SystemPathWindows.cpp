@@ -52,6 +52,10 @@ struct LocalFreer {
 
 } // namespace
 
+void HandleCloser::operator()(void* handle) const noexcept {
+    ::CloseHandle(handle);
+}
+
 std::optional<std::wstring> WidenNative(std::string_view native) {
     std::wstring wide;
     wide.reserve(native.size());

@@ -5,9 +5,12 @@
 #include "scan/BankScan.h"
 #include "scan/FlagSource.h"
 #include "scan/FreeSpace.h"
+#include "scan/ScanError.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,35 +150,233 @@ TEST(CombinedLogsTest, OneReadOfEveryLogMakesTheReport) {
     for (std::size_t i = 0; i < logs.size(); ++i)
         paths.push_back(folder.write("log" + std::to_string(i) + ".cdl", logs[i]).string());
     std::vector<std::shared_ptr<const FlagSource>> sources;
-    for (const std::string& path : paths)
-        sources.push_back(std::make_shared<const LogFlags>(path));
+    std::vector<BankMap> own;
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        sources.push_back(std::make_shared<const LogFlags>(paths[i]));
+        own.push_back(*ScanBanks(folder.path().string(), "log" + std::to_string(i) + ".cdl"));
+    }
+    const BankMap combined = CombineBanks(own);
     const auto alone =
-        FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1).value();
-    for (const int workers : {1, 4})
-        for (const int fromSize : {0, DefaultFreeRunSize}) {
-            SCOPED_TRACE(std::to_string(workers) + " workers, from size " +
-                         std::to_string(fromSize));
-            const std::optional<LogsReport> report = ScanLogs(paths, {}, fromSize, workers);
-            ASSERT_TRUE(report.has_value());
-            ASSERT_EQ(report->banks.size(), logs.size());
-            for (std::size_t i = 0; i < logs.size(); ++i) {
-                const BankMap own =
-                    *ScanBanks(folder.path().string(), "log" + std::to_string(i) + ".cdl");
-                EXPECT_EQ(Verdicts(report->banks[i]), Verdicts(own)) << i;
-                EXPECT_EQ(report->banks[i].length(), own.length()) << i;
-                EXPECT_EQ(report->banks[i].tailReads(), own.tailReads()) << i;
-            }
-            const FreeSpaceIndex& index = report->freeSpace;
-            EXPECT_EQ(index.length(), 2 * FreeBlockSize + 4099);
-            for (int bank = 0; bank < static_cast<int>(FreeBankSizes.size()); ++bank)
-                for (int size = fromSize; size < static_cast<int>(FreeRunSizes.size()); ++size) {
-                    const FreeSpaceChoice choice{size, bank};
-                    EXPECT_EQ(index.totals(choice), alone.totals(choice));
-                    for (std::int64_t block = 0; block < index.blocks(); ++block)
-                        EXPECT_EQ(index.runsIn(block, choice), alone.runsIn(block, choice));
+        FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1, 0, {}, 0,
+                              [&combined](std::int64_t bank) { return combined.isUsed(bank); })
+            .value();
+    for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
+        for (const int workers : {1, 4})
+            for (const int fromSize : {0, DefaultFreeRunSize}) {
+                SCOPED_TRACE(std::to_string(workers) + " workers, from size " +
+                             std::to_string(fromSize) +
+                             (reading == LogsReading::Buffers ? ", buffers" : ", views"));
+                const std::optional<LogsReport> report =
+                    ScanLogs(paths, {}, fromSize, workers, reading);
+                ASSERT_TRUE(report.has_value());
+                ASSERT_EQ(report->banks.size(), logs.size());
+                for (std::size_t i = 0; i < logs.size(); ++i) {
+                    EXPECT_EQ(Verdicts(report->banks[i]), Verdicts(own[i])) << i;
+                    EXPECT_EQ(report->banks[i].length(), own[i].length()) << i;
+                    EXPECT_EQ(report->banks[i].tailReads(), own[i].tailReads()) << i;
                 }
-        }
+                const FreeSpaceIndex& index = report->freeSpace;
+                EXPECT_EQ(index.length(), 2 * FreeBlockSize + 4099);
+                for (int bank = 0; bank < static_cast<int>(FreeBankSizes.size()); ++bank)
+                    for (int size = fromSize; size < static_cast<int>(FreeRunSizes.size());
+                         ++size) {
+                        const FreeSpaceChoice choice{size, bank};
+                        EXPECT_EQ(index.totals(choice), alone.totals(choice));
+                        for (std::int64_t block = 0; block < index.blocks(); ++block)
+                            EXPECT_EQ(index.runsIn(block, choice), alone.runsIn(block, choice));
+                    }
+            }
     EXPECT_FALSE(ScanLogs(paths, [](std::int64_t, std::int64_t) { return false; }).has_value());
+}
+
+// Free bytes lie in a used bank as the combined banks say, by each log's own rule: the rule over
+// the ORed flags may call a bank unused that a log used (one log's tail marker over another's
+// reads), and the Banks and Free space views would then disagree.
+TEST(CombinedLogsTest, FreeBytesInUsedBanksByEachLogsRule) {
+    const test::TempFolder folder;
+    const std::vector<std::string> paths = {
+        folder.write("a.cdl", LogWith(2 * BankSize, {{4090, 0x02}, {4094, 0x05}})).string(),
+        folder.write("b.cdl", LogWith(2 * BankSize, {{4090, TailStopValue}})).string()};
+    std::vector<std::shared_ptr<const FlagSource>> sources;
+    std::vector<BankMap> banks;
+    for (const std::string& path : paths) {
+        sources.push_back(OpenLogFlags(path));
+        banks.push_back(*ScanBanks(folder.path().string(), path.substr(path.size() - 5)));
+    }
+    const auto combined = std::make_shared<const CombinedFlags>(sources);
+    std::vector<unsigned char> ored(BankSize);
+    combined->read(0, ored);
+    ASSERT_FALSE(IsBankUsed(ored)); // the fault's condition: the OR alone calls bank 00 unused
+    const BankMap verdicts = CombineBanks(banks);
+    ASSERT_EQ(Verdicts(verdicts), "#.");
+    // Runs of at least 256 bytes in 4 KiB banks: bytes 0 to 4089 of bank 00, all of bank 01.
+    const FreeSpaceChoice choice{DefaultFreeRunSize, 0};
+    const FreeSpaceTotals expected{2, 4090 + BankSize, 4090};
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
+            for (const int fromSize : {0, DefaultFreeRunSize})
+                EXPECT_EQ(ScanLogs(paths, {}, fromSize, workers, reading)->freeSpace.totals(choice),
+                          expected)
+                    << (reading == LogsReading::Buffers ? "buffers" : "views") << ", from size "
+                    << fromSize;
+        const FreeSpaceIndex index =
+            *FreeSpaceIndex::Build(combined, {}, workers, 0, {}, 0, [&verdicts](std::int64_t bank) {
+                return verdicts.isUsed(bank);
+            });
+        EXPECT_EQ(index.totals(choice), expected);
+    }
+}
+
+// Flags at random places, each byte set with one chance in every; the same seed gives the same.
+std::vector<unsigned char> SparseLog(std::size_t length, std::size_t every, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<unsigned char> log(length, 0);
+    for (std::size_t at = 0; at < length; at += 1 + random() % (2 * every))
+        log[at] = static_cast<unsigned char>(1 + random() % 255);
+    return log;
+}
+
+// What a report of several logs skips never changes it: the logs are read in a different order
+// of pieces and only in part on views, so each case puts the flags that decide a count where a
+// skip would miss them: in a later log only, next to a long run, at a bank's tail.
+TEST(CombinedLogsTest, SkippedBytesNeverChangeTheReport) {
+    constexpr std::size_t Piece = FreePieceSize;
+    constexpr std::size_t Bank = BankSize;
+    constexpr std::size_t Length = 2 * Piece + 4099;
+    // Zero runs one byte short of 256, exactly and one over (and of 4096), at every place in a
+    // 64-byte block, each between a flag of one log and a flag of another.
+    std::vector<std::vector<unsigned char>> edges(3, std::vector<unsigned char>(Length, 0));
+    std::size_t at = 1;
+    for (const std::size_t size : {255, 256, 257, 4095, 4096, 4097})
+        for (std::size_t shift = 0; shift < 64 && at + size + 70 < Length; shift += 7) {
+            at += shift;
+            edges[shift % 3][at] = 1;
+            at += size + 1;
+            edges[(shift + 1) % 3][at] = 2;
+        }
+    // The first logs leave long runs; the last sets one flag in each, in a block that the skip
+    // does not look at first, and at either end of a block.
+    std::vector<std::vector<unsigned char>> later = {SparseLog(Length, 4000, 1),
+                                                     SparseLog(Length, 3000, 2),
+                                                     std::vector<unsigned char>(Length, 0)};
+    for (std::size_t block = 0; block * 64 < Length; block += 97)
+        later[2][block * 64 + (block % 2 == 0 ? 0 : 63)] = 3;
+    // Banks whose first bytes are zero in every log: the tail marker in one log and byte 100 in
+    // another; the tail alone in the last log; a flag just before the tail.
+    std::vector<std::vector<unsigned char>> tails(3, std::vector<unsigned char>(Length, 0));
+    for (std::size_t bank = 0; bank * Bank + Bank <= Length; ++bank) {
+        const std::size_t base = bank * Bank;
+        switch (bank % 4) {
+        case 0:
+            tails[0][base + 4091] = TailStopValue;
+            tails[1][base + 100] = 1;
+            break;
+        case 1:
+            tails[2][base + 4093] = TailStopValue;
+            tails[2][base + 4095] = 1;
+            break;
+        case 2:
+            tails[2][base + 4087] = 1;
+            break;
+        default:
+            tails[1][base + 4089] = 5;
+            break;
+        }
+    }
+    const struct {
+        const char* name;
+        std::vector<std::vector<unsigned char>> logs;
+    } cases[] = {
+        {"sparse random flags in every log",
+         {SparseLog(Length, 150, 3), SparseLog(Length, 300, 4), SparseLog(Length, 600, 5),
+          SparseLog(Length, 1200, 6)}},
+        {"runs at the edges of the long size, bounded by different logs", edges},
+        {"a flag in the last log alone, inside the others' long runs", later},
+        {"tails", tails},
+        {"logs one byte short of a bank, exactly, one over, and empty",
+         {SparseLog(Piece + Bank - 1, 500, 7),
+          SparseLog(2 * Piece, 500, 8),
+          SparseLog(2 * Piece + 1, 500, 9),
+          {}}},
+        {"one log, and one of zeros",
+         {SparseLog(Length, 400, 10), std::vector<unsigned char>(Piece)}},
+    };
+    const test::TempFolder folder;
+    for (const auto& c : cases) {
+        std::vector<std::string> paths;
+        std::vector<std::shared_ptr<const FlagSource>> sources;
+        std::vector<BankMap> own;
+        for (std::size_t i = 0; i < c.logs.size(); ++i) {
+            paths.push_back(folder.write("log" + std::to_string(i) + ".cdl", c.logs[i]).string());
+            sources.push_back(std::make_shared<const LogFlags>(paths.back()));
+            own.push_back(test::BankByBank(c.logs[i]));
+        }
+        const BankMap combined = CombineBanks(own);
+        const auto plain =
+            FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1, 0, {}, 0,
+                                  [&combined](std::int64_t bank) { return combined.isUsed(bank); })
+                .value();
+        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
+            for (const int workers : {1, 3}) {
+                SCOPED_TRACE(
+                    std::string(c.name) + ", " + std::to_string(workers) +
+                    (reading == LogsReading::Buffers ? " workers, buffers" : " workers, views"));
+                const std::optional<LogsReport> report =
+                    ScanLogs(paths, {}, DefaultFreeRunSize, workers, reading);
+                ASSERT_TRUE(report.has_value());
+                for (std::size_t i = 0; i < c.logs.size(); ++i) {
+                    EXPECT_EQ(Verdicts(report->banks[i]), Verdicts(own[i])) << i;
+                    EXPECT_EQ(report->banks[i].tailReads(), own[i].tailReads()) << i;
+                }
+                const FreeSpaceIndex& index = report->freeSpace;
+                for (int bank = 0; bank < static_cast<int>(FreeBankSizes.size()); ++bank)
+                    for (int size = DefaultFreeRunSize;
+                         size < static_cast<int>(FreeRunSizes.size()); ++size) {
+                        const FreeSpaceChoice choice{size, bank};
+                        ASSERT_EQ(index.totals(choice), plain.totals(choice))
+                            << "bank size " << bank << ", run size " << size;
+                        for (std::int64_t block = 0; block < index.blocks(); ++block) {
+                            ASSERT_EQ(index.runsIn(block, choice), plain.runsIn(block, choice));
+                            ASSERT_EQ(index.bytesIn(block, choice), plain.bytesIn(block, choice));
+                        }
+                    }
+                // Nothing called free holds a flag in any log.
+                const FreeSpaceChoice smallest{DefaultFreeRunSize, 0};
+                for (std::int64_t block = 0; block < index.blocks(); ++block)
+                    for (const FreeRun& run : ReadBlockRuns(index, block, smallest))
+                        for (const auto& log : c.logs)
+                            for (std::int64_t byte = run.first;
+                                 byte <= run.last && byte < static_cast<std::int64_t>(log.size());
+                                 ++byte)
+                                ASSERT_EQ(log[static_cast<std::size_t>(byte)], 0) << byte;
+            }
+    }
+}
+
+// A log that becomes shorter while the report reads it fails the report, by its name, whether
+// the read past its new end is a page away or within the last page that a view holds.
+TEST(CombinedLogsTest, ALogShrinkingWhileReadFailsTheReport) {
+    const test::TempFolder folder;
+    const std::size_t length = 3 * FreeBlockSize + 100;
+    const std::size_t block = FreeBlockSize;
+    for (const std::size_t shrunk : {block + 100, length - 50})
+        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views}) {
+            SCOPED_TRACE(std::to_string(shrunk) +
+                         (reading == LogsReading::Buffers ? " bytes, buffers" : " bytes, views"));
+            const std::string first = folder.write("a.cdl", SparseLog(length, 300, 1)).string();
+            const std::string second = folder.write("b.cdl", SparseLog(length, 300, 2)).string();
+            const ScanProgress shrink = [&](std::int64_t, std::int64_t) {
+                std::filesystem::resize_file(second, shrunk);
+                return true;
+            };
+            try {
+                ScanLogs({first, second}, shrink, DefaultFreeRunSize, 1, reading);
+                ADD_FAILURE() << "no error";
+            } catch (const ScanError& error) {
+                EXPECT_EQ(error.path(), second);
+            }
+        }
 }
 
 } // namespace

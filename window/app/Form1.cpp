@@ -14,6 +14,7 @@
 #include "window/navigation/LogName.h"
 #include "window/navigation/NativeName.h"
 #include "window/navigation/TimedListing.h"
+#include "window/report/FreeSpacePage.h"
 #include "window/threads/BlockingCall.h"
 
 #include <QApplication>
@@ -194,10 +195,9 @@ void Form1::cmdGetUnusedClick() {
         return;
     const ShownLog log{displayLogPath(), displayLogName(), nativeLogPath()};
     setBusy(true);
-    runner_.start({nativeDirectory(), nativeLogName(), log.path, log.name},
-                  [this, log, more = std::exchange(moreLogs_, {})](ScanOutcome outcome) {
-                      showOutcome(std::move(outcome), log, more);
-                  });
+    runner_.start({nativeDirectory(), nativeLogName(), log.path, log.name,
+                   std::exchange(moreLogs_, {}), FreeSpacePage::SessionChoice().size},
+                  [this, log](ScanOutcome outcome) { showOutcome(std::move(outcome), log); });
 }
 
 std::string Form1::nativeDirectory() const {
@@ -229,11 +229,11 @@ QString Form1::displayLogPath() const {
     }
 }
 
-void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log,
-                        const std::vector<std::string>& more) {
+void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log) {
     presenting_ = true;
     std::visit(Overloaded{
-                   [&](BankMap& banks) { showReport(std::move(banks), log, more); },
+                   [&](BankMap& banks) { showReport(std::move(banks), log); },
+                   [&](LogsRead& read) { showReport(std::move(read), log); },
                    [&](const ScanFailure& failure) { showError(failure.message); },
                    [&](const ScanStopped&) {
                        showError(QStringLiteral("Cannot scan %1: the scan stopped before its end")
@@ -245,20 +245,40 @@ void Form1::showOutcome(ScanOutcome outcome, const ShownLog& log,
     setBusy(false);
 }
 
-void Form1::showReport(BankMap banks, const ShownLog& log, const std::vector<std::string>& more) {
-    if (ReportLines::CountLines(banks) > std::numeric_limits<int>::max()) {
-        showError(QStringLiteral("The report of %1 has %2 lines, more than can be shown")
-                      .arg(log.path)
-                      .arg(ReportLines::CountLines(banks)));
+bool Form1::fitsReport(const BankMap& banks, const ShownLog& log) {
+    if (ReportLines::CountLines(banks) <= std::numeric_limits<int>::max())
+        return true;
+    showError(QStringLiteral("The report of %1 has %2 lines, more than can be shown")
+                  .arg(log.path)
+                  .arg(ReportLines::CountLines(banks)));
+    return false;
+}
+
+void Form1::showReport(BankMap banks, const ShownLog& log) {
+    if (!fitsReport(banks, log))
         return;
-    }
     try {
-        if (more.empty())
-            presenter_->showReport(this, banks, log);
-        else
-            presenter_->showCombinedReport(this, banks, log, more);
+        presenter_->showReport(this, banks, log);
     } catch (const std::bad_alloc&) {
         banks = BankMap(); // the message needs the memory more
+        showError(QStringLiteral("Not enough memory to show the report of %1").arg(log.path));
+    }
+}
+
+// The first log's report, with the others read into it; the first log's failure is the window's
+// to say, as when it is read alone.
+void Form1::showReport(LogsRead read, const ShownLog& log) {
+    const LogsRead::Log& first = read.logs.front();
+    if (!first.banks) {
+        showError(first.problem);
+        return;
+    }
+    if (!fitsReport(*first.banks, log))
+        return;
+    try {
+        presenter_->showCombinedReport(this, std::move(read), log);
+    } catch (const std::bad_alloc&) {
+        read = LogsRead(); // the message needs the memory more
         showError(QStringLiteral("Not enough memory to show the report of %1").arg(log.path));
     }
 }

@@ -90,9 +90,10 @@ private:
     QString displayLogPath() const;
     // The log's whole path as the system names it; empty when it cannot be made.
     std::string nativeLogPath() const;
-    void showOutcome(ScanOutcome outcome, const ShownLog& log,
-                     const std::vector<std::string>& more = {});
-    void showReport(BankMap banks, const ShownLog& log, const std::vector<std::string>& more);
+    void showOutcome(ScanOutcome outcome, const ShownLog& log);
+    bool fitsReport(const BankMap& banks, const ShownLog& log);
+    void showReport(BankMap banks, const ShownLog& log);
+    void showReport(LogsRead read, const ShownLog& log);
     // From the click until its report or error is dismissed, or the scan cancelled.
     bool busy() const { return runner_.busy() || presenting_; }
     void setBusy(bool busy);

@@ -20,12 +20,11 @@ void DialogPresenter::showReport(QWidget* parent, const BankMap& banks, const Sh
     }
 }
 
-void DialogPresenter::showCombinedReport(QWidget* parent, const BankMap& banks, const ShownLog& log,
-                                         const std::vector<std::string>& more) {
-    ReportDialog dialog(banks, parent);
+void DialogPresenter::showCombinedReport(QWidget* parent, LogsRead read, const ShownLog& log) {
+    ReportDialog dialog(*read.logs.front().banks, parent);
     dialog.setLog(log);
     dialog.setPresenter(this);
-    dialog.addLogs(more);
+    dialog.addRead(std::move(read), 1);
     dialog.exec();
 }
 

@@ -8,8 +8,7 @@ namespace banksift {
 class DialogPresenter final : public MessagePresenter {
 public:
     void showReport(QWidget* parent, const BankMap& banks, const ShownLog& log) override;
-    void showCombinedReport(QWidget* parent, const BankMap& banks, const ShownLog& log,
-                            const std::vector<std::string>& more) override;
+    void showCombinedReport(QWidget* parent, LogsRead read, const ShownLog& log) override;
     void showError(QWidget* parent, const QString& message) override;
     bool askQuestion(QWidget* parent, const QString& question) override;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/scanning/ReadLogs.h"
+
 #include <QString>
 #include <string>
 #include <vector>
@@ -25,12 +27,10 @@ public:
     // The report of a scan's verdicts: title and text, one OK button, no icon.
     virtual void showReport(QWidget* parent, const BankMap& banks, const ShownLog& log) = 0;
 
-    // As showReport, with the logs at the native paths more read into the same report; a
-    // presenter without boxes shows the first log's report alone.
-    virtual void showCombinedReport(QWidget* parent, const BankMap& banks, const ShownLog& log,
-                                    const std::vector<std::string>& more) {
-        (void)more;
-        showReport(parent, banks, log);
+    // As showReport, of logs read together, the first of which (read well) is log; the report
+    // names those that could not be read. A presenter without boxes shows the first alone.
+    virtual void showCombinedReport(QWidget* parent, LogsRead read, const ShownLog& log) {
+        showReport(parent, *read.logs.front().banks, log);
     }
 
     // Something that failed, under the application's name.

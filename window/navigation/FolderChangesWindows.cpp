@@ -13,6 +13,14 @@ namespace {
 // Entries made, removed and renamed, as Qt's own watch of a folder asks for.
 constexpr DWORD WatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
 
+// A folder opened for its changes, or nothing.
+UniqueHandle OpenFolder(const std::wstring& path) {
+    const HANDLE folder = ::CreateFileW(
+        path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    return UniqueHandle(folder == INVALID_HANDLE_VALUE ? nullptr : folder);
+}
+
 bool SameName(std::wstring_view a, std::wstring_view b) {
     return a.size() == b.size() &&
            ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
@@ -25,59 +33,66 @@ bool SameName(std::wstring_view a, std::wstring_view b) {
 class WindowsFolderChanges final : public FolderChanges {
 public:
     WindowsFolderChanges(std::function<void()> changed, std::function<void()> lost)
-        : changed_(std::move(changed)), lost_(std::move(lost)) {}
+        : changed_(std::move(changed)), lost_(std::move(lost)),
+          done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
     ~WindowsFolderChanges() override {
         notifier_.reset();
         close();
-        if (done_)
-            ::CloseHandle(done_);
     }
 
     bool start(const std::wstring& folder) {
         const DWORD attributes = ::GetFileAttributesW(folder.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             return false;
-        done_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!done_)
             return false;
         const std::size_t root = RootLength(folder);
         const std::size_t separator = folder.rfind(L'\\');
         if (folder.size() > root && separator != std::wstring::npos && separator + 1 >= root) {
             name_ = folder.substr(separator + 1);
-            if (open(folder.substr(0, separator + 1 == root ? root : separator)) && read())
+            if (watch(folder.substr(0, separator + 1 == root ? root : separator))) {
+                EnterWatch(folder);
                 return listen();
+            }
             close();
         }
         name_.clear();
-        return open(folder) && read() && listen();
+        return watch(folder) && listen();
     }
 
 private:
-    bool open(const std::wstring& path) {
-        directory_ = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
-                                   nullptr);
-        return directory_ != INVALID_HANDLE_VALUE;
+    // Wine's watch of a subtree hears a folder that was in it before only from the folder's first
+    // open after the watch began, and not at all while its server keeps a record of the folder
+    // from an earlier watch, as it does for good once a watch ends below another that goes on.
+    // A moment's watch of the folder itself ends such a record, and the open after it enters the
+    // folder in this watch. On Windows each is only a moment's handle on the folder.
+    static void EnterWatch(const std::wstring& folder) {
+        WindowsFolderChanges({}, {}).watch(folder);
+        OpenFolder(folder); // and closed at once
+    }
+
+    bool watch(const std::wstring& path) {
+        directory_ = OpenFolder(path);
+        return directory_ && read();
     }
 
     void close() {
-        if (reading_ && ::CancelIoEx(directory_, &overlapped_)) {
-            DWORD bytes = 0;
-            ::GetOverlappedResult(directory_, &overlapped_, &bytes, TRUE); // the buffer is free
+        if (reading_ && ::CancelIoEx(directory_.get(), &overlapped_)) {
+            DWORD bytes = 0; // waited for, so that the buffer is free
+            ::GetOverlappedResult(directory_.get(), &overlapped_, &bytes, TRUE);
         }
         reading_ = false;
-        if (directory_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(directory_);
-        directory_ = INVALID_HANDLE_VALUE;
+        directory_.reset();
     }
 
     bool read() {
-        ::ResetEvent(done_);
+        if (!done_)
+            return false;
+        ::ResetEvent(done_.get());
         overlapped_ = {};
-        overlapped_.hEvent = done_;
-        reading_ = ::ReadDirectoryChangesW(directory_, buffer_.data(),
+        overlapped_.hEvent = done_.get();
+        reading_ = ::ReadDirectoryChangesW(directory_.get(), buffer_.data(),
                                            static_cast<DWORD>(buffer_.size() * sizeof(DWORD)),
                                            !name_.empty(), WatchedChanges, nullptr, &overlapped_,
                                            nullptr) != 0;
@@ -85,7 +100,7 @@ private:
     }
 
     bool listen() {
-        notifier_ = std::make_unique<QWinEventNotifier>(done_);
+        notifier_ = std::make_unique<QWinEventNotifier>(done_.get());
         QObject::connect(notifier_.get(), &QWinEventNotifier::activated, [this] { take(); });
         return true;
     }
@@ -103,7 +118,7 @@ private:
 
     void take() {
         DWORD bytes = 0;
-        const bool done = ::GetOverlappedResult(directory_, &overlapped_, &bytes, FALSE) != 0;
+        const bool done = ::GetOverlappedResult(directory_.get(), &overlapped_, &bytes, FALSE) != 0;
         const DWORD error = done ? 0 : ::GetLastError();
         if (!done && error == ERROR_IO_INCOMPLETE)
             return;
@@ -129,8 +144,8 @@ private:
 
     std::function<void()> changed_;
     std::function<void()> lost_;
-    HANDLE directory_ = INVALID_HANDLE_VALUE;
-    HANDLE done_ = nullptr;
+    UniqueHandle done_;
+    UniqueHandle directory_;
     OVERLAPPED overlapped_{};
     std::vector<DWORD> buffer_ = std::vector<DWORD>(16384); // 64 KiB, the most a share takes
     std::wstring name_; // the folder's name in the parent watched; empty when it is watched itself

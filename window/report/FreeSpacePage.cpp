@@ -22,7 +22,7 @@ namespace banksift {
 namespace {
 
 // The sizes last chosen, for every report of the session.
-FreeSpaceChoice& SessionChoice() {
+FreeSpaceChoice& ChosenInSession() {
     static FreeSpaceChoice choice;
     return choice;
 }
@@ -36,7 +36,7 @@ const QString NotCounted = QStringLiteral("Free space is counted when this view 
 } // namespace
 
 FreeSpacePage::FreeSpacePage(QWidget* parent)
-    : QWidget(parent), choice_(SessionChoice()),
+    : QWidget(parent), choice_(ChosenInSession()),
       model_(std::make_unique<FreeSpaceModel>(NotCounted)) {
     setObjectName(QStringLiteral("freeSpacePage"));
     sizes_ = new QComboBox(this);
@@ -110,6 +110,7 @@ FreeSpacePage::~FreeSpacePage() {
 }
 
 void FreeSpacePage::setLog(std::string nativePath, std::int64_t flagsOffset, std::int64_t length) {
+    used_ = nullptr; // the rule over the log's own flags
     if (nativePath.empty()) {
         open_ = nullptr;
         return;
@@ -123,8 +124,28 @@ void FreeSpacePage::setLog(std::string nativePath, std::int64_t flagsOffset, std
     };
 }
 
-void FreeSpacePage::setSource(SourceOpener open) {
+void FreeSpacePage::setSource(SourceOpener open, BankVerdict used) {
     open_ = std::move(open);
+    used_ = std::move(used);
+}
+
+void FreeSpacePage::setCounted(std::shared_ptr<const FreeSpaceIndex> index) {
+    if (!index || !index->counts(choice_) || index_)
+        return;
+    if (pass_) { // counting what is here already
+        progress_->cancelled = true;
+        pass_.reset();
+        poll_.stop();
+        progressRow_->hide();
+    }
+    countButton_->hide();
+    index_ = std::move(index);
+    note_.clear();
+    replaceList();
+}
+
+FreeSpaceChoice FreeSpacePage::SessionChoice() {
+    return ChosenInSession();
 }
 
 void FreeSpacePage::setRom(std::shared_ptr<const RomCheck> rom) {
@@ -143,7 +164,7 @@ void FreeSpacePage::start() {
         // No run crosses from the program into its graphics.
         const std::int64_t partEnd = rom_ ? GraphicsStart(*rom_) : 0;
         pass_ = std::make_unique<Pass>(
-            [open = open_, progress = progress_, from = choice_.size, partEnd] {
+            [open = open_, used = used_, progress = progress_, from = choice_.size, partEnd] {
                 return FreeSpaceIndex::Build(
                     open(),
                     [progress](std::int64_t done, std::int64_t total) {
@@ -151,7 +172,7 @@ void FreeSpacePage::start() {
                         progress->total = total;
                         return !progress->cancelled;
                     },
-                    0, from, {}, partEnd);
+                    0, from, {}, partEnd, used);
             });
         passFrom_ = choice_.size;
     } catch (const std::system_error& error) {
@@ -222,7 +243,7 @@ void FreeSpacePage::setChoice(FreeSpaceChoice choice) {
     if (choice == choice_)
         return;
     choice_ = choice;
-    SessionChoice() = choice;
+    ChosenInSession() = choice;
     kept_.reset(); // a place among another choice's lines
     const QSignalBlocker quietSizes(sizes_);
     const QSignalBlocker quietBanks(banks_);

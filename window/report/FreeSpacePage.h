@@ -46,9 +46,14 @@ public:
     void setRom(std::shared_ptr<const RomCheck> rom);
 
     // Opens the flags to count, off the window's thread; it throws ScanError when they cannot
-    // be read. For several logs read as one; shown names the logs in notes.
+    // be read. For several logs read as one, whose banks used says (as the combined banks do).
     using SourceOpener = std::function<std::shared_ptr<const FlagSource>()>;
-    void setSource(SourceOpener open);
+    void setSource(SourceOpener open, BankVerdict used);
+    // The free space counted with the banks, shown at once in place of a count of its own; none
+    // that lacks the run size chosen, which is then counted when the view is shown.
+    void setCounted(std::shared_ptr<const FreeSpaceIndex> index);
+    // The sizes chosen last in this session, which a new view starts with.
+    static FreeSpaceChoice SessionChoice();
 
     // Starts the count unless it runs or has ended well; nothing without a log.
     void start();
@@ -113,6 +118,7 @@ private:
     void collectPadding();
 
     SourceOpener open_;
+    BankVerdict used_;
     std::shared_ptr<const RomCheck> rom_;
     FreeSpaceChoice choice_;
     std::shared_ptr<Progress> progress_;

@@ -524,12 +524,14 @@ void ReportDialog::chooseLogs() {
     addLogs(paths);
 }
 
-// What the reading's thread gives back for one path.
-struct ReportDialog::Reading {
-    std::string path;
-    std::optional<BankMap> banks;
-    QString problem;
-};
+namespace {
+
+// A log's verdicts as a read again finds them: the same unless its bytes changed meanwhile.
+bool SameVerdicts(const BankMap& a, const BankMap& b) {
+    return a.length() == b.length() && a.words() == b.words() && a.tailReads() == b.tailReads();
+}
+
+} // namespace
 
 void ReportDialog::addLogs(const std::vector<std::string>& paths) {
     if (paths.empty())
@@ -555,35 +557,19 @@ void ReportDialog::addLogs(const std::vector<std::string>& paths) {
         showLogs();
         return;
     }
-    LogScan scan = scan_ ? scan_ : LogScan(&ScanBanks);
+    // The report's logs are read again with those added: one read of each gives the banks of
+    // all and their free space together. A scan set by hand reads the added logs alone.
+    std::vector<std::string> reading;
+    if (!scan_)
+        for (const ReportLog& log : logs_)
+            if (!log.log.nativePath.empty())
+                reading.push_back(log.log.nativePath);
+    const std::size_t known = reading.size();
+    reading.insert(reading.end(), fresh.begin(), fresh.end());
     try {
-        reading_ = std::make_unique<BlockingCall<std::vector<std::shared_ptr<Reading>>>>(
-            [scan, fresh] {
-                std::vector<std::shared_ptr<Reading>> readings;
-                for (const std::string& path : fresh) {
-                    auto reading = std::make_shared<Reading>();
-                    reading->path = path;
-                    try {
-                        const OpenedPath opened = ResolveOpenedPath(path);
-                        if (!opened.error.isEmpty())
-                            reading->problem = opened.error;
-                        else if (opened.log.empty())
-                            reading->problem =
-                                QStringLiteral("Cannot add %1: it is a folder, not a log")
-                                    .arg(ShownText(path));
-                        else if (reading->path = JoinPath(opened.folder, opened.log);
-                                 !(reading->banks = scan(opened.folder, opened.log, KeepScanning)))
-                            reading->problem = QStringLiteral("Cannot add %1: its scan stopped")
-                                                   .arg(ShownText(path));
-                    } catch (const ScanError& error) {
-                        reading->problem = DescribeScanError(error);
-                    } catch (const std::bad_alloc&) {
-                        reading->problem =
-                            QStringLiteral("Cannot add %1: not enough memory").arg(ShownText(path));
-                    }
-                    readings.push_back(std::move(reading));
-                }
-                return readings;
+        reading_ = std::make_unique<BlockingCall<std::optional<LogsRead>>>(
+            [scan = scan_, reading, from = freeSpace_->choice().size] {
+                return ReadLogs(reading, KeepScanning, from, scan);
             },
             this, [this] { takeReading(); });
     } catch (const std::system_error& error) {
@@ -592,6 +578,7 @@ void ReportDialog::addLogs(const std::vector<std::string>& paths) {
         showLogs();
         return;
     }
+    readingKnown_ = known;
     addLogs_->setEnabled(false);
     notes_->setText(fresh.size() == 1
                         ? QStringLiteral("Reading %1\u2026").arg(ShownText(fresh.front()))
@@ -602,38 +589,64 @@ void ReportDialog::addLogs(const std::vector<std::string>& paths) {
 void ReportDialog::takeReading() {
     if (!reading_ || !reading_->returned())
         return;
-    std::vector<std::shared_ptr<Reading>> readings;
+    std::optional<LogsRead> read;
     try {
-        readings = reading_->take();
+        read = reading_->take();
     } catch (const std::exception& error) {
         problems_.append(
             QStringLiteral("Logs not added: %1").arg(QString::fromLocal8Bit(error.what())));
     }
     reading_.reset();
     addLogs_->setEnabled(true);
-    bool added = false;
-    for (const std::shared_ptr<Reading>& reading : readings) {
-        if (!reading->banks) {
-            problems_.append(reading->problem);
-            continue;
-        }
-        if (std::any_of(logs_.begin(), logs_.end(), [&](const ReportLog& log) {
-                return log.log.nativePath == reading->path;
-            })) {
-            problems_.append(
-                QStringLiteral("%1 is in the report already").arg(ShownText(reading->path)));
-            continue;
-        }
-        const QString shown = ShownText(reading->path);
-        const QString name = ShownText(NativeString(FileSystemPath(reading->path).filename()));
-        openedBanks_.try_emplace(reading->path, *reading->banks);
-        logs_.push_back({{shown, name, reading->path}, std::move(*reading->banks)});
-        added = true;
-    }
-    if (added)
-        combine();
+    if (read)
+        addRead(std::move(*read), readingKnown_);
     else
         showLogs();
+}
+
+void ReportDialog::addRead(LogsRead read, std::size_t known) {
+    std::size_t readWell = 0; // logs of the report now among those read
+    bool changed = false;
+    for (std::size_t i = 0; i < read.logs.size(); ++i) {
+        LogsRead::Log& entry = read.logs[i];
+        const auto found = std::find_if(logs_.begin(), logs_.end(), [&](const ReportLog& log) {
+            return log.log.nativePath == entry.path;
+        });
+        if (i < known) { // a log of the report; one that fails now is the follower's to say
+            if (entry.banks && found != logs_.end()) {
+                ++readWell;
+                if (!SameVerdicts(found->banks, *entry.banks)) {
+                    found->banks = std::move(*entry.banks);
+                    changed = true;
+                }
+            }
+            continue;
+        }
+        if (!entry.banks) {
+            problems_.append(entry.problem);
+            continue;
+        }
+        if (found != logs_.end()) {
+            problems_.append(
+                QStringLiteral("%1 is in the report already").arg(ShownText(entry.path)));
+            continue;
+        }
+        const QString shown = ShownText(entry.path);
+        const QString name = ShownText(NativeString(FileSystemPath(entry.path).filename()));
+        openedBanks_.try_emplace(entry.path, *entry.banks);
+        logs_.push_back({{shown, name, entry.path}, std::move(*entry.banks)});
+        ++readWell;
+        changed = true;
+    }
+    if (!changed) {
+        showLogs();
+        return;
+    }
+    // The free space read is the report's only when every log of it was read.
+    if (readWell == logs_.size())
+        readFreeSpace_ = std::move(read.freeSpace);
+    combine();
+    readFreeSpace_.reset();
 }
 
 void ReportDialog::addLog(const ShownLog& log, BankMap banks) {
@@ -973,14 +986,20 @@ void ReportDialog::replaceBanks(BankMap banks) {
         paths.reserve(logs_.size());
         for (const ReportLog& log : logs_)
             paths.push_back(log.log.nativePath);
-        freeSpace_->setSource([paths] {
-            std::vector<std::shared_ptr<const FlagSource>> sources;
-            sources.reserve(paths.size());
-            for (const std::string& path : paths)
-                sources.push_back(OpenLogFlags(path));
-            return std::shared_ptr<const FlagSource>(
-                std::make_shared<const CombinedFlags>(std::move(sources)));
-        });
+        // Free bytes lie in used banks as the combined banks say, so that both views agree.
+        freeSpace_->setSource(
+            [paths] {
+                std::vector<std::shared_ptr<const FlagSource>> sources;
+                sources.reserve(paths.size());
+                for (const std::string& path : paths)
+                    sources.push_back(OpenLogFlags(path));
+                return std::shared_ptr<const FlagSource>(
+                    std::make_shared<const CombinedFlags>(std::move(sources)));
+            },
+            [banks = banks_](std::int64_t bank) {
+                return bank < banks->size() && banks->isUsed(bank);
+            });
+        freeSpace_->setCounted(readFreeSpace_);
     } else {
         freeSpace_->setLog(log_.nativePath, banks_->layout().flagsOffset, banks_->length());
     }

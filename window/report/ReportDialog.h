@@ -6,6 +6,7 @@
 #include "window/messages/MessagePresenter.h"
 #include "window/report/ReportCopy.h"
 #include "window/report/ReportSave.h"
+#include "window/scanning/ReadLogs.h"
 #include "window/threads/BlockingCall.h"
 
 #include <QDialog>
@@ -117,6 +118,10 @@ public:
     void addLogs(const std::vector<std::string>& paths);
     // Adds a log already read.
     void addLog(const ShownLog& log, BankMap banks);
+    // Adds the logs read together, the first known of them in the report already (read again,
+    // their verdicts taken where they changed); with every log of the report among them, the
+    // Free space view shows the free space read with them instead of counting it again.
+    void addRead(LogsRead read, std::size_t known = 0);
     // Takes the log at index out of the report; the last one stays.
     void removeLog(int index);
     // True from addLogs until its logs are read.
@@ -154,7 +159,6 @@ Q_SIGNALS:
     void saveEnded(bool saved);
 
 private:
-    struct Reading;
     void chooseLogs();
     void takeReading();
     void combine();
@@ -211,7 +215,9 @@ private:
     QStringList problems_; // logs that could not be added, newest last
     LogChooser chooser_;
     LogScan scan_;
-    std::unique_ptr<BlockingCall<std::vector<std::shared_ptr<Reading>>>> reading_;
+    std::unique_ptr<BlockingCall<std::optional<LogsRead>>> reading_;
+    std::size_t readingKnown_ = 0; // logs of the report read again with those added
+    std::shared_ptr<const FreeSpaceIndex> readFreeSpace_; // for the views made next
     QLabel* logsLine_ = nullptr;
     QLabel* notes_ = nullptr;
     QPushButton* addLogs_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/BankMap.h"
+#include "window/scanning/ReadLogs.h"
 
 #include <QString>
 #include <variant>
@@ -15,7 +16,8 @@ struct ScanFailure {
 // A scan that stopped before its end without being cancelled: there is no verdict to show.
 struct ScanStopped {};
 
-// What a scan came to; a cancelled scan comes to nothing, for nobody waits for it any more.
-using ScanOutcome = std::variant<BankMap, ScanFailure, ScanStopped>;
+// What a scan came to: one log's banks, or several logs read together; a cancelled scan comes
+// to nothing, for nobody waits for it any more.
+using ScanOutcome = std::variant<BankMap, LogsRead, ScanFailure, ScanStopped>;
 
 } // namespace banksift

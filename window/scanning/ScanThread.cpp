@@ -1,5 +1,7 @@
 #include "window/scanning/ScanThread.h"
 
+#include "scan/PathJoin.h"
+#include "scan/Rom.h"
 #include "scan/ScanError.h"
 #include "window/scanning/ScanErrorMessage.h"
 #include "window/threads/BlockingCall.h"
@@ -26,7 +28,7 @@ struct ScanThread::Work {
 // A worker as its owner sees it: the scan's thread, which hands back the bank map.
 struct ScanThread::Job {
     std::shared_ptr<Work> work;
-    std::unique_ptr<BlockingCall<std::optional<BankMap>>> call;
+    std::unique_ptr<BlockingCall<ScanOutcome>> call;
 };
 
 namespace {
@@ -47,12 +49,9 @@ ScanFailure DescribeFailure(const std::exception_ptr& failure, const QString& pa
 }
 
 // What a returned worker hands back.
-ScanOutcome OutcomeOf(BlockingCall<std::optional<BankMap>>& call, const QString& path) {
+ScanOutcome OutcomeOf(BlockingCall<ScanOutcome>& call, const QString& path) {
     try {
-        std::optional<BankMap> banks = call.take();
-        if (banks)
-            return std::move(*banks);
-        return ScanStopped{};
+        return call.take();
     } catch (...) {
         return DescribeFailure(std::current_exception(), path);
     }
@@ -109,7 +108,7 @@ void ScanThread::launch() {
     job->work = std::make_shared<Work>(this, std::move(*waiting_), scan_);
     waiting_.reset();
     try {
-        job->call = std::make_unique<BlockingCall<std::optional<BankMap>>>(
+        job->call = std::make_unique<BlockingCall<ScanOutcome>>(
             [work = job->work] { return ScanThread::work(*work); }, this, [this] { reapEnded(); });
     } catch (const std::system_error& error) {
         // Where the address space runs short, no thread's stack fits.
@@ -125,7 +124,7 @@ void ScanThread::launch() {
 // On the worker's thread: it reads only its work and writes only its result; the owner hears of
 // its progress through the event queue, as long as the owner is there. The scan may call progress
 // from threads of its own, one at a time.
-std::optional<BankMap> ScanThread::work(Work& work) {
+ScanOutcome ScanThread::work(Work& work) {
     int lastPercent = 0;
     const OwnerLink owner = CurrentOwnerLink();
     const ScanProgress progress = [&work, &lastPercent, &owner](std::int64_t done,
@@ -141,7 +140,23 @@ std::optional<BankMap> ScanThread::work(Work& work) {
         }
         return true;
     };
-    return work.scan(work.request.directory, work.request.name, progress);
+    const ScanRequest& request = work.request;
+    if (request.more.empty()) {
+        std::optional<BankMap> banks = work.scan(request.directory, request.name, progress);
+        if (!banks)
+            return ScanStopped{};
+        return std::move(*banks);
+    }
+    // One read of every log gives each one's banks and their free space together.
+    std::vector<std::string> paths{JoinPath(request.directory, request.name)};
+    paths.insert(paths.end(), request.more.begin(), request.more.end());
+    std::optional<LogsRead> read = ReadLogs(paths, progress, request.freeFrom);
+    if (!read)
+        return ScanStopped{};
+    if (std::optional<BankMap>& first = read->logs.front().banks)
+        first->setRom(std::make_shared<const RomCheck>(
+            CheckRomBeside(*first, request.directory, request.name)));
+    return std::move(*read);
 }
 
 void ScanThread::reportProgress() {

@@ -25,6 +25,10 @@ struct ScanRequest {
     std::string name;
     QString displayPath; // the log as the user reads it, for messages
     QString displayName;
+    // Logs read together with it, by their native paths, into one report with their free space
+    // counted from this run size; the ROM is looked for beside the first log alone.
+    std::vector<std::string> more;
+    int freeFrom = 0;
 };
 
 // How long a new scan of a log waits for a cancelled read of the same log to return.
@@ -72,7 +76,7 @@ private:
     struct Work;
     struct Job;
 
-    static std::optional<BankMap> work(Work& work);
+    static ScanOutcome work(Work& work);
     bool isBeingRead(const ScanRequest& request) const;
     void launch();
     void reportProgress();

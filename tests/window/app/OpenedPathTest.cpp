@@ -156,6 +156,7 @@ private Q_SLOTS:
             QCOMPARE(chosenLog(), QStringLiteral("b.cdl"));
             QCOMPARE(presenter.logs.front().name, QStringLiteral("b.cdl"));
             QCOMPARE(presenter.moreLogs.front(), (QList<std::string>{a, start}));
+            QCOMPARE(presenter.freeSpaceCounted, QList<bool>{true}); // read with the banks
             QCOMPARE(presenter.errors, QStringList());
             form.reset();
             presenter = {};

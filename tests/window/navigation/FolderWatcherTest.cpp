@@ -310,6 +310,35 @@ private Q_SLOTS:
         }
     }
 
+    // A folder followed again while a folder further up stays followed (a folder beside its
+    // parent shown in another window, say) is followed as the first time. Wine once kept a record
+    // of the folder from the first watch that hid its changes from the next.
+    void folderFollowedAgainBelowAnotherIsFollowed() {
+        const QString beside = folder->makeFolder(QStringLiteral("above/beside"));
+        const QString watched = folder->makeFolder(QStringLiteral("above/parent/watched"));
+        FolderWatcher other;
+        QSignalSpy otherFound(&other, &FolderWatcher::filesChanged);
+        other.watch(NativeFromText(beside));
+        QTRY_COMPARE(otherFound.size(), 1);
+        FolderWatcher watcher;
+        QSignalSpy found(&watcher, &FolderWatcher::filesChanged);
+        const auto sortedNames = [&found] {
+            QStringList names = LastNames(found);
+            names.sort(); // wine's collation puts new1 before new0
+            return names;
+        };
+        QStringList names;
+        for (int round = 0; round < 3; ++round) {
+            const qsizetype before = found.size();
+            watcher.watch(NativeFromText(watched)); // each after the last watch has ended
+            QTRY_VERIFY(found.size() > before);
+            QCOMPARE(sortedNames(), names);
+            names.append(QStringLiteral("new%1.cdl").arg(round));
+            MoveIn(*folder, names.last(), watched);
+            QTRY_COMPARE(sortedNames(), names);
+        }
+    }
+
     // A folder deleted and made again at once, as rm -rf out && mkdir out does, is followed: the
     // new folder, not only the path.
     void folderMadeAgainAtOnceIsFollowed() {

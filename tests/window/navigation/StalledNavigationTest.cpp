@@ -208,8 +208,8 @@ private Q_SLOTS:
     }
 
     // The window exists before its start folder has been looked at, so its thread never waits
-    // for the look, and shows the folder once the look answers. The button pressed meanwhile
-    // reports on the folder's first log then.
+    // for the look, and shows and follows the folder once the look answers. The button pressed
+    // meanwhile reports on the folder's first log then.
     void windowComesBeforeTheStartFolderIsLookedAt() {
         stallStartFolderLook();
         form = std::make_unique<Form1>(&presenter);
@@ -227,6 +227,8 @@ private Q_SLOTS:
         QCOMPARE(ComboEntries(logs), (QStringList{"other.cdl", "top.cdl"}));
         QTRY_COMPARE(presenter.logs.size(), 1);
         QCOMPARE(presenter.logs[0].name, QStringLiteral("other.cdl"));
+        folder->write(QStringLiteral("alpha/new.cdl")); // and follows it
+        QTRY_COMPARE(ComboEntries(logs), (QStringList{"new.cdl", "other.cdl", "top.cdl"}));
         QVERIFY(presenter.errors.isEmpty());
     }
 

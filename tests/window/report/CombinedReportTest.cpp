@@ -170,6 +170,70 @@ private Q_SLOTS:
         QVERIFY2(lines.contains(QStringLiteral("0x002000-0x002FFF")), qPrintable(lines));
     }
 
+    // Logs added together are read once, the report's own with them: its banks and its free
+    // space come from that read, and equal what reading log by log and counting the free space
+    // when shown gives, in the banks, the free space lines and summary, and the copies. A run
+    // size shorter than the read counted is counted when chosen.
+    void oneReadGivesWhatLogByLogGives() {
+        const QByteArray first = LogWith(3, {{0, 1}, {2 * BankSize + 300, 4}});
+        const std::vector<std::pair<QString, QByteArray>> logs{
+            {QStringLiteral("b.cdl"), LogWith(4, {{BankSize + 7, 1}, {3 * BankSize + 4090, 0x0E}})},
+            {QStringLiteral("c.cdl"), LogWith(2, {{100, 2}, {BankSize + 4094, 5}})}};
+        auto together = open(QStringLiteral("a.cdl"), first);
+        auto apart = open(QStringLiteral("a.cdl"), first);
+        apart->setLogScan(&ScanBanks); // each log read alone, the free space counted when shown
+        together->freeSpace().setChoice({DefaultFreeRunSize, 0});
+        add(*together, logs);
+        apart->addLogs({nativeOf(QStringLiteral("b.cdl")), nativeOf(QStringLiteral("c.cdl"))});
+        QTRY_VERIFY(!apart->readingLogs());
+        QCOMPARE(together->logs().size(), std::size_t{3});
+        QVERIFY(together->freeSpace().counted()); // before its view is first shown
+        QVERIFY(!apart->freeSpace().counted());
+        QCOMPARE(together->reportText(), apart->reportText());
+        for (const FreeSpaceChoice choice :
+             {FreeSpaceChoice{DefaultFreeRunSize, 0}, FreeSpaceChoice{DefaultFreeRunSize, 2},
+              FreeSpaceChoice{0, 0}, FreeSpaceChoice{1, 1}}) {
+            const QByteArray name =
+                QByteArray::number(choice.size) + " in " + QByteArray::number(choice.bank);
+            together->freeSpace().setChoice(choice);
+            apart->freeSpace().setChoice(choice);
+            QCOMPARE(freeSpaceLines(*together), freeSpaceLines(*apart));
+            QVERIFY2(together->freeSpace().summary() == apart->freeSpace().summary(), name);
+            QVERIFY2(copied(*together) == copied(*apart), name);
+        }
+        for (ReportDialog* dialog : {together.get(), apart.get()}) {
+            QApplication::clipboard()->clear();
+            dialog->copyWithLogName();
+            QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
+            dialog->setProperty("copy", QApplication::clipboard()->text());
+        }
+        QCOMPARE(together->property("copy"), apart->property("copy"));
+    }
+
+    // The free bytes of several logs lie in used banks as the Banks view says, by each log's own
+    // rule, whether read with the banks or counted when shown: the rule over the ORed flags
+    // would call bank 00 unused, one log's tail marker hiding the other's reads.
+    void freeSpaceInUsedBanksByEachLogsRule_data() {
+        QTest::addColumn<bool>("together");
+        QTest::newRow("read with the banks") << true;
+        QTest::newRow("counted when shown") << false;
+    }
+
+    void freeSpaceInUsedBanksByEachLogsRule() {
+        QFETCH(bool, together);
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{4090, 0x02}, {4094, 0x05}}));
+        if (!together)
+            dialog->setLogScan(&ScanBanks);
+        dialog->freeSpace().setChoice({0, 0}); // runs of at least 16 bytes in 4 KiB banks
+        add(*dialog, {{QStringLiteral("b.cdl"), LogWith(2, {{4090, TailStopValue}})}});
+        QCOMPARE(dialog->text(), QStringLiteral("Unused banks detected:\n01\nUsed banks:\n00"));
+        QCOMPARE(dialog->freeSpace().counted(), together);
+        freeSpaceLines(*dialog);
+        QCOMPARE(label(*dialog, "freeSpaceSummary"),
+                 QStringLiteral("Runs of at least 16 bytes in 4 KiB banks: 2 runs, 7.9 KiB, of "
+                                "which 3.9 KiB in used banks"));
+    }
+
     // Each Free space line of several logs says which logs accessed its bank, by their bytes,
     // where a screen reader reads it; its copy stays the lines the command line also writes,
     // and one log alone has no such note.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/messages/MessagePresenter.h"
+#include "window/report/FreeSpacePage.h"
 #include "window/report/ReportDialog.h"
 
 #include <QList>
@@ -21,10 +22,18 @@ public:
         const ReportDialog dialog(banks, parent);
         reports.append({dialog.windowTitle(), dialog.reportText()});
     }
-    void showCombinedReport(QWidget* parent, const BankMap& banks, const ShownLog& log,
-                            const std::vector<std::string>& more) override {
-        moreLogs.append(QList<std::string>(more.begin(), more.end()));
-        showReport(parent, banks, log);
+    // The combined report as the dialog makes it from the logs read together.
+    void showCombinedReport(QWidget* parent, LogsRead read, const ShownLog& log) override {
+        logs.append(log);
+        QList<std::string> more;
+        for (std::size_t i = 1; i < read.logs.size(); ++i)
+            more.append(read.logs[i].path);
+        moreLogs.append(more);
+        ReportDialog dialog(*read.logs.front().banks, parent);
+        dialog.setLog(log);
+        dialog.addRead(std::move(read), 1);
+        reports.append({dialog.windowTitle(), dialog.reportText()});
+        freeSpaceCounted.append(dialog.freeSpace().counted());
     }
     void showError(QWidget*, const QString& message) override { errors.append(message); }
     bool askQuestion(QWidget*, const QString& question) override {
@@ -35,6 +44,7 @@ public:
     QList<Message> reports;
     QList<ShownLog> logs;
     QList<QList<std::string>> moreLogs; // of each combined report
+    QList<bool> freeSpaceCounted;       // likewise: its Free space read with its banks
     QStringList errors;
     QStringList questions;
     bool answer = true; // to every question
