@@ -1,7 +1,9 @@
-// combined_once [--apart] LOG...: the report of several logs in this fresh process: each log's
-// banks and the free space of them all, counted from the default run size as the view first shows
-// it, from one read of every log. With --apart, as a report that gains its logs one by one makes
-// it: each log's banks scanned alone, then the free-space pass over their flags read as one.
+// combined_once [--apart|--buffers|--views] LOG...: the report of several logs in this fresh
+// process: each log's banks and the free space of them all, counted from the default run size as
+// the view first shows it, from one read of every log into buffers, as banksift-cli and the window
+// read them (--buffers says so). With --views, that read on views of the logs. With --apart, as a
+// report that gains its logs one by one makes it: each log's banks scanned alone, then the
+// free-space pass over their flags read as one.
 // Prints the seconds it took, the banks unused in all of them and the free runs of the default
 // choice.
 #include "scan/BankScan.h"
@@ -43,20 +45,24 @@ int main(int argc, char** argv) {
     // As banksift-cli: one heap for every thread.
     ::mallopt(M_ARENA_MAX, 1);
 #endif
-    const bool apart = argc > 1 && std::strcmp(argv[1], "--apart") == 0;
-    if (argc < (apart ? 3 : 2)) {
-        std::fprintf(stderr, "usage: combined_once [--apart] LOG...\n");
+    const std::string way = argc > 1 ? argv[1] : "";
+    const bool apart = way == "--apart";
+    const bool views = way == "--views";
+    const int first = apart || views || way == "--buffers" ? 2 : 1;
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: combined_once [--apart|--buffers|--views] LOG...\n");
         return 2;
     }
     try {
         const auto start = std::chrono::steady_clock::now();
         std::vector<std::string> paths;
-        for (int i = apart ? 2 : 1; i < argc; ++i)
+        for (int i = first; i < argc; ++i)
             paths.push_back(std::filesystem::absolute(argv[i]).string());
         const banksift::LogsReport report =
             apart ? Apart(paths)
                   : *banksift::ScanLogs(paths, {}, banksift::DefaultFreeRunSize, 0,
-                                        banksift::LogsReading::ViewsLeftToExit);
+                                        views ? banksift::LogsReading::Views
+                                              : banksift::LogsReading::Buffers);
         const banksift::BankMap banks = banksift::CombineBanks(report.banks);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf(

@@ -10,11 +10,18 @@
 // Prints the seconds from the view's first showing to its first screen of runs, the longest
 // scroll to a run, the runs, the process's peak resident memory in KiB, and the longest of three
 // reads of the last run's block again on this thread, as a scroll's reader does.
+// free_space_timing combined [--apart] LOG...: in this fresh process, the window given the logs
+// as `banksift LOG...` gives them, its report of them all shown with its Free space view; with
+// --apart, as a report that gains its logs one by one makes it (the first log scanned alone, the
+// others read into its report, the free space counted when the view is shown). Prints the
+// seconds from the logs' arrival to the report on screen and to the first screen of free runs.
 #include "BenchLogs.h"
 #include "ProcessStatus.h"
 #include "scan/BankScan.h"
 #include "scan/FreeSpace.h"
 #include "scan/Rom.h"
+#include "window/app/Form1.h"
+#include "window/messages/MessagePresenter.h"
 #include "window/report/FreeSpacePage.h"
 #include "window/report/ReportDialog.h"
 #include "window/report/ReportRows.h"
@@ -110,6 +117,94 @@ int Window(banksift::ReportDialog& dialog) {
     return 0;
 }
 
+// Waits, handling events only (no sleep is counted), until done says so.
+template <typename Done> void Handle(Done done) {
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+// The report's Free space view shown and waited for until its first screen of runs is painted;
+// the seconds on clock then.
+double FreeSpaceReady(banksift::ReportDialog& dialog, const QElapsedTimer& clock) {
+    banksift::FreeSpacePage& page = dialog.freeSpace();
+    dialog.showView(banksift::ReportDialog::FreeSpaceView);
+    Handle([&] { return page.counted() || !page.counting(); });
+    Handle([&] {
+        banksift::ReportView* list = page.list();
+        list->viewport()->repaint();
+        return list->rows().line(list->topRow()) != QStringLiteral("\u2026");
+    });
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// Shows the report of the logs as the window's own presenter does, and times it.
+class CombinedPresenter final : public banksift::MessagePresenter {
+public:
+    void showReport(QWidget*, const banksift::BankMap&, const banksift::ShownLog&) override {
+        std::fprintf(stderr, "one log alone\n");
+        done = true;
+    }
+    void showCombinedReport(QWidget* parent, banksift::LogsRead read,
+                            const banksift::ShownLog& log) override {
+        banksift::ReportDialog dialog(*read.logs.front().banks, parent);
+        dialog.setLog(log);
+        dialog.addRead(std::move(read), 1);
+        dialog.show();
+        Handle([&] { return QTest::qWaitForWindowExposed(&dialog, 1); });
+        shown = clock.nsecsElapsed() / 1e9;
+        ready = FreeSpaceReady(dialog, clock);
+        logs = dialog.logs().size();
+        done = true;
+    }
+    void showError(QWidget*, const QString& message) override {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        done = true;
+    }
+
+    QElapsedTimer clock;
+    double shown = -1;
+    double ready = -1;
+    std::size_t logs = 0;
+    bool done = false;
+};
+
+int Combined(int argc, char** argv, bool apart, const std::vector<std::string>& paths) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    CombinedPresenter presenter;
+    if (apart) {
+        presenter.clock.start();
+        const std::filesystem::path first(paths.front());
+        std::optional<banksift::BankMap> banks =
+            banksift::ScanBanksWithRom(first.parent_path().string(), first.filename().string());
+        banksift::ReportDialog dialog(std::move(*banks));
+        dialog.setLog({QString::fromStdString(first.string()),
+                       QString::fromStdString(first.filename()), first.string()});
+        dialog.setLogScan(&banksift::ScanBanks);
+        dialog.show();
+        Handle([&] { return QTest::qWaitForWindowExposed(&dialog, 1); });
+        dialog.addLogs({paths.begin() + 1, paths.end()});
+        Handle([&] { return !dialog.readingLogs(); });
+        presenter.shown = presenter.clock.nsecsElapsed() / 1e9;
+        presenter.ready = FreeSpaceReady(dialog, presenter.clock);
+        presenter.logs = dialog.logs().size();
+    } else {
+        banksift::Form1 form(&presenter);
+        form.show();
+        Handle([&] { return QTest::qWaitForWindowExposed(&form, 1); });
+        presenter.clock.start();
+        form.openPaths(paths.front(), {paths.begin() + 1, paths.end()});
+        Handle([&] { return presenter.done; });
+    }
+    if (presenter.logs != paths.size()) {
+        std::fprintf(stderr, "%zu of %zu logs in the report\n", presenter.logs, paths.size());
+        return 1;
+    }
+    std::printf("%.6f %.6f\n", presenter.shown, presenter.ready);
+    return 0;
+}
+
 // The dialog with view shown, and counted when it is the free space, as a picture in PNG.
 int Shot(banksift::ReportDialog& dialog, banksift::ReportDialog::View view, const char* picture) {
     dialog.showView(view);
@@ -136,6 +231,14 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "window") == 0)
         return WithReport(argc, argv, Window);
+    if (argc >= 4 && std::strcmp(argv[1], "combined") == 0) {
+        const bool apart = std::strcmp(argv[2], "--apart") == 0;
+        std::vector<std::string> paths;
+        for (int i = apart ? 3 : 2; i < argc; ++i)
+            paths.push_back(std::filesystem::absolute(argv[i]).string());
+        if (paths.size() >= 2)
+            return Combined(argc, argv, apart, paths);
+    }
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "shot") == 0) {
         const std::string named = argc == 5 ? argv[4] : "free";
         const auto view = named == "banks"    ? banksift::ReportDialog::BanksView
@@ -146,6 +249,7 @@ int main(int argc, char** argv) {
         });
     }
     std::fprintf(stderr, "usage: free_space_timing write real|alternating|sparse SIZE LOG | "
-                         "free_space_timing window LOG | free_space_timing shot LOG PNG [VIEW]\n");
+                         "free_space_timing window LOG | free_space_timing shot LOG PNG [VIEW] | "
+                         "free_space_timing combined [--apart] LOG...\n");
     return 2;
 }

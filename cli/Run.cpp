@@ -518,7 +518,7 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
         }
         // The ROM's parts are told from the logs' banks, as the report tells them; one read of
         // each log gives the banks and the free space.
-        LogsReport report = *ScanLogs(options.logs, {}, fromSize, 0, LogsReading::ViewsLeftToExit);
+        LogsReport report = *ScanLogs(options.logs, {}, fromSize);
         const BankMap banks =
             report.banks.size() == 1 ? std::move(report.banks.front()) : CombineBanks(report.banks);
         const auto rom = std::make_shared<const RomCheck>(CheckGivenRom(options, banks, errors));

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace banksift {
 
@@ -128,10 +130,34 @@ bool ViewAll(std::vector<PassLog>& logs) {
         log.view = std::make_unique<FileView>(*log.file);
         if (log.view->empty())
             return false;
-        log.view->leaveToExit();
         log.viewed = log.view->bytes().subspan(static_cast<std::size_t>(log.flagsOffset));
     }
     return true;
+}
+
+// Unmaps what the views mapped, each of threads a part of every log: unmapping 4 GiB takes one
+// thread longer than reading it took all of them.
+void DropViews(const std::vector<PassLog>& logs, int threads) {
+    const auto drop = [&logs, threads](int part) {
+        for (const PassLog& log : logs) {
+            if (!log.view)
+                continue;
+            const std::span<const unsigned char> bytes = log.view->bytes();
+            const std::size_t share = bytes.size() / static_cast<std::size_t>(threads) + 1;
+            const std::size_t from = std::min(bytes.size(), share * static_cast<std::size_t>(part));
+            log.view->drop(bytes.subspan(from, std::min(share, bytes.size() - from)));
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int part = 1; part < threads; ++part)
+            helpers.emplace_back(drop, part);
+    } catch (const std::system_error&) {
+        // what no helper drops goes with the views
+    }
+    drop(0);
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 // A log that is shorter now than when it was viewed, or the first one.
@@ -240,7 +266,7 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
         for (std::size_t i = 0; i < logs.size(); ++i)
             keep(logs[i], found[i]);
     };
-    const bool viewed = reading == LogsReading::ViewsLeftToExit && !logs.empty() && ViewAll(logs);
+    const bool viewed = reading == LogsReading::Views && !logs.empty() && ViewAll(logs);
     // Free bytes lie in a used bank when any log's rule says so, as the combined banks say, not
     // as the rule over the piece counted says. The worker asking has just decided the piece's
     // banks in every log.
@@ -254,6 +280,8 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
                               workers, fromSize, viewed ? viewedRead : read, 0, used);
     if (!freeSpace)
         return std::nullopt;
+    if (viewed)
+        DropViews(logs, workers > 0 ? workers : ScanWorkerCount(freeSpace->length()));
     // A view reads zeros where its file shrank within its last page.
     if (viewed)
         for (const PassLog& log : logs)

@@ -56,11 +56,13 @@ struct LogsReport {
 enum class LogsReading {
     // Into each worker's buffers: nothing of a log stays mapped or counts in resident memory.
     Buffers,
-    // For a process that ends soon after: on views of the logs (see FileView), left for the exit
-    // to drop. A used bank then costs the bytes up to its first flag, and free space from the
-    // default run size reads a log only where the logs before it leave zero blocks. A log with
+    // On views of the logs (see FileView), unmapped by several threads at the end. A used bank
+    // then costs the bytes up to its first flag, and free space from the default run size reads
+    // a log only where the logs before it leave zero blocks; but every page of every log is
+    // mapped and unmapped, which costs more than copying it where page faults are dear (measured
+    // in a virtual machine: the whole report took 1.4 times as long as with buffers). A log with
     // holes, or one the system maps no view of, makes the report read them all into buffers.
-    ViewsLeftToExit,
+    Views,
 };
 
 // The report of the logs at paths, from one read of each: every worker takes a piece of the

@@ -26,6 +26,10 @@ public:
     // does for next to nothing, where unmapping walks each page (8 ms for 1 GiB).
     void leaveToExit() noexcept { leftToExit_ = true; }
 
+    // Unmaps the pages that hold part of the view's bytes, as the destructor does for all: several
+    // threads each dropping a part take that much less time. Reading them again maps them again.
+    void drop(std::span<const unsigned char> bytes) const noexcept;
+
     bool empty() const noexcept { return data_ == nullptr; }
     std::span<const unsigned char> bytes() const noexcept { return {data_, size_}; }
 

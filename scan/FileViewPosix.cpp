@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace banksift {
 
@@ -68,6 +69,14 @@ FileView::FileView(const LogFile& file) noexcept {
 FileView::~FileView() {
     if (data_ != nullptr && !leftToExit_)
         ::munmap(const_cast<unsigned char*>(data_), size_);
+}
+
+void FileView::drop(std::span<const unsigned char> bytes) const noexcept {
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    // From the start of the page that holds the first byte.
+    const std::size_t lead = reinterpret_cast<std::uintptr_t>(bytes.data()) % page;
+    // The file's pages stay in the system's cache: only this view's mapping of them goes.
+    ::madvise(const_cast<unsigned char*>(bytes.data() - lead), bytes.size() + lead, MADV_DONTNEED);
 }
 
 bool detail::ReadViewedBy(void (*visit)(void* context), void* context) noexcept {

@@ -9,6 +9,8 @@ FileView::FileView(const LogFile&) noexcept {}
 
 FileView::~FileView() = default;
 
+void FileView::drop(std::span<const unsigned char>) const noexcept {}
+
 bool detail::ReadViewedBy(void (*visit)(void* context), void* context) noexcept {
     visit(context);
     return true;

@@ -160,7 +160,7 @@ TEST(CombinedLogsTest, OneReadOfEveryLogMakesTheReport) {
         FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1, 0, {}, 0,
                               [&combined](std::int64_t bank) { return combined.isUsed(bank); })
             .value();
-    for (const LogsReading reading : {LogsReading::Buffers, LogsReading::ViewsLeftToExit})
+    for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
         for (const int workers : {1, 4})
             for (const int fromSize : {0, DefaultFreeRunSize}) {
                 SCOPED_TRACE(std::to_string(workers) + " workers, from size " +
@@ -214,7 +214,7 @@ TEST(CombinedLogsTest, FreeBytesInUsedBanksByEachLogsRule) {
     const FreeSpaceTotals expected{2, 4090 + BankSize, 4090};
     for (const int workers : {1, 2}) {
         SCOPED_TRACE(std::to_string(workers) + " workers");
-        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::ViewsLeftToExit})
+        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
             for (const int fromSize : {0, DefaultFreeRunSize})
                 EXPECT_EQ(ScanLogs(paths, {}, fromSize, workers, reading)->freeSpace.totals(choice),
                           expected)
@@ -317,7 +317,7 @@ TEST(CombinedLogsTest, SkippedBytesNeverChangeTheReport) {
             FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1, 0, {}, 0,
                                   [&combined](std::int64_t bank) { return combined.isUsed(bank); })
                 .value();
-        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::ViewsLeftToExit})
+        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
             for (const int workers : {1, 3}) {
                 SCOPED_TRACE(
                     std::string(c.name) + ", " + std::to_string(workers) +
@@ -361,7 +361,7 @@ TEST(CombinedLogsTest, ALogShrinkingWhileReadFailsTheReport) {
     const std::size_t length = 3 * FreeBlockSize + 100;
     const std::size_t block = FreeBlockSize;
     for (const std::size_t shrunk : {block + 100, length - 50})
-        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::ViewsLeftToExit}) {
+        for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views}) {
             SCOPED_TRACE(std::to_string(shrunk) +
                          (reading == LogsReading::Buffers ? " bytes, buffers" : " bytes, views"));
             const std::string first = folder.write("a.cdl", SparseLog(length, 300, 1)).string();

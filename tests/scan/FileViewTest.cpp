@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace banksift {
 namespace {
@@ -39,6 +40,23 @@ TEST(FileViewTest, AReadPastTheEndOfAShrunkFileIsTold) {
     EXPECT_FALSE(ReadsByte(view, 2 * Page, byte));
     EXPECT_FALSE(ReadsByte(view, 3 * Page - 1, byte)) << "the second fault is told too";
     EXPECT_TRUE(ReadsByte(view, 0, byte));
+}
+
+// Dropped pages read again as they were, the page the part starts within included.
+TEST(FileViewTest, ADroppedPartReadsAgain) {
+    const test::TempFolder folder;
+    std::vector<unsigned char> bytes(4 * Page);
+    for (std::size_t at = 0; at < bytes.size(); ++at)
+        bytes[at] = static_cast<unsigned char>(1 + at % 251); // never zero, as a hole would read
+    const LogFile file(folder.write("log.cdl", bytes).string());
+    const FileView view(file);
+    if (view.empty())
+        GTEST_SKIP() << "no views on this system";
+    EXPECT_EQ(view.bytes()[Page + 1], bytes[Page + 1]); // maps it first
+    view.drop(view.bytes().subspan(Page + 10, 2 * Page));
+    for (const std::size_t at :
+         {std::size_t{0}, Page, Page + 10, 2 * Page, 3 * Page + 9, 4 * Page - 1})
+        EXPECT_EQ(view.bytes()[at], bytes[at]) << at;
 }
 
 // A view read, then a bus error outside one; ends with 0 only where it was not ended.

@@ -166,8 +166,12 @@ private Q_SLOTS:
         Qt::TextFormat format = Qt::AutoText;
         ScanRunner runner(nullptr, ScanReadingHoles, 0ms);
         bool finished = false;
-        QVERIFY(runner.start({folder->nativePath(), QFile::encodeName(name).toStdString(),
-                              folder->filePath(name), name},
+        QVERIFY(runner.start({folder->nativePath(),
+                              QFile::encodeName(name).toStdString(),
+                              folder->filePath(name),
+                              name,
+                              {},
+                              0},
                              [&](const ScanOutcome&) { finished = true; }));
         QTRY_VERIFY(ProgressDialog());
         QProgressDialog* dialog = ProgressDialog();

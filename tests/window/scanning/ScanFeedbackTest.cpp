@@ -29,8 +29,12 @@ private:
     // Starts a scan of name in folder, recording what it comes to.
     bool start(ScanRunner& runner, const QString& name) {
         return runner.start(
-            {QFile::encodeName(folder->path()).toStdString(), QFile::encodeName(name).toStdString(),
-             folder->filePath(name), name},
+            {QFile::encodeName(folder->path()).toStdString(),
+             QFile::encodeName(name).toStdString(),
+             folder->filePath(name),
+             name,
+             {},
+             0},
             [this](ScanOutcome outcome) { outcomes.push_back(std::move(outcome)); });
     }
 

@@ -19,8 +19,12 @@ class ScanThreadTest : public QObject {
 private:
     bool start(ScanThread& thread, const char* name) {
         return thread.start(
-            {"/logs", name, QStringLiteral("/logs/%1").arg(QLatin1String(name)),
-             QLatin1String(name)},
+            {"/logs",
+             name,
+             QStringLiteral("/logs/%1").arg(QLatin1String(name)),
+             QLatin1String(name),
+             {},
+             0},
             [this](ScanOutcome outcome) { outcomes.push_back(std::move(outcome)); });
     }
 
