@@ -714,7 +714,6 @@ void ReportDialog::showLogs() {
     // Another ROM shows the report again from its first log alone: not while others are in it.
     if (romButton_ != nullptr && !romCheck_)
         romButton_->setEnabled(!several);
-    findNewlyUsed();
     map_->update();
     const QString changes = changesLine();
     changes_->setText(changes);
@@ -843,12 +842,14 @@ void ReportDialog::takeTouched() {
         counts.clear();
     }
     counting_.reset();
+    const bool current = countingGeneration_ == touchedGeneration_ && !counts.empty();
+    if (current)
+        touched_[countingBank_] = std::move(counts);
     // The Free space lines name their banks' logs, and ask for the next bank when painted.
     if (ReportView* lines = freeSpace_->list(); logs_.size() > 1)
-        lines->viewport()->update();
-    if (countingGeneration_ != touchedGeneration_ || counts.empty())
+        lines->notesChanged();
+    if (!current)
         return; // the logs changed meanwhile
-    touched_[countingBank_] = std::move(counts);
     // A tooltip shown for the bank says the counts at once.
     if (map_->underMouse()) {
         const QPoint at = map_->mapFromGlobal(QCursor::pos());
@@ -954,6 +955,7 @@ void ReportDialog::replaceBanks(BankMap banks) {
     model_.reset();
 
     banks_ = std::make_shared<const BankMap>(std::move(banks));
+    findNewlyUsed(); // before the views, whose lines are read out as they come
     parts_ = std::make_unique<ReportParts>(banks_, this);
     model_ = std::make_unique<const ReportModel>(banks_);
     ranges_ = std::make_unique<const RangesModel>(banks_, parts_->wholeRom());

@@ -163,6 +163,11 @@ void ReportView::setRowNote(RowNote note) {
     viewport()->update();
 }
 
+void ReportView::notesChanged() {
+    viewport()->update();
+    AnnounceReportRowNotes(*this);
+}
+
 QString ReportView::rowNote(qint64 row) const {
     return note_ && row >= 0 && row < rowCount() ? note_(row) : QString();
 }
@@ -384,16 +389,16 @@ void ReportView::scrollContentsBy(int /*dx*/, int /*dy*/) {
 }
 
 void ReportView::announceCurrent() {
-    if (!QAccessible::isActive() || !hasFocus() || current_ < 0)
+    if (!ReportViewsHeard() || !hasFocus() || current_ < 0)
         return;
     AnnounceReportRowFocus(*this, current_);
 }
 
 void ReportView::announceSelection() {
-    if (!QAccessible::isActive())
+    if (!ReportViewsHeard())
         return;
     QAccessibleEvent event(this, QAccessible::SelectionWithin);
-    QAccessible::updateAccessibility(&event);
+    TellReportViewEvent(event);
 }
 
 } // namespace banksift

@@ -57,6 +57,9 @@ public:
     using RowNote = std::function<QString(qint64 row)>;
     void setRowNote(RowNote note);
     QString rowNote(qint64 row) const;
+    // The notes may say something else now: repaints them, and tells a screen reader of each row
+    // it read whose note changed since.
+    void notesChanged();
     // The row's line as the user meets it: its text, then its note after a dash.
     QString shownLine(qint64 row) const;
 

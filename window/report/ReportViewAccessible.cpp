@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace banksift {
 
@@ -34,13 +36,10 @@ public:
     QAccessibleInterface* focusChild() const override { return nullptr; }
 
     QString text(QAccessible::Text kind) const override {
-        if (!isValid())
+        if (!isValid() || (kind != QAccessible::Name && kind != QAccessible::Description))
             return {};
-        if (kind == QAccessible::Name)
-            return view_->shownLine(row_);
-        if (kind == QAccessible::Description)
-            return view_->rowNote(row_);
-        return {};
+        read_ = view_->rowNote(row_);
+        return kind == QAccessible::Name ? view_->shownLine(row_) : *read_;
     }
     void setText(QAccessible::Text /*kind*/, const QString& /*text*/) override {}
 
@@ -72,9 +71,22 @@ public:
         return state;
     }
 
+    // Whether the row's note is another than the one last read, which it then becomes; a row
+    // never read has nothing to correct.
+    bool takeChangedNote() {
+        if (!read_ || !isValid())
+            return false;
+        QString note = view_->rowNote(row_);
+        if (note == *read_)
+            return false;
+        read_ = std::move(note);
+        return true;
+    }
+
 private:
     QPointer<ReportView> view_;
     qint64 row_;
+    mutable std::optional<QString> read_; // the note as last read out
 };
 
 // The view as a list whose items are its lines.
@@ -138,6 +150,26 @@ public:
         return item;
     }
 
+    // The rows read before whose notes changed say so, each once.
+    void announceNotes() const {
+        std::vector<QAccessible::Id> changed;
+        for (const auto& [row, id] : rows_) {
+            auto* item = dynamic_cast<ReportRowAccessible*>(QAccessible::accessibleInterface(id));
+            if (item && item->takeChangedNote())
+                changed.push_back(id);
+        }
+        // Told after the walk: a reader that asks about other rows meanwhile may let items go.
+        for (const QAccessible::Id id : changed)
+            for (const QAccessible::Event kind :
+                 {QAccessible::NameChanged, QAccessible::DescriptionChanged}) {
+                QAccessibleInterface* item = QAccessible::accessibleInterface(id);
+                if (!item)
+                    break;
+                QAccessibleEvent event(item, kind);
+                TellReportViewEvent(event);
+            }
+    }
+
 private:
     static constexpr std::size_t KeptRows = 256;
 
@@ -164,6 +196,11 @@ private:
     mutable std::map<qint64, QAccessible::Id> rows_;
 };
 
+ReportViewListener& Listener() {
+    static ReportViewListener listener;
+    return listener;
+}
+
 QAccessibleInterface* MakeInterface(const QString& /*className*/, QObject* object) {
     if (auto* view = qobject_cast<ReportView*>(object))
         return new ReportViewAccessible(view);
@@ -180,6 +217,29 @@ void InstallReportViewAccessibility() {
     (void)installed;
 }
 
+bool ReportViewsHeard() {
+    return Listener() || QAccessible::isActive();
+}
+
+void TellReportViewEvent(QAccessibleEvent& event) {
+    if (Listener())
+        Listener()(event);
+    else
+        QAccessible::updateAccessibility(&event);
+}
+
+void ListenToReportViews(ReportViewListener listener) {
+    Listener() = std::move(listener);
+}
+
+void AnnounceReportRowNotes(ReportView& view) {
+    if (!ReportViewsHeard())
+        return;
+    if (auto* list =
+            dynamic_cast<ReportViewAccessible*>(QAccessible::queryAccessibleInterface(&view)))
+        list->announceNotes();
+}
+
 void AnnounceReportRowFocus(ReportView& view, qint64 row) {
     auto* list = dynamic_cast<ReportViewAccessible*>(QAccessible::queryAccessibleInterface(&view));
     if (!list)
@@ -187,7 +247,7 @@ void AnnounceReportRowFocus(ReportView& view, qint64 row) {
     // The item belongs to the accessibility registry, which deletes it.
     // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
     QAccessibleEvent event(list->rowInterface(row), QAccessible::Focus);
-    QAccessible::updateAccessibility(&event);
+    TellReportViewEvent(event);
 }
 
 } // namespace banksift

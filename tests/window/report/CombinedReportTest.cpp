@@ -11,6 +11,7 @@
 #include "window/report/ReportDialog.h"
 #include "window/report/ReportRows.h"
 #include "window/report/ReportView.h"
+#include "window/report/ReportViewAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEngine>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -27,6 +29,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -41,6 +44,127 @@ QByteArray LogWith(int banks, std::map<qint64, char> flags) {
         log[static_cast<int>(offset)] = flag;
     return log;
 }
+
+// The texts a widget paints and where, kept by a paint device that draws nothing.
+class PaintedTexts final : public QPaintDevice {
+public:
+    explicit PaintedTexts(QWidget& widget) : widget_(widget) { widget.render(this); }
+
+    // The texts painted with their baseline within rect, left to right, joined.
+    QString within(const QRect& rect) const {
+        std::vector<std::pair<qreal, QString>> shown;
+        for (const auto& [at, text] : engine_.texts)
+            if (rect.contains(at.toPoint()))
+                shown.emplace_back(at.x(), text);
+        std::sort(shown.begin(), shown.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        QString joined;
+        for (const auto& each : shown)
+            joined += each.second;
+        return joined;
+    }
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return widget_.width();
+        case PdmHeight:
+            return widget_.height();
+        case PdmWidthMM:
+            return widget_.widthMM();
+        case PdmHeightMM:
+            return widget_.heightMM();
+        case PdmNumColors:
+            return widget_.colorCount();
+        case PdmDepth:
+            return widget_.depth();
+        case PdmDpiX:
+            return widget_.logicalDpiX();
+        case PdmDpiY:
+            return widget_.logicalDpiY();
+        case PdmPhysicalDpiX:
+            return widget_.physicalDpiX();
+        case PdmPhysicalDpiY:
+            return widget_.physicalDpiY();
+        case PdmDevicePixelRatio:
+            return static_cast<int>(widget_.devicePixelRatio());
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(widget_.devicePixelRatio() * devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice* /*device*/) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override {
+            if (state.state() & DirtyTransform)
+                transform_ = state.transform();
+        }
+        void drawTextItem(const QPointF& at, const QTextItem& item) override {
+            texts.emplace_back(transform_.map(at), item.text());
+        }
+        void drawPixmap(const QRectF& /*r*/, const QPixmap& /*pm*/, const QRectF& /*sr*/) override {
+        }
+        void drawImage(const QRectF& /*r*/, const QImage& /*pm*/, const QRectF& /*sr*/,
+                       Qt::ImageConversionFlags /*flags*/) override {}
+        void drawPath(const QPainterPath& /*path*/) override {}
+        void drawPolygon(const QPointF* /*points*/, int /*count*/,
+                         PolygonDrawMode /*mode*/) override {}
+        Type type() const override { return User; }
+
+        std::vector<std::pair<QPointF, QString>> texts;
+
+    private:
+        QTransform transform_;
+    };
+
+    QWidget& widget_;
+    mutable Engine engine_;
+};
+
+// What a screen reader hears of the report's lines while this lives: each event of a line, as
+// "list row event: the text it reads then".
+class LineEvents {
+public:
+    LineEvents() {
+        ListenToReportViews([this](QAccessibleEvent& event) { record(event); });
+    }
+    ~LineEvents() { ListenToReportViews({}); }
+    LineEvents(const LineEvents&) = delete;
+    LineEvents& operator=(const LineEvents&) = delete;
+
+    const QStringList& heard() const { return heard_; }
+
+private:
+    void record(QAccessibleEvent& event) {
+        static const std::map<QAccessible::Event, QString> names{
+            {QAccessible::Focus, QStringLiteral("focus")},
+            {QAccessible::NameChanged, QStringLiteral("name")},
+            {QAccessible::DescriptionChanged, QStringLiteral("description")}};
+        const auto name = names.find(event.type());
+        QAccessibleInterface* line = event.accessibleInterface();
+        QAccessibleInterface* list = line ? line->parent() : nullptr;
+        if (name == names.end() || !list || !qobject_cast<ReportView*>(list->object()))
+            return;
+        heard_.append(
+            QStringLiteral("%1 %2 %3: %4")
+                .arg(list->object()->objectName())
+                .arg(list->indexOfChild(line))
+                .arg(name->second, line->text(event.type() == QAccessible::DescriptionChanged
+                                                  ? QAccessible::Description
+                                                  : QAccessible::Name)));
+    }
+
+    QStringList heard_;
+};
 
 } // namespace
 
@@ -272,6 +396,111 @@ private Q_SLOTS:
         free = list(*dialog, "freeLines");
         for (qint64 row = 0; row < free->rowCount(); ++row)
             QCOMPARE(readOut(free, row), free->rows().line(row));
+    }
+
+    // A note too long for its line is cut where the line ends, with "…", after the whole line
+    // while the line fits; the tooltip and a screen reader keep all of it.
+    void longNoteIsElidedAtTheLinesEnd_data() {
+        QTest::addColumn<int>("room"); // what the list's width leaves room for
+        QTest::addColumn<QString>("painted");
+        QTest::newRow("the whole note") << 2 << QStringLiteral("whole");
+        QTest::newRow("half the note") << 1 << QStringLiteral("cut note");
+        QTest::newRow("half the line") << 0 << QStringLiteral("cut line");
+    }
+
+    void longNoteIsElidedAtTheLinesEnd() {
+        QFETCH(int, room);
+        QFETCH(QString, painted);
+        auto dialog = open(QStringLiteral("saga-1.cdl"), LogWith(3, {{100, 1}}));
+        add(*dialog, {{QStringLiteral("saga-2.cdl"), LogWith(3, {{BankSize + 4000, 1}})}});
+        dialog->freeSpace().setChoice({0, 1}); // 8 KiB banks: both logs in the first line's
+        freeSpaceLines(*dialog);
+        dialog->show();
+        ReportView* free = list(*dialog, "freeLines");
+        const QString line = free->rows().line(0);
+        const QString note =
+            QStringLiteral("used in saga-1.cdl, 1 of 8192 bytes; saga-2.cdl, 1 of 8192 bytes");
+        const QString dashed = QStringLiteral(" \u2014 ") + note;
+        QTRY_COMPARE(readOut(free, 0), line + dashed);
+
+        QFont italic = free->font();
+        italic.setItalic(true);
+        const int lineWidth = free->fontMetrics().horizontalAdvance(line);
+        const int noteWidth = QFontMetrics(italic).horizontalAdvance(dashed);
+        const int widths[] = {lineWidth / 2, lineWidth + noteWidth / 2, lineWidth + noteWidth * 2};
+        free->setFixedWidth(widths[room]);
+        QTRY_COMPARE(free->width(), widths[room]);
+        const QString shown = PaintedTexts(*free->viewport()).within(free->rowRect(0));
+        const QString ellipsis = QStringLiteral("\u2026");
+        if (painted == QLatin1String("whole")) {
+            QCOMPARE(shown, line + dashed);
+        } else if (painted == QLatin1String("cut note")) {
+            QVERIFY2(shown.startsWith(line + QStringLiteral(" \u2014 ")) &&
+                         shown.endsWith(ellipsis),
+                     qPrintable(shown));
+            const QString kept = shown.mid(line.size()).chopped(1);
+            QVERIFY2(kept.size() < dashed.size() - 8 && dashed.startsWith(kept), qPrintable(shown));
+        } else {
+            QVERIFY2(shown.endsWith(ellipsis) && line.startsWith(shown.chopped(1)) &&
+                         !shown.contains(QStringLiteral("used")),
+                     qPrintable(shown));
+        }
+
+        QCOMPARE(readOut(free, 0), line + dashed);
+        QToolTip::hideText();
+        const QPoint at = free->rowRect(0).center();
+        QHelpEvent hover(QEvent::ToolTip, at, free->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(free->viewport(), &hover);
+        QTRY_COMPARE(QToolTip::text(), note);
+        QToolTip::hideText();
+        dialog->close();
+    }
+
+    // A note that comes after its line was read out is told to the screen reader, once, for
+    // just the lines it read: the Free space lines' logs, counted off the window's thread.
+    void lateNotesAreToldToTheScreenReader() {
+        auto dialog = open(QStringLiteral("saga-1.cdl"), LogWith(3, {{100, 1}}));
+        add(*dialog, {{QStringLiteral("saga-2.cdl"), LogWith(3, {{BankSize + 4000, 1}})}});
+        dialog->freeSpace().setChoice({0, 1}); // 8 KiB banks, which the map does not count
+        freeSpaceLines(*dialog);
+        ReportView* free = list(*dialog, "freeLines");
+        QCOMPARE(free->rowCount(), 4); // three lines in the first bank, one in the last
+        const LineEvents events;
+        const QString counting = QStringLiteral(" \u2014 used in: being counted\u2026");
+        QCOMPARE(readOut(free, 0), free->rows().line(0) + counting);
+        const QString note =
+            QStringLiteral("used in saga-1.cdl, 1 of 8192 bytes; saga-2.cdl, 1 of 8192 bytes");
+        QStringList heard{QStringLiteral("freeLines 0 name: ") + free->rows().line(0) +
+                              QStringLiteral(" \u2014 ") + note,
+                          QStringLiteral("freeLines 0 description: ") + note};
+        QTRY_COMPARE(events.heard(), heard);
+
+        // The last bank: no log touched it, so its line's note goes; the first line's stays.
+        QCOMPARE(readOut(free, 3), free->rows().line(3) + counting);
+        heard << QStringLiteral("freeLines 3 name: ") + free->rows().line(3)
+              << QStringLiteral("freeLines 3 description: ");
+        QTRY_COMPARE(events.heard(), heard);
+        QCOMPARE(readOut(free, 1), free->rows().line(1) + QStringLiteral(" \u2014 ") + note);
+        QCOMPARE(events.heard(), heard);
+    }
+
+    // A screen reader on a line when its log changes hears the line as it is now, marked newly
+    // used, as the list made anew takes the focus.
+    void newlyUsedIsHeardOnTheFocusedLine() {
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(4, {{0, 1}}));
+        showAndFollow(*dialog);
+        QApplication::setActiveWindow(dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        ReportView* banks = list(*dialog, "bankLines");
+        banks->setFocus();
+        QTRY_VERIFY(banks->hasFocus());
+        banks->setCurrentRow(5, true); // "00", then "02" once bank 2 is used
+        const LineEvents events;
+        rewrite(QStringLiteral("a.cdl"), LogWith(4, {{0, 1}, {2 * BankSize + 7, 1}}));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            events.heard(), QStringList{QStringLiteral("bankLines 5 focus: 02 \u2014 newly used")},
+            FollowWait);
+        dialog->close();
     }
 
     // A bank is unused only when every log calls it unused by the bank rule, which is not the
