@@ -109,7 +109,7 @@ public:
         }
         if (positional.empty())
             return UsageError{"no command given"};
-        const auto named =
+        const auto* const named =
             std::find_if(Commands.begin(), Commands.end(),
                          [&](const CommandName& c) { return c.name == positional[0]; });
         if (named == Commands.end())

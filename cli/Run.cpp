@@ -99,9 +99,9 @@ void AppendJsonNotes(std::string& text, const BankMap& map, const RomCheck& rom)
 // The logs, the ROM and the length that every JSON document starts with.
 void AppendJsonHead(std::string& text, std::string_view command, const Options& options,
                     std::int64_t length) {
-    text += "{\"command\":\"";
+    text += R"({"command":")";
     text += command;
-    text += "\",\"logs\":[";
+    text += R"(","logs":[)";
     for (std::size_t i = 0; i < options.logs.size(); ++i) {
         if (i > 0)
             text += ',';
@@ -329,7 +329,7 @@ FreeSpaceChoice ChoiceFor(const Options& options) {
 
 // Every run is found by the pass before anything is written; the runs are then read again a
 // block at a time, as the view reads them.
-void WriteFree(const Options& options, std::shared_ptr<const FreeSpaceIndex> index,
+void WriteFree(const Options& options, const std::shared_ptr<const FreeSpaceIndex>& index,
                std::shared_ptr<const RomCheck> rom, Output& out) {
     const FreeSpaceRuns runs(index, ChoiceFor(options), std::move(rom));
     RecordWriter writer(options, out);
@@ -531,7 +531,7 @@ int RunCommand(const Options& options, Output& out, Output& errors) {
             index = std::make_shared<const FreeSpaceIndex>(*FreeSpaceIndex::Build(
                 OneSource(OpenFlags(options.logs)), {}, 0, fromSize, {}, partEnd,
                 [&banks](std::int64_t bank) { return banks.isUsed(bank); }));
-        WriteFree(options, std::move(index), rom, out);
+        WriteFree(options, index, rom, out);
         return Done;
     }
     BankMap banks = ScanAll(OpenLogs(options.logs));

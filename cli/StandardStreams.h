@@ -19,7 +19,7 @@ private:
     void put(std::string_view text) override;
 
     Which which_;
-    bool console_ = false;
+    [[maybe_unused]] bool console_ = false; // read on Windows alone
 };
 
 // Ends the process as a closed pipe ends a program that writes into it, with the status that

@@ -1,12 +1,12 @@
 #include "window/app/StartFolder.h"
 
+#include "ChildProgram.h"
 #include "ComboEntries.h"
 #include "WindowTest.h"
 #include "window/navigation/DirectoryList.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -142,9 +142,7 @@ private Q_SLOTS:
             ::close(at);
             ::close(top);
             // The temporary folder's own removal takes whole paths: take the chain down here.
-            QProcess::execute(
-                QStringLiteral("rm"),
-                {QStringLiteral("-rf"), folder->filePath(QString::fromStdString(step))});
+            RunChild("rm", {"-rf", Native(folder->filePath(QString::fromStdString(step)))});
         });
         expectStartIn(QFile::decodeName(QByteArray::fromStdString(deep)),
                       {QStringLiteral("deep.cdl")});

@@ -1,3 +1,6 @@
+#ifndef _WIN32
+#include "ChildProgram.h"
+#endif
 #include "LogFolder.h"
 #include "ProgramFixture.h"
 #include "RecordingPresenter.h"
@@ -9,10 +12,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#ifdef _WIN32
 #include <QProcess>
+#endif
 #include <QTest>
 
 namespace banksift::test {
@@ -24,6 +30,7 @@ class CliOutputTest : public QObject {
 private:
     // What banksift-cli prints on stdout for arguments; its exit status must be 0.
     static QByteArray cliOutput(const QStringList& arguments) {
+#ifdef _WIN32
         QProcess cli;
         cli.setProcessChannelMode(QProcess::SeparateChannels);
         cli.start(qEnvironmentVariable("BANKSIFT_CLI"), arguments);
@@ -34,6 +41,19 @@ private:
             QCOMPARE(cli.readAllStandardError(), QByteArray());
         }();
         return cli.readAllStandardOutput();
+#else
+        std::vector<std::string> native;
+        for (const QString& argument : arguments)
+            native.push_back(QFile::encodeName(argument).toStdString());
+        const ChildEnd cli =
+            RunChild(QFile::encodeName(qEnvironmentVariable("BANKSIFT_CLI")).toStdString(), native);
+        [&] {
+            QVERIFY(cli.exitedNormally);
+            QCOMPARE(cli.exitCode, 0);
+            QCOMPARE(QByteArray::fromStdString(cli.errors), QByteArray());
+        }();
+        return QByteArray::fromStdString(cli.output);
+#endif
     }
 
     // Ctrl+C of the whole view shown.
@@ -44,7 +64,9 @@ private:
         return QApplication::clipboard()->text();
     }
 
-    static QByteArray Lines(QByteArray text) { return text.replace("\r\n", "\n"); }
+    static QByteArray Lines(QByteArray text) {
+        return text.replace("\r\n", "\n");
+    }
 
     // Banks: the report's own text with its CR LF, and the lines that Ctrl+C copies; Ranges: the
     // lines Ctrl+C copies, each closed by a line feed; Free space: its lines in the view's first
@@ -109,15 +131,6 @@ private:
     RecordingPresenter presenter;
 
 private Q_SLOTS:
-    void initTestCase() {
-#if defined(__SANITIZE_THREAD__)
-        // Qt starts banksift-cli with a vfork-like clone, whose child runs ThreadSanitizer's fork
-        // handling in this process's memory: from then on the sanitizer reports no race here at
-        // all, or with its default options ends the process at its next thread. The test runs
-        // natively, under AddressSanitizer and under wine.
-        QSKIP("ThreadSanitizer cannot follow the children that QProcess starts");
-#endif
-    }
     void cleanup() {
         QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
     }

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
@@ -16,6 +15,8 @@
 #include <cstdio>
 #include <string_view>
 #ifndef _WIN32
+#include "ChildProgram.h"
+
 #include <sys/resource.h>
 #endif
 
@@ -193,19 +194,19 @@ private Q_SLOTS:
 #elif defined(_WIN32)
         QSKIP("the address space is limited through setrlimit, which Windows lacks");
 #endif
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--copy-under-limit")});
-        QVERIFY(child.waitForFinished(180000));
-        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 qPrintable(output + QString::fromLocal8Bit(child.readAllStandardError())));
+#ifndef _WIN32
+        const ChildEnd child =
+            RunChild(QCoreApplication::applicationFilePath().toStdString(), {"--copy-under-limit"});
+        const QString output = QString::fromLocal8Bit(child.output);
+        QVERIFY2(child.exitedNormally && child.exitCode == 0,
+                 qPrintable(output + QString::fromLocal8Bit(child.errors)));
         QVERIFY2(output.contains(
                      QStringLiteral(
                          "questions 1 errors 1: Not enough memory to copy %1 lines of the report")
                          .arg(QLocale().toString((qint64{16} << 20) + 2))),
                  qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("shown 1 copied 00")), qPrintable(output));
+#endif
     }
 };
 
