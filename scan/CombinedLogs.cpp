@@ -139,6 +139,7 @@ void OpenAll(std::vector<PassLog>& logs) {
 }
 
 constexpr std::size_t PagesPerPiece = FreePieceSize / BankSize;
+constexpr std::size_t BlocksPerPiece = FreePieceSize / 64;
 static_assert(PagesPerPiece == 64 && BankSize / 64 == 64, "a word a piece, a word a page");
 
 // Which 64-byte blocks of a piece may be zero in the flags read so far: bit b of word p for block
@@ -208,10 +209,9 @@ constexpr std::size_t BlocksReadThrough = 64;
 // Calls take(first, end) for each run of set bits in blocks, first to end excluded, joining runs
 // that only a few clear bits part.
 template <typename Take> void ForEachRun(const PieceBlocks& blocks, Take take) {
-    constexpr std::size_t Bits = PagesPerPiece * 64;
-    // The first bit at or after from that is set, or clear; Bits when there is none.
+    // The first bit at or after from that is set, or clear; BlocksPerPiece when there is none.
     const auto find = [&blocks](std::size_t from, bool set) {
-        while (from < Bits) {
+        while (from < BlocksPerPiece) {
             std::uint64_t word = blocks[from / 64];
             if (!set)
                 word = ~word;
@@ -220,12 +220,12 @@ template <typename Take> void ForEachRun(const PieceBlocks& blocks, Take take) {
                 return from / 64 * 64 + static_cast<std::size_t>(std::countr_zero(word));
             from = (from / 64 + 1) * 64;
         }
-        return Bits;
+        return BlocksPerPiece;
     };
-    for (std::size_t first = find(0, true); first < Bits;) {
+    for (std::size_t first = find(0, true); first < BlocksPerPiece;) {
         std::size_t end = find(first, false);
-        for (std::size_t next = find(end, true); next < Bits && next - end <= BlocksReadThrough;
-             next = find(end, true))
+        for (std::size_t next = find(end, true);
+             next < BlocksPerPiece && next - end <= BlocksReadThrough; next = find(end, true))
             end = find(next, false);
         take(first, end);
         first = find(end, true);
