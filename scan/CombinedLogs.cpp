@@ -2,6 +2,7 @@
 
 #include "scan/AlignedBuffer.h"
 #include "scan/FileView.h"
+#include "scan/HelperThreads.h"
 #include "scan/LogFile.h"
 #include "scan/LogLayout.h"
 #include "scan/ScanError.h"
@@ -9,8 +10,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace banksift {
 
@@ -148,16 +147,10 @@ void DropViews(const std::vector<PassLog>& logs, int threads) {
             log.view->drop(bytes.subspan(from, std::min(share, bytes.size() - from)));
         }
     };
-    std::vector<std::thread> helpers;
-    try {
-        for (int part = 1; part < threads; ++part)
-            helpers.emplace_back(drop, part);
-    } catch (const std::system_error&) {
-        // what no helper drops goes with the views
-    }
+    // What no helper drops goes with the views.
+    HelperThreads helpers;
+    helpers.start(threads - 1, [&drop](int helper) { drop(helper + 1); });
     drop(0);
-    for (std::thread& helper : helpers)
-        helper.join();
 }
 
 // A log that is shorter now than when it was viewed, or the first one.

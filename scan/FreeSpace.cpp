@@ -2,6 +2,7 @@
 
 #include "scan/AlignedBuffer.h"
 #include "scan/FreeSpaceText.h"
+#include "scan/HelperThreads.h"
 #include "scan/HexOffset.h"
 #include "scan/PassControl.h"
 #include "scan/RomReport.h"
@@ -13,8 +14,6 @@
 #include <bit>
 #include <cstring>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -636,16 +635,10 @@ std::optional<FreeSpaceIndex> FreeSpaceIndex::Build(std::shared_ptr<const FlagSo
     FreeSpacePass pass(index, progress, sparse, read, used);
     const int threads = workers > 0 ? workers : ScanWorkerCount(index.length());
     {
-        std::vector<std::thread> helpers;
-        try {
-            for (int i = 1; i < threads; ++i)
-                helpers.emplace_back([&pass] { pass.work(); });
-        } catch (const std::system_error&) {
-            // The threads that started, and this one, do the rest.
-        }
+        // The threads that started, and this one, do the rest.
+        HelperThreads helpers;
+        helpers.start(threads - 1, [&pass](int) { pass.work(); });
         pass.work();
-        for (std::thread& helper : helpers)
-            helper.join();
     }
     if (!pass.completed())
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "scan/AlignedBuffer.h"
 #include "scan/ByteSize.h"
+#include "scan/HelperThreads.h"
 #include "scan/LogFile.h"
 #include "scan/PathJoin.h"
 #include "scan/ScanError.h"
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 namespace banksift {
 
@@ -129,16 +129,12 @@ public:
     bool run() {
         const std::int64_t romBytes = layout_.fileSize - layout_.headerSize;
         const int workers = romBytes > ParallelRomAbove ? ScanWorkerCount(romBytes) : 1;
-        std::vector<std::thread> helpers;
-        try {
-            for (int i = 1; i < workers; ++i)
-                helpers.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // the calling thread reads what the others do not
+        {
+            // The calling thread reads what the others do not.
+            HelperThreads helpers;
+            helpers.start(workers - 1, [this](int) { work(); });
+            work();
         }
-        work();
-        for (std::thread& helper : helpers)
-            helper.join();
         if (error_)
             std::rethrow_exception(error_);
         return !stopped();

@@ -14,8 +14,6 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace banksift {
@@ -81,8 +79,6 @@ ScanSeams WithDefaults(const ScanSeams& given) {
         };
     if (!seams.findData)
         seams.findData = [](const LogFile& file, std::int64_t from) { return file.findData(from); };
-    if (!seams.startWorker)
-        seams.startWorker = [](std::function<void()> work) { return std::thread(std::move(work)); };
     if (!seams.getBuffer)
         seams.getBuffer = [](std::size_t size) { return std::make_unique<AlignedBuffer>(size); };
     return seams;
@@ -270,10 +266,11 @@ private:
     std::vector<BankMap::TailRead> tailReads_;
 };
 
-// Threads that are joined when their owner goes, on every way out.
+// The helpers of a scan and what each keeps between its stretches; joined when their owner goes,
+// on every way out.
 class WorkerThreads {
 public:
-    explicit WorkerThreads(const ScanSeams& seams) : seams_(seams) {}
+    explicit WorkerThreads(const ScanSeams& seams) : threads_(seams.startWorker) {}
     ~WorkerThreads() { joinAll(); }
 
     WorkerThreads(const WorkerThreads&) = delete;
@@ -283,27 +280,23 @@ public:
     // the calling thread finishes the scan alone if need be.
     void start(int count, SharedScan& scan) noexcept {
         try {
-            threads_.reserve(static_cast<std::size_t>(count));
             slots_.resize(static_cast<std::size_t>(count));
-            for (WorkerSlot& slot : slots_)
-                threads_.push_back(seams_.startWorker([&scan, &slot] { scan.work(slot); }));
-        } catch (const std::system_error&) {
         } catch (const std::bad_alloc&) {
+            return;
         }
+        threads_.start(count,
+                       [this, &scan](int i) { scan.work(slots_[static_cast<std::size_t>(i)]); });
     }
 
     // Joins every thread, then frees the buffers they left.
     void joinAll() noexcept {
-        for (std::thread& thread : threads_)
-            thread.join();
-        threads_.clear();
+        threads_.join();
         slots_.clear();
     }
 
 private:
-    const ScanSeams& seams_;
     std::vector<WorkerSlot> slots_; // one a thread, each its own
-    std::vector<std::thread> threads_;
+    HelperThreads threads_;
 };
 
 // Whether the log's first bytes of data and, when it has no holes, its last bytes are in the

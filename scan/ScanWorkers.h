@@ -2,6 +2,7 @@
 
 #include "scan/BankMap.h"
 #include "scan/BankScan.h"
+#include "scan/HelperThreads.h"
 #include "scan/LogFile.h"
 #include "scan/LogLayout.h"
 
@@ -62,8 +63,8 @@ struct ScanSeams {
         read;
     // As LogFile::findData.
     std::function<LogFile::DataRun(const LogFile& file, std::int64_t from)> findData;
-    // Starts a thread running work; throws std::system_error or std::bad_alloc when refused.
-    std::function<std::thread(std::function<void()> work)> startWorker;
+    // Starts a helper; none: DefaultThreadStart().
+    ThreadStart startWorker;
     // A worker's buffer, called on that worker's thread; throws std::bad_alloc when refused.
     std::function<std::unique_ptr<AlignedBuffer>(std::size_t size)> getBuffer;
     // Threads to scan with, the calling one included; 0 chooses from the log and the cores.
