@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
                       : *banksift::ScanLogs(paths, {}, banksift::DefaultFreeRunSize, 0,
                                             views ? banksift::LogsReading::Views
                                                   : banksift::LogsReading::Buffers);
-            return {banksift::CombineBanks(logs.banks), std::move(logs.freeSpace)};
+            return {banksift::CombineBanks(logs.banks), std::move(logs.freeSpace),
+                    std::move(logs.banks)};
         }();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         const banksift::FreeSpaceTotals& totals =

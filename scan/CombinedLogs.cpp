@@ -508,7 +508,8 @@ std::optional<CombinedReport> ScanCombinedLogs(const std::vector<std::string>& p
         return std::nullopt;
     // A bank unused in every log was decided in each, its tail reads too; any other is used in
     // a log that decided it.
-    return CombinedReport{CombineBanks(report->banks), std::move(report->freeSpace)};
+    BankMap banks = CombineBanks(report->banks);
+    return CombinedReport{std::move(banks), std::move(report->freeSpace), std::move(report->banks)};
 }
 
 std::vector<ByteRun> FindAccessedRuns(const FlagSource& log, ByteRun within) {

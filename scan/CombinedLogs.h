@@ -79,6 +79,10 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
 struct CombinedReport {
     BankMap banks;            // as CombineBanks makes them of every log's own banks
     FreeSpaceIndex freeSpace; // as ScanLogs counts it
+    // Each log's banks as far as the read decided them, with its length and layout: all of the
+    // first log's, as its own scan makes them; of a later log's, only those that no log before it
+    // uses, the others left unused.
+    std::vector<BankMap> logs;
 };
 
 // As ScanLogs, the logs' banks combined, from reads of each log only where the report depends on

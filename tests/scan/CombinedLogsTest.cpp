@@ -492,6 +492,11 @@ TEST(CombinedLogsTest, CombinedReadGivesWhatEveryByteGives) {
                 EXPECT_EQ(Verdicts(report->banks), Verdicts(banks));
                 EXPECT_EQ(report->banks.length(), banks.length());
                 EXPECT_EQ(report->banks.tailReads(), banks.tailReads());
+                ASSERT_EQ(report->logs.size(), c.logs.size());
+                EXPECT_EQ(Verdicts(report->logs.front()), Verdicts(written.own.front()));
+                EXPECT_EQ(report->logs.front().tailReads(), written.own.front().tailReads());
+                for (std::size_t i = 0; i < c.logs.size(); ++i)
+                    EXPECT_EQ(report->logs[i].length(), written.own[i].length()) << i;
                 ExpectSameCounts(report->freeSpace, plain, fromSize);
             }
     }

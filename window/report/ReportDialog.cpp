@@ -9,6 +9,7 @@
 #include "scan/RomReport.h"
 #include "scan/RunRecords.h"
 #include "scan/ScanError.h"
+#include "scan/ScanWorkers.h"
 #include "window/app/OpenedPath.h"
 #include "window/map/BankMapLayout.h"
 #include "window/map/BankMapView.h"
@@ -483,7 +484,7 @@ void ReportDialog::takeCheckedRom() {
 
 void ReportDialog::setLog(const ShownLog& log) {
     if (logs_.empty())
-        logs_.push_back({log, *banks_});
+        logs_.push_back({log, *banks_, true});
     else
         logs_.front().log = log;
     openedBanks_.try_emplace(log.nativePath, logs_.front().banks);
@@ -618,13 +619,24 @@ void ReportDialog::takeReading() {
 void ReportDialog::addRead(LogsRead read, std::size_t known) {
     std::size_t readWell = 0; // logs of the report now among those read
     bool changed = false;
+    bool ownRead = false; // the own banks of a log read as one with the others first came in
     for (std::size_t i = 0; i < read.logs.size(); ++i) {
         LogsRead::Log& entry = read.logs[i];
         const auto found = std::find_if(logs_.begin(), logs_.end(), [&](const ReportLog& log) {
             return log.log.nativePath == entry.path;
         });
         if (i < known) { // a log of the report; one that fails now is the follower's to say
-            if (entry.banks && found != logs_.end()) {
+            if (found != logs_.end() && !found->ownBanks) {
+                if (!entry.banks) // the follower waits for its own banks: say it here
+                    problems_.append(entry.problem);
+                else if (entry.ownBanks) {
+                    openedBanks_.try_emplace(entry.path, *entry.banks);
+                    found->banks = std::move(*entry.banks);
+                    found->ownBanks = true;
+                    ownRead = true;
+                    ++readWell;
+                }
+            } else if (entry.banks && entry.ownBanks && found != logs_.end()) {
                 ++readWell;
                 if (!SameVerdicts(found->banks, *entry.banks)) {
                     found->banks = std::move(*entry.banks);
@@ -644,11 +656,14 @@ void ReportDialog::addRead(LogsRead read, std::size_t known) {
         }
         const QString shown = ShownText(entry.path);
         const QString name = ShownText(NativeString(FileSystemPath(entry.path).filename()));
-        openedBanks_.try_emplace(entry.path, *entry.banks);
-        logs_.push_back({{shown, name, entry.path}, std::move(*entry.banks)});
+        if (entry.ownBanks)
+            openedBanks_.try_emplace(entry.path, *entry.banks);
+        logs_.push_back({{shown, name, entry.path}, std::move(*entry.banks), entry.ownBanks});
         ++readWell;
         changed = true;
     }
+    if (ownRead && !readingOwnBanks() && !takeOwnBanks())
+        changed = true;
     if (!changed) {
         showLogs();
         return;
@@ -658,19 +673,95 @@ void ReportDialog::addRead(LogsRead read, std::size_t known) {
         readFreeSpace_ = std::move(read.freeSpace);
     combine();
     readFreeSpace_.reset();
+    readOwnBanks();
+}
+
+bool ReportDialog::readingOwnBanks() const {
+    return std::any_of(logs_.begin(), logs_.end(),
+                       [](const ReportLog& log) { return !log.ownBanks; });
+}
+
+// The own banks of the logs read as one first, read again log by log off the window's thread, as
+// Add logs… reads them; the report follows its logs once they are in.
+void ReportDialog::readOwnBanks() {
+    if (reading_ || !readingOwnBanks())
+        return;
+    std::vector<std::string> paths;
+    for (const ReportLog& log : logs_)
+        if (!log.ownBanks)
+            paths.push_back(log.log.nativePath);
+    // On two threads: the first screen of the report's views, read meanwhile, keeps the others.
+    const LogScan scan = scan_ ? scan_
+                               : LogScan([](std::string_view directory, std::string_view name,
+                                            const ScanProgress& progress) {
+                                     const LogFile file(JoinPath(directory, name));
+                                     ScanSeams seams;
+                                     seams.workers = 2;
+                                     return ScanLog(file, progress, seams);
+                                 });
+    try {
+        reading_ = std::make_unique<BlockingCall<std::optional<LogsRead>>>(
+            [scan, paths, from = freeSpace_->choice().size] {
+                return ReadLogs(paths, KeepScanning, from, scan);
+            },
+            this, [this] { takeReading(); });
+    } catch (const std::system_error& error) {
+        problems_.append(QStringLiteral("Which logs used each bank cannot be read: %1")
+                             .arg(QString::fromLocal8Bit(error.what())));
+        showLogs();
+        return;
+    }
+    readingKnown_ = paths.size();
+    readingGeneration_ = touchedGeneration_;
+    addLogs_->setEnabled(false);
+}
+
+// Once every log's own banks are in, the logs taken out meanwhile go. True when the views stay as
+// they are: what the logs' own banks give as one is what the report shows, read as one.
+bool ReportDialog::takeOwnBanks() {
+    bool same = removeOnceRead_.empty();
+    for (const std::string& path : removeOnceRead_) {
+        const auto found = std::find_if(logs_.begin(), logs_.end(), [&](const ReportLog& log) {
+            return log.log.nativePath == path;
+        });
+        if (found != logs_.end() && logs_.size() > 1) {
+            troubles_.erase(path);
+            logs_.erase(found);
+        }
+    }
+    removeOnceRead_.clear();
+    if (!same || logs_.size() < 2)
+        return false;
+    std::vector<BankMap> maps;
+    maps.reserve(logs_.size());
+    for (const ReportLog& log : logs_)
+        maps.push_back(log.banks);
+    if (!SameVerdicts(CombineBanks(maps), *banks_))
+        return false; // a log changed between the reads: the views are made again
+    // The texts that name the logs of a bank ask again when painted.
+    map_->update();
+    if (ReportView* lines = freeSpace_->list())
+        lines->viewport()->update();
+    return true;
 }
 
 void ReportDialog::addLog(const ShownLog& log, BankMap banks) {
     if (logs_.empty())
-        logs_.push_back({log_, *banks_});
+        logs_.push_back({log_, *banks_, true});
     openedBanks_.try_emplace(log.nativePath, banks);
-    logs_.push_back({log, std::move(banks)});
+    logs_.push_back({log, std::move(banks), true});
     combine();
 }
 
 void ReportDialog::removeLog(int index) {
     if (logs_.size() < 2 || index < 0 || index >= static_cast<int>(logs_.size()))
         return;
+    // Without every log's own banks the others' banks as one are not known: it waits for them.
+    if (readingOwnBanks()) {
+        removeOnceRead_.push_back(logs_[static_cast<std::size_t>(index)].log.nativePath);
+        showLogs();
+        return;
+    }
     troubles_.erase(logs_[static_cast<std::size_t>(index)].log.nativePath);
     logs_.erase(logs_.begin() + index);
     combine();
@@ -737,6 +828,11 @@ QString ReportDialog::logNotes() const {
     for (const auto& [path, trouble] : troubles_)
         notes.append(trouble);
     notes += problems_;
+    for (const std::string& path : removeOnceRead_)
+        for (const ReportLog& log : logs_)
+            if (log.log.nativePath == path)
+                notes.append(QStringLiteral("%1 is taken out once each log's own banks are read")
+                                 .arg(log.log.name));
     if (logs_.size() > 1) {
         std::int64_t longest = 0;
         for (const ReportLog& log : logs_)
@@ -757,6 +853,8 @@ QString ReportDialog::usedIn(qint64 bank) {
     const QString newly = isNewlyUsed(bank) ? QStringLiteral(", newly used") : QString();
     if (logs_.size() < 2)
         return newly.isEmpty() ? QString() : QStringLiteral("used") + newly;
+    if (readingOwnBanks())
+        return QStringLiteral("used in: being read\u2026") + newly;
     const auto counted = touched_.find({bank * BankSize, BankSize});
     if (counted == touched_.end())
         countTouched(bank * BankSize, BankSize);
@@ -922,7 +1020,7 @@ void ReportDialog::takeLogTrouble(const std::string& path, const QString& proble
 // Only while the report is shown, and only its logs now.
 void ReportDialog::follow() {
     std::vector<std::string> paths;
-    if (isVisible())
+    if (isVisible() && !readingOwnBanks()) // not while the logs' own banks are read
         for (const ReportLog& log : logs_)
             if (!log.log.nativePath.empty())
                 paths.push_back(log.log.nativePath);

@@ -99,6 +99,10 @@ public:
     struct ReportLog {
         ShownLog log;
         BankMap banks;
+        // False until the log's own banks are read, when the report was read as one first:
+        // banks then holds its length and layout, and its verdicts only where no log before it
+        // used a bank, which with the others' give the banks of all as one.
+        bool ownBanks = true;
     };
     // The logs of the report, the one it was opened with first; with several, a bank is unused
     // only when every log calls it unused, and a byte free only when zero in every log.
@@ -122,8 +126,12 @@ public:
     // their verdicts taken where they changed); with every log of the report among them, the
     // Free space view shows the free space read with them instead of counting it again.
     void addRead(LogsRead read, std::size_t known = 0);
-    // Takes the log at index out of the report; the last one stays.
+    // Takes the log at index out of the report; the last one stays. While the logs' own banks
+    // are read, once they are.
     void removeLog(int index);
+    // True while the report, read as one first, reads its logs' own banks: which logs used a bank
+    // is not known until then.
+    bool readingOwnBanks() const;
     // True from addLogs until its logs are read.
     bool readingLogs() const noexcept { return reading_ != nullptr; }
     // What the report says of its logs: those it could not add, and those shorter than others.
@@ -160,6 +168,8 @@ Q_SIGNALS:
 
 private:
     void chooseLogs();
+    void readOwnBanks();
+    bool takeOwnBanks();
     void takeReading();
     void combine();
     void replaceBanks(BankMap banks);
@@ -219,6 +229,7 @@ private:
     std::size_t readingKnown_ = 0; // logs of the report read again with those added
     int readingGeneration_ = 0;    // the logs' verdicts when that read began
     std::shared_ptr<const FreeSpaceIndex> readFreeSpace_; // for the views made next
+    std::vector<std::string> removeOnceRead_; // logs taken out while their own banks are read
     QLabel* logsLine_ = nullptr;
     QLabel* notes_ = nullptr;
     QPushButton* addLogs_ = nullptr;

@@ -18,11 +18,9 @@ QString NoMemory(const std::string& path) {
     return QStringLiteral("Cannot add %1: not enough memory").arg(ShownText(path));
 }
 
-} // namespace
-
-std::optional<LogsRead> ReadLogs(const std::vector<std::string>& paths,
-                                 const ScanProgress& progress, int fromSize,
-                                 const OneLogScan& scan) {
+std::optional<LogsRead> ReadLogsBy(const std::vector<std::string>& paths,
+                                   const ScanProgress& progress, int fromSize,
+                                   const OneLogScan& scan, bool combinedFirst) {
     LogsRead read;
     std::vector<std::size_t> readable; // entries still to read, in order
     for (const std::string& path : paths) {
@@ -56,6 +54,19 @@ std::optional<LogsRead> ReadLogs(const std::vector<std::string>& paths,
         for (const std::size_t entry : readable)
             reading.push_back(read.logs[entry].path);
         try {
+            if (combinedFirst) {
+                std::optional<CombinedReport> report =
+                    ScanCombinedLogs(reading, progress, fromSize);
+                if (!report)
+                    return std::nullopt;
+                for (std::size_t i = 0; i < readable.size(); ++i) {
+                    read.logs[readable[i]].banks = std::move(report->logs[i]);
+                    read.logs[readable[i]].ownBanks = i == 0;
+                }
+                read.freeSpace =
+                    std::make_shared<const FreeSpaceIndex>(std::move(report->freeSpace));
+                return read;
+            }
             std::optional<LogsReport> report = ScanLogs(reading, progress, fromSize);
             if (!report)
                 return std::nullopt;
@@ -81,6 +92,19 @@ std::optional<LogsRead> ReadLogs(const std::vector<std::string>& paths,
         }
     }
     return read;
+}
+
+} // namespace
+
+std::optional<LogsRead> ReadLogs(const std::vector<std::string>& paths,
+                                 const ScanProgress& progress, int fromSize,
+                                 const OneLogScan& scan) {
+    return ReadLogsBy(paths, progress, fromSize, scan, false);
+}
+
+std::optional<LogsRead> ReadLogsCombined(const std::vector<std::string>& paths,
+                                         const ScanProgress& progress, int fromSize) {
+    return ReadLogsBy(paths, progress, fromSize, {}, true);
 }
 
 } // namespace banksift

@@ -21,6 +21,9 @@ struct LogsRead {
         std::string path;             // native; once found, joined from its folder and name
         std::optional<BankMap> banks; // none when the log could not be read
         QString problem;              // why, as the report says it
+        // False where banks holds the log's length and layout, but its verdicts only in part:
+        // read with the others as one, it was decided only where no log before it used a bank.
+        bool ownBanks = true;
     };
     std::vector<Log> logs; // in the order asked
     // Of the logs that were read, as one; none when none was.
@@ -39,5 +42,11 @@ using OneLogScan = std::function<std::optional<BankMap>(
 std::optional<LogsRead> ReadLogs(const std::vector<std::string>& paths,
                                  const ScanProgress& progress, int fromSize,
                                  const OneLogScan& scan = {});
+
+// As ReadLogs in one pass, but for the report of the logs as one first: each log is read only
+// where that report depends on it, so the banks of all but the first log are their own only in
+// part (Log::ownBanks) and are read after, by ReadLogs with a scan of one log.
+std::optional<LogsRead> ReadLogsCombined(const std::vector<std::string>& paths,
+                                         const ScanProgress& progress, int fromSize);
 
 } // namespace banksift

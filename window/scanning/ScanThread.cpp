@@ -147,10 +147,11 @@ ScanOutcome ScanThread::work(Work& work) {
             return ScanStopped{};
         return std::move(*banks);
     }
-    // One read of every log gives each one's banks and their free space together.
+    // One read of the logs gives their report as one: the first log's banks and their free space;
+    // the report reads the others' own banks after.
     std::vector<std::string> paths{JoinPath(request.directory, request.name)};
     paths.insert(paths.end(), request.more.begin(), request.more.end());
-    std::optional<LogsRead> read = ReadLogs(paths, progress, request.freeFrom);
+    std::optional<LogsRead> read = ReadLogsCombined(paths, progress, request.freeFrom);
     if (!read)
         return ScanStopped{};
     if (std::optional<BankMap>& first = read->logs.front().banks)

@@ -12,6 +12,7 @@
 #include "window/report/ReportRows.h"
 #include "window/report/ReportView.h"
 #include "window/report/ReportViewAccessible.h"
+#include "window/scanning/ReadLogs.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPaintEngine>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -332,6 +334,110 @@ private Q_SLOTS:
             dialog->setProperty("copy", QApplication::clipboard()->text());
         }
         QCOMPARE(together->property("copy"), apart->property("copy"));
+    }
+
+    // Logs that come in together (banksift A B C, a drop on the window) show their report as one
+    // from a read of each only where that report depends on it, then each log's own banks are
+    // read off the window's thread. Until they are in, the map says the logs of a bank are being
+    // read, a log taken out waits for them, and the logs are not followed; then the report is as
+    // a read of every byte gives it, its views and its free space kept.
+    void combinedReportFirstThenEachLogsBanks() {
+        const std::vector<std::pair<QString, QByteArray>> logs{
+            {QStringLiteral("a.cdl"), LogWith(3, {{0, 1}, {2 * BankSize + 300, 4}})},
+            {QStringLiteral("b.cdl"), LogWith(4, {{BankSize + 7, 1}, {3 * BankSize + 4090, 0x0E}})},
+            {QStringLiteral("c.cdl"), LogWith(2, {{100, 2}, {BankSize + 4094, 5}})}};
+        std::vector<std::string> paths;
+        for (const auto& [name, bytes] : logs) {
+            folder->write(name, bytes);
+            paths.push_back(nativeOf(name));
+        }
+        const auto everyByte = [&](std::size_t count) {
+            auto dialog = open(logs[0].first, logs[0].second);
+            dialog->freeSpace().setChoice({DefaultFreeRunSize, 0});
+            dialog->addLogs(
+                {paths.begin() + 1, paths.begin() + static_cast<std::ptrdiff_t>(count)});
+            [&] { QTRY_VERIFY(!dialog->readingLogs()); }();
+            return dialog;
+        };
+        const auto all = everyByte(3);
+
+        std::optional<LogsRead> read = ReadLogsCombined(paths, {}, DefaultFreeRunSize);
+        QVERIFY(read && read->logs[0].ownBanks && !read->logs[1].ownBanks);
+        auto dialog = std::make_unique<ReportDialog>(*read->logs.front().banks);
+        dialog->setLog({folder->filePath(logs[0].first), logs[0].first, paths[0]});
+        Gate gate; // holds the reads of each log's own banks
+        dialog->setLogScan(
+            [&](std::string_view directory, std::string_view name, const ScanProgress& progress) {
+                gate.pass();
+                return ScanBanks(directory, name, progress);
+            });
+        dialog->addRead(std::move(*read), 1);
+        dialog->show();
+        QTRY_COMPARE(gate.waiting(), 1);
+        QVERIFY(dialog->readingOwnBanks());
+        QVERIFY(dialog->freeSpace().counted()); // read with the banks
+        QCOMPARE(dialog->reportText(), all->reportText());
+        QCOMPARE(label(*dialog, "reportLogs"), QStringLiteral("3 logs: a.cdl, b.cdl, c.cdl"));
+        QCOMPARE(freeSpaceLines(*dialog), freeSpaceLines(*all));
+        QCOMPARE(dialog->freeSpace().summary(), all->freeSpace().summary());
+        dialog->showView(ReportDialog::BanksView);
+        QCOMPARE(map(*dialog)->cellText(1), QStringLiteral("Bank 01: used in: being read\u2026"));
+        const QPointer<FreeSpacePage> page = &dialog->freeSpace();
+        auto* follower = dialog->findChild<LogFollower*>();
+        QTest::qWait(1000); // the follower looks a few times a second: not at these logs yet
+        QVERIFY(!follower->knows(paths[0]));
+        dialog->removeLog(2); // c.cdl, once the banks are in
+        QCOMPARE(dialog->logs().size(), std::size_t{3});
+        QVERIFY2(label(*dialog, "reportLogNotes")
+                     .contains(QStringLiteral("c.cdl is taken out once each log's own banks are "
+                                              "read")),
+                 qPrintable(label(*dialog, "reportLogNotes")));
+
+        gate.open();
+        QTRY_VERIFY(!dialog->readingOwnBanks());
+        QVERIFY(!page); // c.cdl's flags went: the views are made again, the free space counted
+        const auto two = everyByte(2);
+        QCOMPARE(label(*dialog, "reportLogs"), QStringLiteral("2 logs: a.cdl, b.cdl"));
+        QCOMPARE(label(*dialog, "reportLogNotes"), label(*two, "reportLogNotes"));
+        QCOMPARE(dialog->reportText(), two->reportText());
+        QCOMPARE(freeSpaceLines(*dialog), freeSpaceLines(*two));
+        for (std::size_t i = 0; i < 2; ++i) {
+            const BankMap own = *ScanBanks(folder->nativePath(), logs[i].first.toStdString());
+            QVERIFY(dialog->logs()[i].ownBanks);
+            QCOMPARE(dialog->logs()[i].banks.words(), own.words());
+            QCOMPARE(dialog->logs()[i].banks.tailReads(), own.tailReads());
+        }
+        dialog->showView(ReportDialog::BanksView);
+        QTRY_COMPARE(map(*dialog)->cellText(1),
+                     QStringLiteral("Bank 01: used in b.cdl, 1 of 4096 bytes"));
+        QTRY_VERIFY(follower->knows(paths[1])); // followed from now on
+    }
+
+    // Each log's own banks in, the report keeps what it shows: the same verdicts, the same views
+    // and free space, the logs of each bank named.
+    void eachLogsBanksKeepTheViews() {
+        const QByteArray first = LogWith(2, {{0, 1}});
+        const QByteArray second = LogWith(3, {{BankSize + 100, 1}});
+        folder->write(QStringLiteral("a.cdl"), first);
+        folder->write(QStringLiteral("b.cdl"), second);
+        std::optional<LogsRead> read =
+            ReadLogsCombined({nativeOf(QStringLiteral("a.cdl")), nativeOf(QStringLiteral("b.cdl"))},
+                             {}, DefaultFreeRunSize);
+        QVERIFY(read);
+        auto dialog = std::make_unique<ReportDialog>(*read->logs.front().banks);
+        dialog->setLog({folder->filePath(QStringLiteral("a.cdl")), QStringLiteral("a.cdl"),
+                        nativeOf(QStringLiteral("a.cdl"))});
+        dialog->addRead(std::move(*read), 1);
+        const QPointer<FreeSpacePage> page = &dialog->freeSpace();
+        const QString text = dialog->reportText();
+        QTRY_VERIFY(!dialog->readingOwnBanks());
+        QVERIFY(page);
+        QCOMPARE(dialog->reportText(), text);
+        QCOMPARE(label(*dialog, "reportLogNotes"),
+                 QStringLiteral("a.cdl is shorter than the longest log (2 of 3 banks): its "
+                                "missing bytes count as never accessed"));
+        QCOMPARE(map(*dialog)->cellText(0), QStringLiteral("Bank 00: used in a.cdl"));
+        QCOMPARE(map(*dialog)->cellText(1), QStringLiteral("Bank 01: used in b.cdl"));
     }
 
     // The free bytes of several logs lie in used banks as the Banks view says, by each log's own
