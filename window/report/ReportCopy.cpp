@@ -8,7 +8,6 @@
 #include <QProgressDialog>
 #include <new>
 #include <optional>
-#include <system_error>
 
 namespace banksift {
 
@@ -133,7 +132,8 @@ void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& 
                 });
             },
             this, [this] { reapWorker(); });
-    } catch (const std::system_error&) {
+    } catch (...) {
+        StartRefusal();
         showFailure(lines);
         Q_EMIT ended();
         return;

@@ -436,7 +436,8 @@ void ReportDialog::useRom(const std::string& nativePath) {
     try {
         romCheck_ = std::make_unique<BlockingCall<RomCheck>>(
             [banks = banks_, nativePath] { return CheckRomFile(*banks, nativePath); });
-    } catch (const std::system_error&) {
+    } catch (...) {
+        StartRefusal();
         chosenRom_ = std::make_shared<const RomCheck>(
             RomCheck::Refused(nativePath, {}, "no thread could be started to read it"));
         done(RomChosen);
@@ -466,8 +467,8 @@ void ReportDialog::watchRom() {
     try {
         romLook_ = std::make_unique<BlockingCall<bool>>(
             [rom = banks_->rom()] { return RomChanged(*rom); });
-    } catch (const std::system_error&) {
-        // no thread now: the next tick tries again
+    } catch (...) {
+        StartRefusal(); // no thread now: the next tick tries again
     }
 }
 
@@ -572,9 +573,8 @@ void ReportDialog::addLogs(const std::vector<std::string>& paths) {
                 return ReadLogs(reading, KeepScanning, from, scan);
             },
             this, [this] { takeReading(); });
-    } catch (const std::system_error& error) {
-        problems_.append(
-            QStringLiteral("Logs not added: %1").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        problems_.append(QStringLiteral("Logs not added: %1").arg(StartRefusal()));
         showLogs();
         return;
     }
@@ -836,7 +836,8 @@ void ReportDialog::countTouched(std::int64_t first, std::int64_t size) {
                 return counts;
             },
             this, [this] { takeTouched(); });
-    } catch (const std::system_error&) {
+    } catch (...) {
+        StartRefusal();
         return; // no thread to spare: the bank's text names the logs alone
     }
     countingBank_ = {first, size};
@@ -1282,8 +1283,8 @@ void ReportDialog::saveTo(const QString& path, SaveFormat format) {
     try {
         save_ = std::make_unique<BlockingCall<QString>>(
             [path, content = saveContent(format)] { return SaveFileWhole(path, content); });
-    } catch (const std::system_error& error) {
-        failSave(path, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        failSave(path, StartRefusal());
         return;
     }
     savePath_ = path;

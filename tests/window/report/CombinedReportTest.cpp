@@ -1,5 +1,6 @@
 #include "Gate.h"
 #include "GatedScan.h"
+#include "RefusedStarts.h"
 #include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "scan/PathJoin.h"
@@ -608,6 +609,40 @@ private Q_SLOTS:
                                .arg(folder->filePath(QStringLiteral("logs.cdl"))));
         QVERIFY2(notes[2].contains(folder->filePath(QStringLiteral("missing.cdl"))),
                  qPrintable(notes[2]));
+    }
+
+    // Where the system refuses a thread, or the memory for one, adding logs and counting free
+    // space say so, and the report stays as it was.
+    void refusedThreadsAreSaid_data() {
+        QTest::addColumn<bool>("outOfMemory");
+        QTest::newRow("no thread") << false;
+        QTest::newRow("no memory for one") << true;
+    }
+
+    void refusedThreadsAreSaid() {
+        QFETCH(bool, outOfMemory);
+        const QString reason =
+            outOfMemory ? QStringLiteral("not enough memory")
+                        : QString::fromLocal8Bit(
+                              std::system_error(
+                                  std::make_error_code(std::errc::resource_unavailable_try_again))
+                                  .what());
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        const QString before = dialog->text();
+        folder->write(QStringLiteral("b.cdl"), LogWith(2, {}));
+        {
+            const RefusedStarts refused(0, outOfMemory);
+            dialog->addLogs({nativeOf(QStringLiteral("b.cdl"))});
+            dialog->showView(ReportDialog::FreeSpaceView);
+        }
+        QVERIFY(!dialog->readingLogs());
+        QCOMPARE(dialog->logs().size(), std::size_t{1});
+        QCOMPARE(label(*dialog, "reportLogNotes"),
+                 QStringLiteral("Logs not added: %1").arg(reason));
+        QCOMPARE(dialog->shownText(),
+                 QStringLiteral("Free space cannot be counted: %1").arg(reason));
+        dialog->showView(ReportDialog::BanksView);
+        QCOMPARE(dialog->text(), before);
     }
 
     // An empty log and a hundred logs at once: each joins; the empty one changes no verdict.
