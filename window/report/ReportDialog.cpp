@@ -1170,8 +1170,13 @@ RowsText ReportDialog::linesOf(View view) const {
     return [rows](qint64 first, qint64 last) { return rows->joinedLines(first, last); };
 }
 
+// A Free space view whose log changed since its count reads the reason instead.
 QString ReportDialog::shownText() const {
-    return linesOf(shownView())(0, shownLineCount() - 1);
+    try {
+        return linesOf(shownView())(0, shownLineCount() - 1);
+    } catch (const ScanError& error) {
+        return DescribeScanError(error);
+    }
 }
 
 // The text is made from the models alone, so the copy may make it off the window's thread.

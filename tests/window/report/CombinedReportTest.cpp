@@ -1,5 +1,6 @@
 #include "Gate.h"
 #include "GatedScan.h"
+#include "RecordingPresenter.h"
 #include "RefusedStarts.h"
 #include "WindowTest.h"
 #include "scan/BankScan.h"
@@ -609,6 +610,29 @@ private Q_SLOTS:
                                .arg(folder->filePath(QStringLiteral("logs.cdl"))));
         QVERIFY2(notes[2].contains(folder->filePath(QStringLiteral("missing.cdl"))),
                  qPrintable(notes[2]));
+    }
+
+    // A log written again after its free space was counted, before the report reads it again:
+    // the Free space lines read from it give the reason, and a copy of them says so in a box.
+    void logChangedSinceItsCountGivesTheReason() {
+        // Blocks past the first, which no view has read yet.
+        constexpr int Banks = 3 * FreeBlockSize / BankSize;
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(Banks, {{100, 1}}));
+        RecordingPresenter presenter;
+        dialog->setPresenter(&presenter);
+        dialog->freeSpace().setChoice({0, 0});
+        dialog->showView(ReportDialog::FreeSpaceView);
+        QTRY_VERIFY(dialog->freeSpace().counted());
+        rewrite(QStringLiteral("a.cdl"), LogWith(Banks, {{200, 1}}));
+        const QString reason =
+            QStringLiteral("Cannot read %1: The log has changed since its free space was counted")
+                .arg(folder->filePath(QStringLiteral("a.cdl")));
+        QCOMPARE(dialog->shownText(), reason);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        dialog->copyToClipboard();
+        QTRY_COMPARE(presenter.errors.size(), 1);
+        QCOMPARE(presenter.errors[0], QStringLiteral("The report was not copied: ") + reason);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
     // Where the system refuses a thread, or the memory for one, adding logs and counting free
