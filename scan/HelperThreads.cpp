@@ -16,7 +16,7 @@ struct StartState {
 
 // Never destroyed: a thread left to end alone may start helpers while the process exits.
 StartState& State() {
-    static StartState* const state = new StartState;
+    static auto* const state = new StartState;
     return *state;
 }
 
