@@ -464,9 +464,13 @@ void ReportDialog::watchRom() {
             return;
         }
     }
+    // Several logs' report has no ROM, nor has a log that left its own.
+    std::shared_ptr<const RomCheck> rom = banks_->rom();
+    if (rom == nullptr || !rom->hasRom())
+        return;
     try {
         romLook_ = std::make_unique<BlockingCall<bool>>(
-            [rom = banks_->rom()] { return RomChanged(*rom); });
+            [rom = std::move(rom)] { return RomChanged(*rom); });
     } catch (...) {
         StartRefusal(); // no thread now: the next tick tries again
     }
@@ -530,6 +534,22 @@ namespace {
 // A log's verdicts as a read again finds them: the same unless its bytes changed meanwhile.
 bool SameVerdicts(const BankMap& a, const BankMap& b) {
     return a.length() == b.length() && a.words() == b.words() && a.tailReads() == b.tailReads();
+}
+
+// A log's verdicts read again take the place of those it had. The ROM read for the log stays with
+// it while the log keeps the length that the ROM's bytes were matched to; false when a ROM had to
+// go for a new length.
+bool TakeVerdicts(BankMap& verdicts, BankMap fresh) {
+    const bool keeps = fresh.length() == verdicts.length();
+    const bool lost = !keeps && verdicts.rom() != nullptr && verdicts.rom()->hasRom();
+    if (keeps)
+        fresh.setRom(verdicts.rom());
+    verdicts = std::move(fresh);
+    return !lost;
+}
+
+QString RomLeft(const ShownLog& log) {
+    return QStringLiteral("%1 changed its length: its ROM is no longer used").arg(log.name);
 }
 
 } // namespace
@@ -627,7 +647,8 @@ void ReportDialog::addRead(LogsRead read, std::size_t known) {
             if (entry.banks && found != logs_.end()) {
                 ++readWell;
                 if (!SameVerdicts(found->banks, *entry.banks)) {
-                    found->banks = std::move(*entry.banks);
+                    if (!TakeVerdicts(found->banks, std::move(*entry.banks)))
+                        problems_.append(RomLeft(found->log));
                     changed = true;
                 }
             }
@@ -906,7 +927,8 @@ QString ReportDialog::changesLine() const {
 void ReportDialog::takeChangedLog(const std::string& path, const BankMap& banks) {
     for (ReportLog& log : logs_)
         if (log.log.nativePath == path) {
-            log.banks = banks;
+            if (!TakeVerdicts(log.banks, banks))
+                problems_.append(RomLeft(log.log));
             combine();
             return;
         }

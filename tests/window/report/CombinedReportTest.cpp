@@ -170,6 +170,9 @@ private:
 
 } // namespace
 
+// How a log of the report comes to be read again.
+enum class ReadAgain { FollowedAlone, FollowedBesideASecond, AsASecondJoins };
+
 class CombinedReportTest : public WindowTest {
     Q_OBJECT
 
@@ -590,6 +593,68 @@ private Q_SLOTS:
         QVERIFY(!rom->isEnabled());
         dialog.removeLog(1);
         QVERIFY(rom->isEnabled());
+    }
+
+    // A log read again with other verdicts keeps its ROM, whether the report follows it alone,
+    // follows it beside a second log taken out again, or reads it again as a second log joins;
+    // a log that changed its length leaves its ROM, which no longer matches it, and says so.
+    void romStaysWithItsLogWhenReadAgain_data() {
+        QTest::addColumn<int>("readAgainRow"); // a ReadAgain
+        QTest::addColumn<int>("banksAfter");
+        for (const int banks : {4, 5}) {
+            const char* length = banks == 4 ? "same length" : "longer";
+            QTest::addRow("followed alone, %s", length)
+                << static_cast<int>(ReadAgain::FollowedAlone) << banks;
+            QTest::addRow("followed beside a second, %s", length)
+                << static_cast<int>(ReadAgain::FollowedBesideASecond) << banks;
+            QTest::addRow("as a second joins, %s", length)
+                << static_cast<int>(ReadAgain::AsASecondJoins) << banks;
+        }
+    }
+
+    void romStaysWithItsLogWhenReadAgain() {
+        QFETCH(int, readAgainRow);
+        const auto readAgain = static_cast<ReadAgain>(readAgainRow);
+        QFETCH(int, banksAfter);
+        folder->write(QStringLiteral("a.cdl"), LogWith(4, {{0, 1}}));
+        folder->write(QStringLiteral("a.bin"), QByteArray(4 * BankSize, '\xFF'));
+        BankMap banks = *ScanBanks(folder->nativePath(), "a.cdl");
+        banks.setRom(
+            std::make_shared<const RomCheck>(CheckRomBeside(banks, folder->nativePath(), "a.cdl")));
+        QVERIFY(banks.rom()->hasRom());
+        ReportDialog dialog(std::move(banks));
+        dialog.setLog({folder->filePath(QStringLiteral("a.cdl")), QStringLiteral("a.cdl"),
+                       nativeOf(QStringLiteral("a.cdl"))});
+        const QByteArray later = LogWith(banksAfter, {{0, 1}, {BankSize, 1}});
+        if (readAgain == ReadAgain::AsASecondJoins) {
+            rewrite(QStringLiteral("a.cdl"), later);
+            add(dialog, {{QStringLiteral("b.cdl"), LogWith(4, {})}});
+        } else {
+            if (readAgain == ReadAgain::FollowedBesideASecond)
+                add(dialog, {{QStringLiteral("b.cdl"), LogWith(4, {})}});
+            showAndFollow(dialog);
+            rewrite(QStringLiteral("a.cdl"), later);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.logs().front().banks.isUsed(1), FollowWait);
+        if (readAgain != ReadAgain::FollowedAlone)
+            dialog.removeLog(1);
+        QCOMPARE(dialog.logs().size(), std::size_t{1});
+        dialog.showView(ReportDialog::RangesView);
+        if (banksAfter == 4) {
+            QCOMPARE(label(dialog, "logNotes"),
+                     QStringLiteral("ROM: a.bin (no header: ROM offsets are the log's)\n"
+                                    "Unused 8 KiB: 8 KiB padding, 0 bytes holding data"));
+            QCOMPARE(dialog.shownText(),
+                     QStringLiteral("02-03, 0x002000-0x003FFF, 8 KiB, ROM 0x002000-0x003FFF, "
+                                    "padding FF"));
+            QCOMPARE(label(dialog, "reportLogNotes"), QString());
+        } else {
+            QCOMPARE(label(dialog, "logNotes"), QString());
+            QCOMPARE(dialog.shownText(), QStringLiteral("02-04, 0x002000-0x004FFF, 12 KiB"));
+            QCOMPARE(label(dialog, "reportLogNotes"),
+                     QStringLiteral("a.cdl changed its length: its ROM is no longer used"));
+        }
+        dialog.close();
     }
 
     // Each bad log gives a line in the report, which keeps the figures it showed.
