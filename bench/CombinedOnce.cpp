@@ -1,9 +1,10 @@
-// combined_once [--apart|--buffers|--views] LOG...: the report of several logs in this fresh
-// process: each log's banks and the free space of them all, counted from the default run size as
-// the view first shows it, from one read of every log into buffers, as banksift-cli and the window
-// read them (--buffers says so). With --views, that read on views of the logs. With --apart, as a
-// report that gains its logs one by one makes it: each log's banks scanned alone, then the
-// free-space pass over their flags read as one.
+// combined_once [--apart|--buffers|--views|--combined] LOG...: the report of several logs in this
+// fresh process: each log's banks and the free space of them all, counted from the default run
+// size as the view first shows it, from one read of every log into buffers, as banksift-cli reads
+// them (--buffers says so). With --views, that read on views of the logs. With --combined, the
+// combined banks and free space alone, each log read only where the report depends on it. With
+// --apart, as a report that gains its logs one by one makes it: each log's banks scanned alone,
+// then the free-space pass over their flags read as one.
 // Prints the seconds it took, the banks unused in all of them and the free runs of the default
 // choice.
 #include "scan/BankScan.h"
@@ -48,9 +49,11 @@ int main(int argc, char** argv) {
     const std::string way = argc > 1 ? argv[1] : "";
     const bool apart = way == "--apart";
     const bool views = way == "--views";
-    const int first = apart || views || way == "--buffers" ? 2 : 1;
+    const bool combined = way == "--combined";
+    const int first = apart || views || combined || way == "--buffers" ? 2 : 1;
     if (argc <= first) {
-        std::fprintf(stderr, "usage: combined_once [--apart|--buffers|--views] LOG...\n");
+        std::fprintf(stderr,
+                     "usage: combined_once [--apart|--buffers|--views|--combined] LOG...\n");
         return 2;
     }
     try {
@@ -58,17 +61,24 @@ int main(int argc, char** argv) {
         std::vector<std::string> paths;
         for (int i = first; i < argc; ++i)
             paths.push_back(std::filesystem::absolute(argv[i]).string());
-        const banksift::LogsReport report =
-            apart ? Apart(paths)
-                  : *banksift::ScanLogs(paths, {}, banksift::DefaultFreeRunSize, 0,
-                                        views ? banksift::LogsReading::Views
-                                              : banksift::LogsReading::Buffers);
-        const banksift::BankMap banks = banksift::CombineBanks(report.banks);
+        const banksift::CombinedReport report = [&]() -> banksift::CombinedReport {
+            if (combined)
+                return *banksift::ScanCombinedLogs(paths);
+            banksift::LogsReport logs =
+                apart ? Apart(paths)
+                      : *banksift::ScanLogs(paths, {}, banksift::DefaultFreeRunSize, 0,
+                                            views ? banksift::LogsReading::Views
+                                                  : banksift::LogsReading::Buffers);
+            return {banksift::CombineBanks(logs.banks), std::move(logs.freeSpace)};
+        }();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const banksift::FreeSpaceTotals& totals =
+            report.freeSpace.totals(banksift::FreeSpaceChoice{});
         std::printf(
-            "%.3f s, %lld banks unused, %lld free runs\n", took.count(),
-            static_cast<long long>(banks.countUnused()),
-            static_cast<long long>(report.freeSpace.totals(banksift::FreeSpaceChoice{}).runs));
+            "%.3f s, %lld banks unused, %lld free runs, %lld free bytes, %lld in used banks\n",
+            took.count(), static_cast<long long>(report.banks.countUnused()),
+            static_cast<long long>(totals.runs), static_cast<long long>(totals.bytes),
+            static_cast<long long>(totals.bytesInUsedBanks));
     } catch (const banksift::ScanError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -75,6 +75,20 @@ std::optional<LogsReport> ScanLogs(const std::vector<std::string>& paths,
                                    int fromSize = DefaultFreeRunSize, int workers = 0,
                                    LogsReading reading = LogsReading::Buffers);
 
+// The report of several logs as one, before each log's own banks are known.
+struct CombinedReport {
+    BankMap banks;            // as CombineBanks makes them of every log's own banks
+    FreeSpaceIndex freeSpace; // as ScanLogs counts it
+};
+
+// As ScanLogs, the logs' banks combined, from reads of each log only where the report depends on
+// it: its banks where no log before it uses them, and, counting free space from the long runs,
+// where the logs before it leave rows of zero blocks. The later logs of a program played for long
+// then cost a small part of their pages. Throws ScanError as ScanLogs does.
+std::optional<CombinedReport> ScanCombinedLogs(const std::vector<std::string>& paths,
+                                               const ScanProgress& progress = {},
+                                               int fromSize = DefaultFreeRunSize, int workers = 0);
+
 // A run of bytes by the offsets of its first and last byte, both included.
 struct ByteRun {
     std::int64_t first = 0;

@@ -97,7 +97,10 @@ void ZeroMasks(std::span<const unsigned char> bytes, std::uint64_t* masks) noexc
         masks[whole] = ZeroMask(bytes.data() + whole * 64, rest);
 }
 
+} // namespace
+
 #ifdef BANKSIFT_FREE_AVX2
+namespace {
 __attribute__((target("avx2"))) void ZeroBlocksWide(const unsigned char* bytes, std::size_t blocks,
                                                     std::uint64_t* words) noexcept {
     for (std::size_t word = 0; word * 64 < blocks; ++word) {
@@ -112,10 +115,9 @@ __attribute__((target("avx2"))) void ZeroBlocksWide(const unsigned char* bytes, 
         words[word] = bits;
     }
 }
+} // namespace
 #endif
 
-// Bit b of words[w] set where 64-byte block w * 64 + b of the first blocks is all zero; one word
-// for each 4 KiB bank.
 void ZeroBlocks(const unsigned char* bytes, std::size_t blocks, std::uint64_t* words) noexcept {
 #ifdef BANKSIFT_FREE_AVX2
     if (FreeHasAvx2) {
@@ -131,6 +133,8 @@ void ZeroBlocks(const unsigned char* bytes, std::size_t blocks, std::uint64_t* w
         words[word] = bits;
     }
 }
+
+namespace {
 
 // Bit i set where bits i to i + SmallestRun - 1 of mask all are: where a long enough run starts.
 std::uint64_t LongRunStarts(std::uint64_t mask) noexcept {

@@ -46,6 +46,10 @@ void DecideBanks(std::span<const unsigned char> bytes, std::int64_t firstBank, B
 // Whether the 64 bytes from block are all zero.
 bool IsBlockZero(const unsigned char* block) noexcept;
 
+// Bit b of words[w] set where 64-byte block w * 64 + b of the first blocks from bytes is all zero;
+// one word for each 4 KiB bank.
+void ZeroBlocks(const unsigned char* bytes, std::size_t blocks, std::uint64_t* words) noexcept;
+
 // How many threads, the calling one included, scan a log of length bytes when it is in the
 // system's cache.
 int ScanWorkerCount(std::int64_t length, std::int64_t bytesPerWorker = BytesPerScanWorker) noexcept;

@@ -237,6 +237,43 @@ std::vector<unsigned char> SparseLog(std::size_t length, std::size_t every, std:
     return log;
 }
 
+// The counts of every choice from run size fromSize, in all and block by block, as expected's.
+void ExpectSameCounts(const FreeSpaceIndex& index, const FreeSpaceIndex& expected, int fromSize) {
+    ASSERT_EQ(index.blocks(), expected.blocks());
+    for (int bank = 0; bank < static_cast<int>(FreeBankSizes.size()); ++bank)
+        for (int size = fromSize; size < static_cast<int>(FreeRunSizes.size()); ++size) {
+            const FreeSpaceChoice choice{size, bank};
+            ASSERT_EQ(index.totals(choice), expected.totals(choice))
+                << "bank size " << bank << ", run size " << size;
+            for (std::int64_t block = 0; block < index.blocks(); ++block) {
+                ASSERT_EQ(index.runsIn(block, choice), expected.runsIn(block, choice)) << block;
+                ASSERT_EQ(index.bytesIn(block, choice), expected.bytesIn(block, choice)) << block;
+            }
+        }
+}
+
+// Logs written to files, and their report worked out from every byte, bank by bank.
+struct WrittenLogs {
+    WrittenLogs(const test::TempFolder& folder,
+                const std::vector<std::vector<unsigned char>>& logs) {
+        std::vector<std::shared_ptr<const FlagSource>> sources;
+        for (std::size_t i = 0; i < logs.size(); ++i) {
+            paths.push_back(folder.write("log" + std::to_string(i) + ".cdl", logs[i]).string());
+            sources.push_back(std::make_shared<const LogFlags>(paths.back()));
+            own.push_back(test::BankByBank(logs[i]));
+        }
+        combined = CombineBanks(own);
+        plain =
+            FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1, 0, {}, 0,
+                                  [this](std::int64_t bank) { return combined.isUsed(bank); });
+    }
+
+    std::vector<std::string> paths;
+    std::vector<BankMap> own;
+    BankMap combined;
+    std::optional<FreeSpaceIndex> plain;
+};
+
 // What a report of several logs skips never changes it: the logs are read in a different order
 // of pieces and only in part on views, so each case puts the flags that decide a count where a
 // skip would miss them: in a later log only, next to a long run, at a bank's tail.
@@ -304,19 +341,11 @@ TEST(CombinedLogsTest, SkippedBytesNeverChangeTheReport) {
     };
     const test::TempFolder folder;
     for (const auto& c : cases) {
-        std::vector<std::string> paths;
-        std::vector<std::shared_ptr<const FlagSource>> sources;
-        std::vector<BankMap> own;
-        for (std::size_t i = 0; i < c.logs.size(); ++i) {
-            paths.push_back(folder.write("log" + std::to_string(i) + ".cdl", c.logs[i]).string());
-            sources.push_back(std::make_shared<const LogFlags>(paths.back()));
-            own.push_back(test::BankByBank(c.logs[i]));
-        }
-        const BankMap combined = CombineBanks(own);
-        const auto plain =
-            FreeSpaceIndex::Build(std::make_shared<const CombinedFlags>(sources), {}, 1, 0, {}, 0,
-                                  [&combined](std::int64_t bank) { return combined.isUsed(bank); })
-                .value();
+        const WrittenLogs written(folder, c.logs);
+        const std::vector<std::string>& paths = written.paths;
+        const std::vector<BankMap>& own = written.own;
+        const BankMap& combined = written.combined;
+        const FreeSpaceIndex& plain = *written.plain;
         for (const LogsReading reading : {LogsReading::Buffers, LogsReading::Views})
             for (const int workers : {1, 3}) {
                 SCOPED_TRACE(
@@ -330,17 +359,13 @@ TEST(CombinedLogsTest, SkippedBytesNeverChangeTheReport) {
                     EXPECT_EQ(report->banks[i].tailReads(), own[i].tailReads()) << i;
                 }
                 const FreeSpaceIndex& index = report->freeSpace;
-                for (int bank = 0; bank < static_cast<int>(FreeBankSizes.size()); ++bank)
-                    for (int size = DefaultFreeRunSize;
-                         size < static_cast<int>(FreeRunSizes.size()); ++size) {
-                        const FreeSpaceChoice choice{size, bank};
-                        ASSERT_EQ(index.totals(choice), plain.totals(choice))
-                            << "bank size " << bank << ", run size " << size;
-                        for (std::int64_t block = 0; block < index.blocks(); ++block) {
-                            ASSERT_EQ(index.runsIn(block, choice), plain.runsIn(block, choice));
-                            ASSERT_EQ(index.bytesIn(block, choice), plain.bytesIn(block, choice));
-                        }
-                    }
+                ExpectSameCounts(index, plain, DefaultFreeRunSize);
+                const std::optional<CombinedReport> alone =
+                    ScanCombinedLogs(paths, {}, DefaultFreeRunSize, workers);
+                ASSERT_TRUE(alone.has_value());
+                EXPECT_EQ(Verdicts(alone->banks), Verdicts(combined));
+                EXPECT_EQ(alone->banks.tailReads(), combined.tailReads());
+                ExpectSameCounts(alone->freeSpace, plain, DefaultFreeRunSize);
                 // Nothing called free holds a flag in any log.
                 const FreeSpaceChoice smallest{DefaultFreeRunSize, 0};
                 for (std::int64_t block = 0; block < index.blocks(); ++block)
@@ -352,6 +377,128 @@ TEST(CombinedLogsTest, SkippedBytesNeverChangeTheReport) {
                                 ASSERT_EQ(log[static_cast<std::size_t>(byte)], 0) << byte;
             }
     }
+}
+
+// The combined report read only where it depends on each log is the report read from every byte,
+// though the flags that decide it lie in a later log alone: a bank used only in the third log, a
+// row of zero blocks cut or shortened by a later log, in its neighbour blocks or across a page,
+// logs of unequal lengths, the tail marker in one log and byte 100 of its bank in another.
+TEST(CombinedLogsTest, CombinedReadGivesWhatEveryByteGives) {
+    constexpr std::size_t Piece = FreePieceSize;
+    constexpr std::size_t Bank = BankSize;
+    constexpr std::size_t Length = 2 * Piece + 3 * Bank + 100;
+    // A flag at the start of every 64-byte block: every bank used, no run of 256 bytes.
+    const auto dense = [](std::size_t length) {
+        std::vector<unsigned char> log(length, 0);
+        for (std::size_t at = 0; at < length; at += 64)
+            log[at] = 1;
+        return log;
+    };
+    const auto clear = [](std::vector<unsigned char>& log, std::size_t from, std::size_t to) {
+        std::fill(log.begin() + static_cast<std::ptrdiff_t>(from),
+                  log.begin() + static_cast<std::ptrdiff_t>(to), 0);
+    };
+    using Logs = std::vector<std::vector<unsigned char>>;
+    const std::vector<unsigned char> zeros(Length, 0);
+    const auto usedOnlyInTheThird = [&] {
+        Logs logs = {dense(Length), zeros, zeros, zeros};
+        clear(logs[0], 5 * Bank, 6 * Bank);
+        clear(logs[0], 7 * Bank, 8 * Bank);
+        logs[2][5 * Bank + 2000] = 1;
+        return logs;
+    }();
+    const auto rowCutByTheFourth = [&] {
+        Logs logs = {dense(Length), zeros, zeros, zeros};
+        clear(logs[0], Piece + 3 * Bank + 10 * 64, Piece + 3 * Bank + 21 * 64);
+        logs[3][Piece + 3 * Bank + 15 * 64 + 10] = 2; // in the row
+        logs[3][Piece + 3 * Bank + 9 * 64 + 40] = 3;  // in the blocks before it and after it
+        logs[0][Piece + 3 * Bank + 21 * 64] = 0;
+        logs[0][Piece + 3 * Bank + 21 * 64 + 50] = 1;
+        logs[3][Piece + 3 * Bank + 21 * 64 + 20] = 4;
+        return logs;
+    }();
+    const auto rowAcrossPages = [&] {
+        // 63 + 3 * 64 bytes at the end of bank 2 and 2 * 64 at the start of bank 3: a run of
+        // 256 bytes and more in 8 KiB banks until the third log's flag at bank 3's first byte.
+        // The same in banks 4 and 5, the third log's flag in bank 5's second block.
+        Logs logs = {dense(Length), zeros, zeros, dense(Length)};
+        for (const std::size_t bank : {2, 4}) {
+            clear(logs[0], bank * Bank + 61 * 64, (bank + 1) * Bank + 2 * 64);
+            clear(logs[3], bank * Bank, (bank + 2) * Bank);
+        }
+        logs[2][3 * Bank] = 5;
+        logs[2][5 * Bank + 64 + 5] = 6;
+        return logs;
+    }();
+    const auto unequalLengths = [&] {
+        const std::size_t end = Piece + 5000;
+        Logs logs = {dense(end),
+                     std::vector<unsigned char>(Length, 0),
+                     std::vector<unsigned char>(end + Bank + 1, 0),
+                     {}};
+        const std::vector<unsigned char> rest = dense(Length);
+        std::copy(rest.begin() + static_cast<std::ptrdiff_t>(end + 3 * Bank), rest.end(),
+                  logs[1].begin() + static_cast<std::ptrdiff_t>(end + 3 * Bank));
+        logs[2][end + 100] = 6;
+        logs[2][end + Bank] = 7; // the third log's last bank, one byte long
+        return logs;
+    }();
+    const auto tails = [&] {
+        Logs logs = {dense(Length), zeros, zeros, zeros};
+        for (std::size_t bank = 9; bank <= 12; ++bank)
+            clear(logs[0], bank * Bank, (bank + 1) * Bank);
+        logs[0][9 * Bank + 4091] = TailStopValue; // the marker in one log,
+        logs[1][9 * Bank + 100] = 1;              // byte 100 of its bank in another
+        logs[0][10 * Bank + 100] = 1;             // and the other way round
+        logs[1][10 * Bank + 4090] = TailStopValue;
+        logs[0][11 * Bank + 4091] = TailStopValue; // unused in each, read in their tails
+        logs[1][11 * Bank + 4093] = TailStopValue;
+        logs[1][11 * Bank + 4095] = 1;
+        logs[2][12 * Bank + 4089] = 5; // before the marker's place: used
+        return logs;
+    }();
+    const struct {
+        const char* name;
+        const Logs& logs;
+        std::int64_t bank; // one that a later log decides
+        bool used;
+        std::int64_t runs; // of 256 bytes and more in 4 KiB banks
+        std::int64_t runsIn8KiBBanks;
+    } cases[] = {
+        {"a bank used only in the third log", usedOnlyInTheThird, 5, true, 3, 3},
+        {"a row of zero blocks cut by the fourth log", rowCutByTheFourth,
+         static_cast<std::int64_t>((Piece + 3 * Bank) / Bank), true, 2, 2},
+        {"rows across two pages shortened in the second", rowAcrossPages, 3, true, 0, 1},
+        {"logs of unequal lengths", unequalLengths,
+         static_cast<std::int64_t>((Piece + 5000 + Bank) / Bank), true, 5, 4},
+        {"the tail marker in one log, byte 100 in another", tails, 9, true, 4, 4},
+    };
+    const test::TempFolder folder;
+    for (const auto& c : cases) {
+        const WrittenLogs written(folder, c.logs);
+        const BankMap& banks = written.combined;
+        const FreeSpaceIndex& plain = *written.plain;
+        // What the case is about: without the later log, the verdict or the runs differ.
+        EXPECT_EQ(banks.isUsed(c.bank), c.used) << c.name;
+        EXPECT_EQ(plain.totals({DefaultFreeRunSize, 0}).runs, c.runs) << c.name;
+        EXPECT_EQ(plain.totals({DefaultFreeRunSize, 1}).runs, c.runsIn8KiBBanks) << c.name;
+        for (const int fromSize : {0, DefaultFreeRunSize, 4})
+            for (const int workers : {1, 3}) {
+                SCOPED_TRACE(std::string(c.name) + ", from size " + std::to_string(fromSize) +
+                             ", " + std::to_string(workers) + " workers");
+                const std::optional<CombinedReport> report =
+                    ScanCombinedLogs(written.paths, {}, fromSize, workers);
+                ASSERT_TRUE(report.has_value());
+                EXPECT_EQ(Verdicts(report->banks), Verdicts(banks));
+                EXPECT_EQ(report->banks.length(), banks.length());
+                EXPECT_EQ(report->banks.tailReads(), banks.tailReads());
+                ExpectSameCounts(report->freeSpace, plain, fromSize);
+            }
+    }
+    EXPECT_FALSE(
+        ScanCombinedLogs({folder.write("a.cdl", zeros).string()}, [](std::int64_t, std::int64_t) {
+            return false;
+        }).has_value());
 }
 
 // A log that becomes shorter while the report reads it fails the report, by its name, whether
@@ -377,6 +524,20 @@ TEST(CombinedLogsTest, ALogShrinkingWhileReadFailsTheReport) {
                 EXPECT_EQ(error.path(), second);
             }
         }
+    // The combined read, which reads the second log where the first leaves long runs: there are
+    // such runs past its new end.
+    const std::string first = folder.write("a.cdl", SparseLog(length, 300, 1)).string();
+    const std::string second = folder.write("b.cdl", SparseLog(length, 300, 2)).string();
+    const ScanProgress shrink = [&](std::int64_t, std::int64_t) {
+        std::filesystem::resize_file(second, block + 100);
+        return true;
+    };
+    try {
+        ScanCombinedLogs({first, second}, shrink, DefaultFreeRunSize, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const ScanError& error) {
+        EXPECT_EQ(error.path(), second);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace banksift {
@@ -59,11 +60,13 @@ TEST(FileViewTest, ADroppedPartReadsAgain) {
         EXPECT_EQ(view.bytes()[at], bytes[at]) << at;
 }
 
-// A view read, then a bus error outside one; ends with 0 only where it was not ended.
+// A view read, then a bus error outside one; ends with 0 only where it was not ended. The signal
+// runs no destructor, so the folder goes first: the open file and its view outlive its name.
 void RaiseABusErrorAfterAView() {
-    const test::TempFolder folder;
-    const LogFile file(folder.write("log.cdl", test::ZeroLog(Page)).string());
+    std::optional<test::TempFolder> folder(std::in_place);
+    const LogFile file(folder->write("log.cdl", test::ZeroLog(Page)).string());
     const FileView view(file);
+    folder.reset();
     unsigned char byte = 0;
     if (!view.empty() && ReadsByte(view, 0, byte))
         std::raise(SIGBUS);

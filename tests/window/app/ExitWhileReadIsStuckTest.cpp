@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <poll.h>
 #include <signal.h>
@@ -130,8 +131,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s close | signal | argument | drop\n", argv[0]);
         return 2;
     }
-    char folder[] = "/tmp/exit-stuck-XXXXXX";
-    if (!::mkdtemp(folder) || ::chdir(folder) != 0)
+    // Beside the other tests' folders: under TMPDIR where it is set.
+    std::string folder = (std::filesystem::temp_directory_path() / "exit-stuck-XXXXXX").string();
+    if (!::mkdtemp(folder.data()) || ::chdir(folder.c_str()) != 0)
         return 2;
     QFile log(QStringLiteral("stuck.cdl"));
     if (!log.open(QIODevice::WriteOnly) || log.write(QByteArray(4096, '\0')) != 4096)
@@ -149,7 +151,7 @@ int main(int argc, char* argv[]) {
     ::close(pipeEnds[1]);
     const auto cleanUp = [&] {
         ::unlink("stuck.cdl");
-        ::rmdir(folder);
+        ::rmdir(folder.c_str());
     };
     if (!Hear(pipeEnds[0], 30s)) {
         std::printf("the %s never reached its read\n", given ? "look at the log" : "scan");

@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <signal.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -115,8 +117,9 @@ int main(int argc, char* argv[]) {
     return 77;
 #endif
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line out at once, even if the run is cut
-    char folder[] = "/tmp/window-limit-XXXXXX";
-    if (!::mkdtemp(folder) || ::chdir(folder) != 0)
+    // Beside the other tests' folders: under TMPDIR where it is set.
+    std::string folder = (std::filesystem::temp_directory_path() / "window-limit-XXXXXX").string();
+    if (!::mkdtemp(folder.data()) || ::chdir(folder.c_str()) != 0)
         return 2;
     // 1.2 MB of banks, every other one used.
     QByteArray bytes(1200 * 1024, '\0');
@@ -154,6 +157,6 @@ int main(int argc, char* argv[]) {
             ++failures;
     }
     ::unlink("log.cdl");
-    ::rmdir(folder);
+    ::rmdir(folder.c_str());
     return failures == 0 ? 0 : 1;
 }
