@@ -9,14 +9,18 @@ namespace banksift {
 // Starts a thread running work; throws std::system_error or std::bad_alloc when refused.
 using ThreadStart = std::function<std::thread(std::function<void()> work)>;
 
-// How helpers start where their owner gives no start of its own: each on a thread of its own. A
-// test puts another in its place to stand for a system that refuses threads or their memory.
-ThreadStart& DefaultThreadStart();
+// Starts a thread running work, as std::thread does unless a test has put a start of its own in
+// place; throws std::system_error or std::bad_alloc when refused.
+std::thread StartThread(std::function<void()> work);
+
+// Puts start in the place of std::thread for every later StartThread (empty: std::thread again)
+// and hands back the one it replaced: a test stands for a system that refuses threads or memory.
+ThreadStart ReplaceThreadStart(ThreadStart start);
 
 // Threads that help the calling one through a pass, each joined by its owner on every way out.
 class HelperThreads {
 public:
-    // start empty: DefaultThreadStart() at the time of each start.
+    // start empty: StartThread.
     explicit HelperThreads(ThreadStart start = {}) : start_(std::move(start)) {}
     ~HelperThreads() { join(); }
 

@@ -67,7 +67,7 @@ struct ScanSeams {
         read;
     // As LogFile::findData.
     std::function<LogFile::DataRun(const LogFile& file, std::int64_t from)> findData;
-    // Starts a helper; none: DefaultThreadStart().
+    // Starts a helper; none: StartThread.
     ThreadStart startWorker;
     // A worker's buffer, called on that worker's thread; throws std::bad_alloc when refused.
     std::function<std::unique_ptr<AlignedBuffer>(std::size_t size)> getBuffer;

@@ -124,9 +124,10 @@ std::size_t ThreadCountBefore() {
 }
 
 // A joined thread can linger in the task list for a moment after its join returns, longer on a
-// busy machine; only a thread that is still there after half a minute counts.
+// busy machine; only a thread that is still there after half a minute counts. One that lingered
+// in the count before may be gone by then: the count may end below the one expected.
 std::size_t SettledThreadCount(std::size_t expected) {
-    for (int attempt = 0; attempt < 6000 && EntriesOf("/proc/self/task") != expected; ++attempt)
+    for (int attempt = 0; attempt < 6000 && EntriesOf("/proc/self/task") > expected; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return EntriesOf("/proc/self/task");
 }
@@ -172,7 +173,7 @@ TEST(ParallelScanTest, ShrinkingPastTheFirstStretchFailsAndLeavesNothingBehind) 
         EXPECT_FALSE(map.has_value());
 #ifdef __linux__
         EXPECT_EQ(EntriesOf("/proc/self/fd"), descriptors);
-        EXPECT_EQ(SettledThreadCount(threads), threads);
+        EXPECT_LE(SettledThreadCount(threads), threads);
 #endif
     }
 }
@@ -216,7 +217,7 @@ TEST(ParallelScanTest, StopFromProgressEndsEveryWorker) {
     // and a little for /proc itself.
     EXPECT_LE(BytesReadSoFar() - readBefore,
               ScanWorkerCount(length) * Stretch + 2 * CacheProbeSize + 4096);
-    EXPECT_EQ(SettledThreadCount(threads), threads);
+    EXPECT_LE(SettledThreadCount(threads), threads);
 #endif
 }
 

@@ -1,58 +1,20 @@
 #include "LogFixtures.h"
+#include "RefusedStarts.h"
 #include "TempFolder.h"
 #include "scan/CombinedLogs.h"
 #include "scan/FlagSource.h"
 #include "scan/FreeSpace.h"
-#include "scan/HelperThreads.h"
 #include "scan/LogFile.h"
 #include "scan/Rom.h"
 #include "scan/ScanWorkers.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
-#include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace banksift {
 namespace {
-
-// While it lives, helpers start as the system would until allowed have started; each start
-// after that is refused, for want of a thread or of memory.
-class RefusedStarts {
-public:
-    RefusedStarts(int allowed, bool outOfMemory) : saved_(DefaultThreadStart()) {
-        DefaultThreadStart() = [this, allowed, outOfMemory](std::function<void()> work) {
-            if (started_ == allowed) {
-                ++refused_;
-                if (outOfMemory)
-                    throw std::bad_alloc();
-                throw std::system_error(
-                    std::make_error_code(std::errc::resource_unavailable_try_again));
-            }
-            ++started_;
-            return std::thread(std::move(work));
-        };
-    }
-    ~RefusedStarts() { DefaultThreadStart() = std::move(saved_); }
-
-    RefusedStarts(const RefusedStarts&) = delete;
-    RefusedStarts& operator=(const RefusedStarts&) = delete;
-
-    // How many starts were refused since the last call; from then on, allowed may start again.
-    int takeRefused() {
-        started_ = 0;
-        return refused_.exchange(0);
-    }
-
-private:
-    ThreadStart saved_;
-    std::atomic<int> started_{0};
-    std::atomic<int> refused_{0};
-};
 
 struct Refusal {
     const char* name;
@@ -108,7 +70,7 @@ TEST_P(ThreadRefusalTest, PassesFinishOnTheThreadsThatStarted) {
         FreeSpaceIndex::Build(std::make_shared<const LogFlags>(paths->front()), {}, 1).value();
     const auto plain = ScanLogs(*paths, {}, 0, 1).value();
 
-    RefusedStarts starts(refusal.allowed, refusal.outOfMemory);
+    test::RefusedStarts starts(refusal.allowed, refusal.outOfMemory);
     {
         SCOPED_TRACE("bank scan");
         const LogFile file(paths->front());
@@ -153,7 +115,7 @@ TEST_P(ThreadRefusalTest, RomIsReadByTheThreadsThatStarted) {
     bytes = {};
     BankMap banks = BankMap::ForLog(Banks * BankSize);
 
-    RefusedStarts starts(refusal.allowed, refusal.outOfMemory);
+    test::RefusedStarts starts(refusal.allowed, refusal.outOfMemory);
     const RomCheck check = CheckRomFile(banks, path);
     ASSERT_TRUE(check.hasRom()) << check.problem();
     for (std::int64_t bank = 0; bank < Banks; ++bank) {

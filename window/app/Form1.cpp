@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <limits>
 #include <new>
-#include <system_error>
 #include <variant>
 
 namespace banksift {
@@ -129,8 +128,8 @@ Form1::Form1(MessagePresenter* presenter, ScanFunction scan, std::chrono::millis
     try {
         startLook_ = std::make_unique<BlockingCall<std::string>>(
             StartFolderLook(), this, [this, fallback] { takeStartFolder(fallback); });
-    } catch (const std::system_error&) {
-        // no thread to spare: the fallback, once the window is up
+    } catch (...) {
+        StartRefusal(); // no thread to spare: the fallback, once the window is up
     }
     startWait_.start(startLook_ ? FolderQuietLimit : std::chrono::milliseconds(0));
 }
@@ -410,10 +409,10 @@ void Form1::openPath(const std::string& path) {
             looks_[path].call = std::make_unique<BlockingCall<OpenedPath>>(
                 [resolve = resolver_, path] { return resolve(path); }, this,
                 [this, path] { takeLook(path); });
-        } catch (const std::system_error& error) {
+        } catch (...) {
+            const QString why = StartRefusal();
             looks_.erase(path);
-            showError(QStringLiteral("Cannot open %1: %2")
-                          .arg(ShownText(path), QString::fromLocal8Bit(error.what())));
+            showError(QStringLiteral("Cannot open %1: %2").arg(ShownText(path), why));
             return;
         }
     }

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <algorithm>
-#include <system_error>
 
 namespace banksift {
 
@@ -183,8 +182,8 @@ DriveSelector::askVolumes(const std::vector<Mount>& mounts) {
                         answer.label = labelOf(root);
                     return answer;
                 });
-        } catch (const std::system_error&) {
-            // no thread to ask it on: listed as not answering
+        } catch (...) {
+            StartRefusal(); // no thread to ask it on: listed as not answering
         }
     }
     std::vector<std::optional<Answer>> answers(mounts.size());

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
-#include <system_error>
 
 namespace banksift {
 
@@ -125,7 +124,8 @@ void FolderWatcher::startWatch() {
                 return added;
             },
             this, [] {});
-    } catch (const std::system_error&) {
+    } catch (...) {
+        StartRefusal();
         retry_.start(); // no thread to spare: tried again in a while
         return;
     }
@@ -187,7 +187,8 @@ void FolderWatcher::startListing() {
         running_ = std::make_unique<BlockingCall<FolderContents>>(
             [read = listing_, folder = folder_] { return read(folder); }, this,
             [this] { takeListing(); });
-    } catch (const std::system_error&) {
+    } catch (...) {
+        StartRefusal();
         retry_.start(); // no thread to spare: tried again in a while
         return;
     }

@@ -2,8 +2,6 @@
 
 #include "window/navigation/NativeName.h"
 
-#include <system_error>
-
 namespace banksift {
 
 namespace {
@@ -28,8 +26,8 @@ FolderContents TimedListing::read(const std::string& path) {
     try {
         call = std::make_unique<BlockingCall<FolderContents>>(
             [reader = reader_, path] { return reader(path); });
-    } catch (const std::system_error& error) {
-        return Failure(path, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        return Failure(path, StartRefusal());
     }
     if (!call->wait(quietLimit_)) {
         stuck_.emplace(path, std::move(call));

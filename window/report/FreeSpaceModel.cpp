@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <new>
-#include <system_error>
 
 namespace banksift {
 
@@ -57,9 +56,8 @@ void FreeSpaceLoader::startNext() {
     try {
         call_ = std::make_unique<BlockingCall<FreeSpaceRuns::BlockRuns>>(
             [runs = runs_, block = reading_] { return runs->blockRuns(block); });
-    } catch (const std::system_error& error) {
-        failure_ = QStringLiteral("Cannot read the free space again: %1")
-                       .arg(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        failure_ = QStringLiteral("Cannot read the free space again: %1").arg(StartRefusal());
         Q_EMIT failed(failure_);
         return;
     }

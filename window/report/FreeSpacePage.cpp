@@ -15,7 +15,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <new>
-#include <system_error>
 
 namespace banksift {
 
@@ -175,9 +174,8 @@ void FreeSpacePage::start() {
                     0, from, {}, partEnd, used);
             });
         passFrom_ = choice_.size;
-    } catch (const std::system_error& error) {
-        showNote(QStringLiteral("Free space cannot be counted: %1")
-                     .arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        showNote(QStringLiteral("Free space cannot be counted: %1").arg(StartRefusal()));
         return;
     }
     countButton_->hide();
@@ -344,8 +342,8 @@ void FreeSpacePage::startPadding() {
                 return runs->paddingTotals([&stop](std::int64_t) { return !*stop; });
             },
             this, [this] { collectPadding(); });
-    } catch (const std::system_error& error) {
-        problem_ = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        problem_ = StartRefusal();
     }
 }
 

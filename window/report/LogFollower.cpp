@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 
 namespace banksift {
 
@@ -112,7 +111,8 @@ void LogFollower::tick() {
                 return looks;
             },
             this, [this] { take(); }); // what it saw counts at once, not at the next look
-    } catch (const std::system_error&) {
+    } catch (...) {
+        StartRefusal();
         return; // no thread to spare now: the next tick tries again
     }
     callPaths_ = paths_;

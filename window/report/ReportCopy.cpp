@@ -1,6 +1,8 @@
 #include "window/report/ReportCopy.h"
 
+#include "scan/ScanError.h"
 #include "window/messages/MessagePresenter.h"
+#include "window/scanning/ScanErrorMessage.h"
 #include "window/threads/BlockingCall.h"
 
 #include <QClipboard>
@@ -8,7 +10,6 @@
 #include <QProgressDialog>
 #include <new>
 #include <optional>
-#include <system_error>
 
 namespace banksift {
 
@@ -133,7 +134,8 @@ void ReportCopy::copy(std::vector<RowRange> rows, RowsText text, const QString& 
                 });
             },
             this, [this] { reapWorker(); });
-    } catch (const std::system_error&) {
+    } catch (...) {
+        StartRefusal();
         showFailure(lines);
         Q_EMIT ended();
         return;
@@ -175,8 +177,11 @@ void ReportCopy::cancel() {
 void ReportCopy::reapWorker() {
     QString text;
     bool failed = false;
+    QString unread; // why the lines could not be read again from their log
     try {
         text = worker_->take();
+    } catch (const ScanError& error) {
+        unread = DescribeScanError(error);
     } catch (const std::bad_alloc&) {
         failed = true;
     }
@@ -185,6 +190,11 @@ void ReportCopy::reapWorker() {
     if (job != job_)
         return; // cancelled before
     endJob();
+    if (!unread.isEmpty()) {
+        presenter_->showError(dialog_, QStringLiteral("The report was not copied: %1").arg(unread));
+        Q_EMIT ended();
+        return;
+    }
     if (!failed && PutOnClipboard(text)) {
         Q_EMIT ended();
         return;

@@ -437,7 +437,8 @@ void ReportDialog::useRom(const std::string& nativePath) {
     try {
         romCheck_ = std::make_unique<BlockingCall<RomCheck>>(
             [banks = banks_, nativePath] { return CheckRomFile(*banks, nativePath); });
-    } catch (const std::system_error&) {
+    } catch (...) {
+        StartRefusal();
         chosenRom_ = std::make_shared<const RomCheck>(
             RomCheck::Refused(nativePath, {}, "no thread could be started to read it"));
         done(RomChosen);
@@ -464,11 +465,15 @@ void ReportDialog::watchRom() {
             return;
         }
     }
+    // Several logs' report has no ROM, nor has a log that left its own.
+    std::shared_ptr<const RomCheck> rom = banks_->rom();
+    if (rom == nullptr || !rom->hasRom())
+        return;
     try {
         romLook_ = std::make_unique<BlockingCall<bool>>(
-            [rom = banks_->rom()] { return RomChanged(*rom); });
-    } catch (const std::system_error&) {
-        // no thread now: the next tick tries again
+            [rom = std::move(rom)] { return RomChanged(*rom); });
+    } catch (...) {
+        StartRefusal(); // no thread now: the next tick tries again
     }
 }
 
@@ -532,6 +537,22 @@ bool SameVerdicts(const BankMap& a, const BankMap& b) {
     return a.length() == b.length() && a.words() == b.words() && a.tailReads() == b.tailReads();
 }
 
+// A log's verdicts read again take the place of those it had. The ROM read for the log stays with
+// it while the log keeps the length that the ROM's bytes were matched to; false when a ROM had to
+// go for a new length.
+bool TakeVerdicts(BankMap& verdicts, BankMap fresh) {
+    const bool keeps = fresh.length() == verdicts.length();
+    const bool lost = !keeps && verdicts.rom() != nullptr && verdicts.rom()->hasRom();
+    if (keeps)
+        fresh.setRom(verdicts.rom());
+    verdicts = std::move(fresh);
+    return !lost;
+}
+
+QString RomLeft(const ShownLog& log) {
+    return QStringLiteral("%1 changed its length: its ROM is no longer used").arg(log.name);
+}
+
 } // namespace
 
 void ReportDialog::addLogs(const std::vector<std::string>& paths) {
@@ -573,9 +594,8 @@ void ReportDialog::addLogs(const std::vector<std::string>& paths) {
                 return ReadLogs(reading, KeepScanning, from, scan);
             },
             this, [this] { takeReading(); });
-    } catch (const std::system_error& error) {
-        problems_.append(
-            QStringLiteral("Logs not added: %1").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        problems_.append(QStringLiteral("Logs not added: %1").arg(StartRefusal()));
         showLogs();
         return;
     }
@@ -639,7 +659,8 @@ void ReportDialog::addRead(LogsRead read, std::size_t known) {
             } else if (entry.banks && entry.ownBanks && found != logs_.end()) {
                 ++readWell;
                 if (!SameVerdicts(found->banks, *entry.banks)) {
-                    found->banks = std::move(*entry.banks);
+                    if (!TakeVerdicts(found->banks, std::move(*entry.banks)))
+                        problems_.append(RomLeft(found->log));
                     changed = true;
                 }
             }
@@ -934,7 +955,8 @@ void ReportDialog::countTouched(std::int64_t first, std::int64_t size) {
                 return counts;
             },
             this, [this] { takeTouched(); });
-    } catch (const std::system_error&) {
+    } catch (...) {
+        StartRefusal();
         return; // no thread to spare: the bank's text names the logs alone
     }
     countingBank_ = {first, size};
@@ -1003,7 +1025,8 @@ QString ReportDialog::changesLine() const {
 void ReportDialog::takeChangedLog(const std::string& path, const BankMap& banks) {
     for (ReportLog& log : logs_)
         if (log.log.nativePath == path) {
-            log.banks = banks;
+            if (!TakeVerdicts(log.banks, banks))
+                problems_.append(RomLeft(log.log));
             combine();
             return;
         }
@@ -1267,8 +1290,13 @@ RowsText ReportDialog::linesOf(View view) const {
     return [rows](qint64 first, qint64 last) { return rows->joinedLines(first, last); };
 }
 
+// A Free space view whose log changed since its count reads the reason instead.
 QString ReportDialog::shownText() const {
-    return linesOf(shownView())(0, shownLineCount() - 1);
+    try {
+        return linesOf(shownView())(0, shownLineCount() - 1);
+    } catch (const ScanError& error) {
+        return DescribeScanError(error);
+    }
 }
 
 // The text is made from the models alone, so the copy may make it off the window's thread.
@@ -1380,8 +1408,8 @@ void ReportDialog::saveTo(const QString& path, SaveFormat format) {
     try {
         save_ = std::make_unique<BlockingCall<QString>>(
             [path, content = saveContent(format)] { return SaveFileWhole(path, content); });
-    } catch (const std::system_error& error) {
-        failSave(path, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        failSave(path, StartRefusal());
         return;
     }
     savePath_ = path;

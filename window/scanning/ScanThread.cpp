@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <system_error>
 
 namespace banksift {
 
@@ -104,19 +103,25 @@ bool ScanThread::isBeingRead(const ScanRequest& request) const {
 }
 
 void ScanThread::launch() {
-    auto job = std::make_unique<Job>();
-    job->work = std::make_shared<Work>(this, std::move(*waiting_), scan_);
-    waiting_.reset();
+    const QString path = waiting_->displayPath;
+    std::unique_ptr<Job> job;
     try {
+        // Room made first: once the thread runs, nothing is left that could throw.
+        jobs_.reserve(jobs_.size() + 1);
+        job = std::make_unique<Job>();
+        job->work = std::make_shared<Work>(this, std::move(*waiting_), scan_);
         job->call = std::make_unique<BlockingCall<ScanOutcome>>(
             [work = job->work] { return ScanThread::work(*work); }, this, [this] { reapEnded(); });
-    } catch (const std::system_error& error) {
+    } catch (...) {
+        const QString why = StartRefusal();
+        waiting_.reset();
         // Where the address space runs short, no thread's stack fits.
-        deliver(ScanFailure{
-            QStringLiteral("Not enough memory to scan %1: no thread could start (%2)")
-                .arg(job->work->request.displayPath, QString::fromLocal8Bit(error.what()))});
+        deliver(
+            ScanFailure{QStringLiteral("Not enough memory to scan %1: no thread could start (%2)")
+                            .arg(path, why)});
         return;
     }
+    waiting_.reset();
     current_ = job.get();
     jobs_.push_back(std::move(job));
 }

@@ -1,5 +1,8 @@
 #include "window/threads/BlockingCall.h"
 
+#include <new>
+#include <system_error>
+
 namespace banksift {
 
 void BlockingCallState::beat() {
@@ -56,6 +59,16 @@ void NoteBlockingCallProgress() {
 OwnerLink CurrentOwnerLink() {
     BlockingCallState* state = CurrentBlockingCall();
     return state ? OwnerLink(state->shared_from_this()) : OwnerLink();
+}
+
+QString StartRefusal() {
+    try {
+        throw;
+    } catch (const std::system_error& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("not enough memory");
+    }
 }
 
 } // namespace banksift

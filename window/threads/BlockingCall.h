@@ -1,6 +1,9 @@
 #pragma once
 
+#include "scan/HelperThreads.h"
+
 #include <QObject>
+#include <QString>
 #include <chrono>
 #include <concepts>
 #include <condition_variable>
@@ -79,6 +82,10 @@ private:
     std::shared_ptr<BlockingCallState> state_;
 };
 
+// Within a catch around the start of a BlockingCall: why it did not start, the system having
+// refused a thread or the memory for one. Throws on whatever else was caught.
+QString StartRefusal();
+
 // On a BlockingCall's own thread, the link to its owner; elsewhere a link that posts nothing.
 OwnerLink CurrentOwnerLink();
 
@@ -93,7 +100,8 @@ BlockingCallState*& CurrentBlockingCall();
 // and an owner with a context goes before the context does.
 template <typename Result> class BlockingCall {
 public:
-    // Starts the call; throws std::system_error when no thread can be started.
+    // Starts the call; throws std::system_error or std::bad_alloc when no thread, or no memory
+    // for one, can be had (see StartRefusal).
     explicit BlockingCall(std::function<Result()> call) : state_(std::make_shared<State>()) {
         start(std::move(call));
     }
@@ -169,7 +177,7 @@ private:
     };
 
     void start(std::function<Result()> call) {
-        thread_ = std::thread([state = state_, call = std::move(call)] { Run(state, call); });
+        thread_ = StartThread([state = state_, call = std::move(call)] { Run(state, call); });
     }
 
     static void Run(const std::shared_ptr<State>& state, const std::function<Result()>& call) {

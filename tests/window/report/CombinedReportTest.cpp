@@ -1,5 +1,7 @@
 #include "Gate.h"
 #include "GatedScan.h"
+#include "RecordingPresenter.h"
+#include "RefusedStarts.h"
 #include "WindowTest.h"
 #include "scan/BankScan.h"
 #include "scan/PathJoin.h"
@@ -169,6 +171,9 @@ private:
 };
 
 } // namespace
+
+// How a log of the report comes to be read again.
+enum class ReadAgain { FollowedAlone, FollowedBesideASecond, AsASecondJoins };
 
 class CombinedReportTest : public WindowTest {
     Q_OBJECT
@@ -696,6 +701,68 @@ private Q_SLOTS:
         QVERIFY(rom->isEnabled());
     }
 
+    // A log read again with other verdicts keeps its ROM, whether the report follows it alone,
+    // follows it beside a second log taken out again, or reads it again as a second log joins;
+    // a log that changed its length leaves its ROM, which no longer matches it, and says so.
+    void romStaysWithItsLogWhenReadAgain_data() {
+        QTest::addColumn<int>("readAgainRow"); // a ReadAgain
+        QTest::addColumn<int>("banksAfter");
+        for (const int banks : {4, 5}) {
+            const char* length = banks == 4 ? "same length" : "longer";
+            QTest::addRow("followed alone, %s", length)
+                << static_cast<int>(ReadAgain::FollowedAlone) << banks;
+            QTest::addRow("followed beside a second, %s", length)
+                << static_cast<int>(ReadAgain::FollowedBesideASecond) << banks;
+            QTest::addRow("as a second joins, %s", length)
+                << static_cast<int>(ReadAgain::AsASecondJoins) << banks;
+        }
+    }
+
+    void romStaysWithItsLogWhenReadAgain() {
+        QFETCH(int, readAgainRow);
+        const auto readAgain = static_cast<ReadAgain>(readAgainRow);
+        QFETCH(int, banksAfter);
+        folder->write(QStringLiteral("a.cdl"), LogWith(4, {{0, 1}}));
+        folder->write(QStringLiteral("a.bin"), QByteArray(4 * BankSize, '\xFF'));
+        BankMap banks = *ScanBanks(folder->nativePath(), "a.cdl");
+        banks.setRom(
+            std::make_shared<const RomCheck>(CheckRomBeside(banks, folder->nativePath(), "a.cdl")));
+        QVERIFY(banks.rom()->hasRom());
+        ReportDialog dialog(std::move(banks));
+        dialog.setLog({folder->filePath(QStringLiteral("a.cdl")), QStringLiteral("a.cdl"),
+                       nativeOf(QStringLiteral("a.cdl"))});
+        const QByteArray later = LogWith(banksAfter, {{0, 1}, {BankSize, 1}});
+        if (readAgain == ReadAgain::AsASecondJoins) {
+            rewrite(QStringLiteral("a.cdl"), later);
+            add(dialog, {{QStringLiteral("b.cdl"), LogWith(4, {})}});
+        } else {
+            if (readAgain == ReadAgain::FollowedBesideASecond)
+                add(dialog, {{QStringLiteral("b.cdl"), LogWith(4, {})}});
+            showAndFollow(dialog);
+            rewrite(QStringLiteral("a.cdl"), later);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.logs().front().banks.isUsed(1), FollowWait);
+        if (readAgain != ReadAgain::FollowedAlone)
+            dialog.removeLog(1);
+        QCOMPARE(dialog.logs().size(), std::size_t{1});
+        dialog.showView(ReportDialog::RangesView);
+        if (banksAfter == 4) {
+            QCOMPARE(label(dialog, "logNotes"),
+                     QStringLiteral("ROM: a.bin (no header: ROM offsets are the log's)\n"
+                                    "Unused 8 KiB: 8 KiB padding, 0 bytes holding data"));
+            QCOMPARE(dialog.shownText(),
+                     QStringLiteral("02-03, 0x002000-0x003FFF, 8 KiB, ROM 0x002000-0x003FFF, "
+                                    "padding FF"));
+            QCOMPARE(label(dialog, "reportLogNotes"), QString());
+        } else {
+            QCOMPARE(label(dialog, "logNotes"), QString());
+            QCOMPARE(dialog.shownText(), QStringLiteral("02-04, 0x002000-0x004FFF, 12 KiB"));
+            QCOMPARE(label(dialog, "reportLogNotes"),
+                     QStringLiteral("a.cdl changed its length: its ROM is no longer used"));
+        }
+        dialog.close();
+    }
+
     // Each bad log gives a line in the report, which keeps the figures it showed.
     void badLogsAreSaidAndChangeNothing() {
         auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
@@ -714,6 +781,63 @@ private Q_SLOTS:
                                .arg(folder->filePath(QStringLiteral("logs.cdl"))));
         QVERIFY2(notes[2].contains(folder->filePath(QStringLiteral("missing.cdl"))),
                  qPrintable(notes[2]));
+    }
+
+    // A log written again after its free space was counted, before the report reads it again:
+    // the Free space lines read from it give the reason, and a copy of them says so in a box.
+    void logChangedSinceItsCountGivesTheReason() {
+        // Blocks past the first, which no view has read yet.
+        constexpr int Banks = 3 * FreeBlockSize / BankSize;
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(Banks, {{100, 1}}));
+        RecordingPresenter presenter;
+        dialog->setPresenter(&presenter);
+        dialog->freeSpace().setChoice({0, 0});
+        dialog->showView(ReportDialog::FreeSpaceView);
+        QTRY_VERIFY(dialog->freeSpace().counted());
+        rewrite(QStringLiteral("a.cdl"), LogWith(Banks, {{200, 1}}));
+        const QString reason =
+            QStringLiteral("Cannot read %1: The log has changed since its free space was counted")
+                .arg(folder->filePath(QStringLiteral("a.cdl")));
+        QCOMPARE(dialog->shownText(), reason);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        dialog->copyToClipboard();
+        QTRY_COMPARE(presenter.errors.size(), 1);
+        QCOMPARE(presenter.errors[0], QStringLiteral("The report was not copied: ") + reason);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+
+    // Where the system refuses a thread, or the memory for one, adding logs and counting free
+    // space say so, and the report stays as it was.
+    void refusedThreadsAreSaid_data() {
+        QTest::addColumn<bool>("outOfMemory");
+        QTest::newRow("no thread") << false;
+        QTest::newRow("no memory for one") << true;
+    }
+
+    void refusedThreadsAreSaid() {
+        QFETCH(bool, outOfMemory);
+        const QString reason =
+            outOfMemory ? QStringLiteral("not enough memory")
+                        : QString::fromLocal8Bit(
+                              std::system_error(
+                                  std::make_error_code(std::errc::resource_unavailable_try_again))
+                                  .what());
+        auto dialog = open(QStringLiteral("a.cdl"), LogWith(2, {{0, 1}}));
+        const QString before = dialog->text();
+        folder->write(QStringLiteral("b.cdl"), LogWith(2, {}));
+        {
+            const RefusedStarts refused(0, outOfMemory);
+            dialog->addLogs({nativeOf(QStringLiteral("b.cdl"))});
+            dialog->showView(ReportDialog::FreeSpaceView);
+        }
+        QVERIFY(!dialog->readingLogs());
+        QCOMPARE(dialog->logs().size(), std::size_t{1});
+        QCOMPARE(label(*dialog, "reportLogNotes"),
+                 QStringLiteral("Logs not added: %1").arg(reason));
+        QCOMPARE(dialog->shownText(),
+                 QStringLiteral("Free space cannot be counted: %1").arg(reason));
+        dialog->showView(ReportDialog::BanksView);
+        QCOMPARE(dialog->text(), before);
     }
 
     // An empty log and a hundred logs at once: each joins; the empty one changes no verdict.

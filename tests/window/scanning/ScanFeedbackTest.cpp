@@ -1,4 +1,5 @@
 #include "GatedScan.h"
+#include "RefusedStarts.h"
 #include "ScanReadingHoles.h"
 #include "WindowTest.h"
 #include "window/scanning/ScanRunner.h"
@@ -184,6 +185,43 @@ private Q_SLOTS:
         QVERIFY(outcomes.empty());
         QVERIFY(busyWhileShown);
         QVERIFY(percentSeen < 100);
+    }
+
+    void refusedThreadComesBackAsMessage_data() {
+        QTest::addColumn<bool>("outOfMemory");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no thread")
+            << false
+            << QString::fromLocal8Bit(
+                   std::system_error(
+                       std::make_error_code(std::errc::resource_unavailable_try_again))
+                       .what());
+        QTest::newRow("no memory for one") << true << QStringLiteral("not enough memory");
+    }
+
+    // A scan whose thread the system refuses, or the memory for it, says so and holds no one.
+    void refusedThreadComesBackAsMessage() {
+        QFETCH(bool, outOfMemory);
+        QFETCH(QString, reason);
+        folder->write(QStringLiteral("small.cdl"), LogOfBanks({true, false}));
+        ScanRunner runner(nullptr);
+        {
+            const RefusedStarts refused(0, outOfMemory);
+            QVERIFY(start(runner, QStringLiteral("small.cdl")));
+        }
+        QTRY_COMPARE(outcomes.size(), std::size_t{1});
+        const auto* failure = std::get_if<ScanFailure>(&outcomes[0]);
+        QVERIFY(failure);
+        QCOMPARE(failure->message,
+                 QStringLiteral("Not enough memory to scan %1: no thread could start (%2)")
+                     .arg(folder->filePath(QStringLiteral("small.cdl")), reason));
+        QVERIFY(!runner.busy());
+        QCOMPARE(runner.threads(), 0);
+        QVERIFY(!QApplication::overrideCursor());
+        // The next scan gets its thread.
+        QVERIFY(start(runner, QStringLiteral("small.cdl")));
+        QTRY_COMPARE(outcomes.size(), std::size_t{2});
+        QVERIFY(std::holds_alternative<BankMap>(outcomes[1]));
     }
 
     void failureComesBackAsMessage_data() {
