@@ -726,9 +726,9 @@ void ReportDialog::readOwnBanks() {
                 return ReadLogs(paths, KeepScanning, from, scan);
             },
             this, [this] { takeReading(); });
-    } catch (const std::system_error& error) {
-        problems_.append(QStringLiteral("Which logs used each bank cannot be read: %1")
-                             .arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        problems_.append(
+            QStringLiteral("Which logs used each bank cannot be read: %1").arg(StartRefusal()));
         showLogs();
         return;
     }
