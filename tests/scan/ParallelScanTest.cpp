@@ -237,14 +237,18 @@ TEST(ParallelScanTest, LogOffTheCacheIsReadAsOneStream) {
     const TempFolder folder;
     const std::vector<unsigned char> log =
         RandomLog(static_cast<std::size_t>(2 * ParallelScanAbove), 7);
-    const auto path = folder.write("cold.cdl", log);
-    ASSERT_TRUE(Evict(path));
+    // The file system's keeping is asked of a twin: a probe of the log itself starts the system's
+    // read-ahead of it, which may bring its start into the cache before the scan looks.
+    const auto twin = folder.write("twin.cdl", log);
+    ASSERT_TRUE(Evict(twin));
     {
-        const LogFile file(path.string());
+        const LogFile file(twin.string());
         std::vector<unsigned char> scratch(static_cast<std::size_t>(CacheProbeSize));
         if (file.isCached(0, scratch))
             GTEST_SKIP() << "this file system keeps the log in memory";
     }
+    const auto path = folder.write("cold.cdl", log);
+    ASSERT_TRUE(Evict(path));
     const std::thread::id caller = std::this_thread::get_id();
     bool onCaller = true;
     const auto map = ScanBanks(folder.str(), "cold.cdl", [&](std::int64_t, std::int64_t) {
