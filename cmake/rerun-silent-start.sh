@@ -23,11 +23,11 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# watch NAME: copies the FIFO NAME to stdout, its first byte alone first (dd's "records out" line
-# tells whether there was one), then the rest.
+# watch NAME: copies the FIFO NAME to stdout, its first byte alone first (dd's "records out" line,
+# in the C locale's words, tells whether there was one), then the rest.
 watch() {
     {
-        dd bs=1 count=1 2>"$folder/$1.first" && cat
+        LC_ALL=C dd bs=1 count=1 2>"$folder/$1.first" && cat
     } <"$folder/$1"
 }
 
